@@ -1,0 +1,293 @@
+#include "data/regional.h"
+
+#include "data/failure.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace zazo::regional {
+
+namespace {
+
+// A value as decimal digits: |value| = m[0],m[1]m[2]... × 10^exponent.
+struct Digits {
+    bool negative = false;
+    std::string mantissa;
+    int exponent = 0;
+};
+
+// The value rounded to `count` significant digits, as printf rounds it from the binary.
+Digits significantDigits(double value, int count) {
+    if (!std::isfinite(value))
+        throw Failure(FailureCode::Overflow, u"Overflow"_s);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", count - 1, std::fabs(value));
+    const std::string_view text(buffer);
+    const std::size_t e = text.find('e');
+    Digits digits;
+    digits.negative = std::signbit(value);
+    for (const char c : text.substr(0, e)) {
+        if (c != '.')
+            digits.mantissa += c;
+    }
+    digits.exponent = static_cast<int>(std::strtol(buffer + e + 1, nullptr, 10));
+    return digits;
+}
+
+void increment(std::string &digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+QString latin1(const std::string &text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Plain text keeps the digits that are there and no more; exponent form outside the range
+// where the classic conversion writes digits in full.
+QString plainText(double value, int significant) {
+    Digits d = significantDigits(value, significant);
+    const std::size_t last = d.mantissa.find_last_not_of('0');
+    if (last == std::string::npos)
+        return u"0"_s;
+    d.mantissa.erase(last + 1);
+
+    std::string text = d.negative ? "-" : "";
+    if (d.exponent < -4 || d.exponent >= significant) {
+        text += d.mantissa.front();
+        if (d.mantissa.size() > 1)
+            text += ',' + d.mantissa.substr(1);
+        char exponent[16];
+        std::snprintf(exponent, sizeof exponent, "E%c%02d", d.exponent < 0 ? '-' : '+',
+                      std::abs(d.exponent));
+        text += exponent;
+    } else if (d.exponent < 0) {
+        text += "0," + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.mantissa;
+    } else {
+        const auto integerDigits = static_cast<std::size_t>(d.exponent + 1);
+        if (d.mantissa.size() <= integerDigits)
+            text += d.mantissa + std::string(integerDigits - d.mantissa.size(), '0');
+        else
+            text += d.mantissa.substr(0, integerDigits) + ',' + d.mantissa.substr(integerDigits);
+    }
+    return latin1(text);
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+ScaledDecimal scaleDecimal(double value, int decimals, Rounding rounding) {
+    const Digits d = significantDigits(value, 15);
+    const std::string &m = d.mantissa;
+    // Where the decimal point falls in the mantissa once the value is scaled.
+    const int point = d.exponent + 1 + decimals;
+
+    std::string whole;
+    bool up = false;
+    if (point >= static_cast<int>(m.size())) {
+        whole = m + std::string(static_cast<std::size_t>(point) - m.size(), '0');
+    } else {
+        whole = point > 0 ? m.substr(0, static_cast<std::size_t>(point)) : "0";
+        // With the point further left, the first dropped digit is a zero: no rounding up.
+        if (point >= 0) {
+            const auto at = static_cast<std::size_t>(point);
+            const char first = m[at];
+            if (rounding == Rounding::HalfAwayFromZero) {
+                up = first >= '5';
+            } else {
+                const bool beyondHalf = m.find_first_not_of('0', at + 1) != std::string::npos;
+                const bool odd = (whole.back() - '0') % 2 == 1;
+                up = first > '5' || (first == '5' && (beyondHalf || odd));
+            }
+        }
+    }
+    if (up)
+        increment(whole);
+    const std::size_t nonZero = whole.find_first_not_of('0');
+    whole.erase(0, nonZero == std::string::npos ? whole.size() - 1 : nonZero);
+    return {d.negative && whole != "0", whole};
+}
+
+std::optional<double> parseNumber(const QString &text) {
+    qsizetype i = 0;
+    qsizetype end = text.size();
+    while (i < end && text[i] == u' ')
+        ++i;
+    while (end > i && text[end - 1] == u' ')
+        --end;
+    const auto digitAt = [&](qsizetype k) { return k >= 0 && k < end && isAsciiDigit(text[k]); };
+
+    // The number rewritten for from_chars: point as decimal mark, no thousands separators.
+    std::string number;
+    const auto take = [&](qsizetype k) { number += static_cast<char>(text[k].unicode()); };
+    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            number += '-';
+        ++i;
+    }
+    bool anyDigit = false;
+    for (; i < end; ++i) {
+        if (digitAt(i)) {
+            take(i);
+            anyDigit = true;
+        } else if (!(text[i] == u'.' && digitAt(i - 1) && digitAt(i + 1))) {
+            break;
+        }
+    }
+    if (i < end && text[i] == u',') {
+        number += '.';
+        for (++i; digitAt(i); ++i) {
+            take(i);
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    if (i < end && (text[i] == u'E' || text[i] == u'e')) {
+        number += 'e';
+        ++i;
+        if (i < end && (text[i] == u'+' || text[i] == u'-'))
+            take(i++);
+        if (!digitAt(i))
+            return std::nullopt;
+        for (; digitAt(i); ++i)
+            take(i);
+    }
+    if (i != end)
+        return std::nullopt;
+
+    double value = 0;
+    const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || ptr != number.data() + number.size())
+        return std::nullopt;
+    return value;
+}
+
+bool fitsFloat4(double value) {
+    // Halfway between the largest float and 2^128 already rounds to infinity.
+    return std::fabs(value) < 0x1.ffffffp127;
+}
+
+std::optional<float> parseFloat4(const QString &text) {
+    const std::optional<double> value = parseNumber(text);
+    if (!value || !fitsFloat4(*value))
+        return std::nullopt;
+    return static_cast<float>(*value);
+}
+
+QString formatNumber(double value, QStringView pattern) {
+    const qsizetype point = pattern.indexOf(u'.');
+    const QStringView integerPart = point < 0 ? pattern : pattern.left(point);
+    const QStringView decimalPart = point < 0 ? QStringView() : pattern.mid(point + 1);
+    const bool grouped = integerPart.contains(u',');
+    const auto minIntegerDigits = static_cast<std::size_t>(integerPart.count(u'0'));
+    const auto decimals = static_cast<std::size_t>(decimalPart.count(u'0'));
+
+    const ScaledDecimal scaled =
+        scaleDecimal(value, static_cast<int>(decimals), Rounding::HalfAwayFromZero);
+    std::string digits = scaled.digits;
+    if (digits.size() <= decimals)
+        digits.insert(0, decimals + 1 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - decimals);
+    const std::string fraction = digits.substr(digits.size() - decimals);
+    if (whole == "0" && minIntegerDigits == 0)
+        whole.clear();
+    else if (whole.size() < minIntegerDigits)
+        whole.insert(0, minIntegerDigits - whole.size(), '0');
+    if (grouped) {
+        for (auto at = static_cast<std::ptrdiff_t>(whole.size()) - 3; at > 0; at -= 3)
+            whole.insert(static_cast<std::size_t>(at), 1, '.');
+    }
+
+    std::string text = scaled.negative ? "-" : "";
+    text += whole;
+    if (decimals > 0)
+        text += ',' + fraction;
+    return latin1(text);
+}
+
+QString money(double value) {
+    return formatNumber(value, moneyPattern);
+}
+
+QString alignAt(const QString &text, QStringView pattern) {
+    const qsizetype width = pattern.count(u'@');
+    return pattern.startsWith(u'!') ? text.leftJustified(width) : text.rightJustified(width);
+}
+
+QString float4Text(float value) {
+    return plainText(static_cast<double>(value), 7);
+}
+
+QString float8Text(double value) {
+    return plainText(value, 15);
+}
+
+QString numberText(double value) {
+    return (value < 0 ? u"-"_s : u" "_s) + float8Text(std::fabs(value)) + u' ';
+}
+
+QString dateText(const QDate &date) {
+    return date.isValid() ? date.toString(u"dd.MM.yyyy") : QString();
+}
+
+std::optional<QDate> parseDate(const QString &text) {
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    const auto number = [](const QString &part, qsizetype minLength, qsizetype maxLength) {
+        if (part.size() < minLength || part.size() > maxLength)
+            return -1;
+        for (const QChar c : part) {
+            if (!isAsciiDigit(c))
+                return -1;
+        }
+        return part.toInt();
+    };
+    const int day = number(parts[0], 1, 2);
+    const int month = number(parts[1], 1, 2);
+    int year = number(parts[2], 2, 4);
+    if (day < 0 || month < 0 || year < 0 || parts[2].size() == 3)
+        return std::nullopt;
+    if (parts[2].size() == 2)
+        year += year < 30 ? 2000 : 1900;
+    else if (year < 100) // the classic date type begins with the year 100
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString timeText(const QTime &time) {
+    return time.isValid() ? time.toString(u"HH:mm:ss") : QString();
+}
+
+QString reportDateText(const QDate &date) {
+    return date.isValid() ? date.toString(u"yyyy MM dd") : QString();
+}
+
+QString fixedField(const QString &text, int width) {
+    return text.leftJustified(qMax(width, 0), u' ', true);
+}
+
+QString rightField(const QString &text, int width) {
+    const int n = qMax(width, 0);
+    return text.left(n).rightJustified(n);
+}
+
+} // namespace zazo::regional
