@@ -13,14 +13,16 @@ namespace zazo {
 
 namespace {
 
-void run(QSqlDatabase &db, const QString &sql) {
+void run(QSqlDatabase &db, const QString &sql)
+{
     QSqlQuery query(db);
     if (!query.exec(sql))
         throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
 }
 
 // A line the till reports as written must survive a crash or a power cut.
-void makeDurable(QSqlDatabase &db) {
+void makeDurable(QSqlDatabase &db)
+{
     if (dialect::engineOf(db) == Engine::Sqlite) {
         run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         run(db, QStringLiteral("PRAGMA synchronous=FULL"));
@@ -33,7 +35,8 @@ void makeDurable(QSqlDatabase &db) {
 
 } // namespace
 
-bool Connection::open(const ConnectionSettings &settings, const QString &name) {
+bool Connection::open(const ConnectionSettings &settings, const QString &name)
+{
     close(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name);
     if (!db.isValid())
@@ -59,7 +62,8 @@ bool Connection::open(const ConnectionSettings &settings, const QString &name) {
     return Schema::ensure(db);
 }
 
-void Connection::close(const QString &name) {
+void Connection::close(const QString &name)
+{
     if (!QSqlDatabase::contains(name))
         return;
     {
@@ -69,7 +73,8 @@ void Connection::close(const QString &name) {
     QSqlDatabase::removeDatabase(name);
 }
 
-QSqlDatabase prepareConnection() {
+QSqlDatabase prepareConnection()
+{
     return QSqlDatabase::database(Connection::mainName, false);
 }
 

@@ -8,7 +8,8 @@ namespace zazo {
 
 // The program keeps one database connection, opened at start from the settings.
 // Every working window asks for it when it loads.
-class Connection {
+class Connection
+{
 public:
     static inline const QString mainName = QStringLiteral("zazo");
 

@@ -11,7 +11,8 @@ namespace zazo {
 
 namespace {
 
-[[noreturn]] void overflow() {
+[[noreturn]] void overflow()
+{
     throw Failure(FailureCode::Overflow, u"Overflow"_s);
 }
 
@@ -21,7 +22,8 @@ namespace {
 // = 2,2999999523. Rounding their 15-digit text settles them on the float's own side of a
 // half, as the exact binary would, while amounts computed in doubles (0,00015) keep the
 // decimal half they were meant to be and round to even.
-Currency Currency::fromDouble(double value) {
+Currency Currency::fromDouble(double value)
+{
     const regional::ScaledDecimal scaled =
         regional::scaleDecimal(value, 4, regional::Rounding::HalfToEven);
     // The magnitude may reach 2^63 only for a negative amount.
@@ -38,33 +40,39 @@ Currency Currency::fromDouble(double value) {
                                     : static_cast<qint64>(magnitude));
 }
 
-Currency Currency::fromTenThousandths(qint64 count) {
+Currency Currency::fromTenThousandths(qint64 count)
+{
     return Currency(count);
 }
 
-double Currency::toDouble() const {
+double Currency::toDouble() const
+{
     return static_cast<double>(m_count) / 10000.0;
 }
 
-Currency Currency::operator+(Currency other) const {
+Currency Currency::operator+(Currency other) const
+{
     qint64 sum = 0;
     if (__builtin_add_overflow(m_count, other.m_count, &sum))
         overflow();
     return Currency(sum);
 }
 
-Currency Currency::operator-(Currency other) const {
+Currency Currency::operator-(Currency other) const
+{
     qint64 difference = 0;
     if (__builtin_sub_overflow(m_count, other.m_count, &difference))
         overflow();
     return Currency(difference);
 }
 
-Currency &Currency::operator+=(Currency other) {
+Currency &Currency::operator+=(Currency other)
+{
     return *this = *this + other;
 }
 
-Currency &Currency::operator-=(Currency other) {
+Currency &Currency::operator-=(Currency other)
+{
     return *this = *this - other;
 }
 

@@ -8,7 +8,8 @@ namespace zazo {
 // the till's running total adds line amounts without drifting. The range is that of the
 // count, -922337203685477,5808 to 922337203685477,5807; going beyond it throws
 // Failure(Overflow).
-class Currency {
+class Currency
+{
 public:
     Currency() = default;
 
@@ -28,7 +29,8 @@ public:
 
 private:
     explicit Currency(qint64 count)
-        : m_count(count) {}
+        : m_count(count)
+    {}
 
     qint64 m_count = 0;
 };

@@ -9,7 +9,8 @@ namespace zazo {
 
 namespace {
 
-struct DemoArticle {
+struct DemoArticle
+{
     const char16_t *code;
     const char16_t *name;
     const char16_t *unit;
@@ -44,7 +45,8 @@ constexpr DemoArticle demoArticles[] = {
 
 } // namespace
 
-void fillDemoShop(const QSqlDatabase &db) {
+void fillDemoShop(const QSqlDatabase &db)
+{
     execute(db,
             QStringLiteral("INSERT INTO Prodavac (Sifra, Naziv, Mjesto, Adresa, PDVBroj, "
                            "NemaPDV) VALUES (?, ?, ?, ?, ?, ?)"),

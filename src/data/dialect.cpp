@@ -9,15 +9,18 @@
 
 namespace zazo::dialect {
 
-Engine engineOf(const QSqlDatabase &db) {
+Engine engineOf(const QSqlDatabase &db)
+{
     return db.driverName() == u"QPSQL" ? Engine::Postgres : Engine::Sqlite;
 }
 
-QString dateLiteral(const QDate &date) {
+QString dateLiteral(const QDate &date)
+{
     return u'\'' + date.toString(u"yyyy-MM-dd") + u'\'';
 }
 
-QVariant bindable(Engine engine, const QVariant &value) {
+QVariant bindable(Engine engine, const QVariant &value)
+{
     if (value.isNull())
         return value;
     switch (value.typeId()) {
@@ -37,11 +40,13 @@ QVariant bindable(Engine engine, const QVariant &value) {
     }
 }
 
-QString numberEqualsText(QStringView column) {
+QString numberEqualsText(QStringView column)
+{
     return u'(' + column + u" = ? AND CAST(" + column + u" AS TEXT) = ?)";
 }
 
-QVariantList numberEqualsTextParams(const QString &text) {
+QVariantList numberEqualsTextParams(const QString &text)
+{
     bool ok = false;
     const qlonglong number = text.toLongLong(&ok);
     // Outside the 2-byte range no stored number can match; binding Null keeps the
@@ -52,17 +57,20 @@ QVariantList numberEqualsTextParams(const QString &text) {
 
 namespace {
 
-bool mentions(const QString &text, QStringView what) {
+bool mentions(const QString &text, QStringView what)
+{
     return text.contains(what, Qt::CaseInsensitive);
 }
 
-Failure uniqueViolation(const QString &description) {
+Failure uniqueViolation(const QString &description)
+{
     if (mentions(description, u"stavke"))
         return Failure(FailureCode::IntegrityViolation, description);
     return Failure(FailureCode::DuplicateKey, description);
 }
 
-Failure fromSqlite(const QSqlError &error, const QString &description) {
+Failure fromSqlite(const QSqlError &error, const QString &description)
+{
     const int extended = error.nativeErrorCode().toInt();
     const int primary = extended & 0xff;
     switch (primary) {
@@ -95,7 +103,8 @@ Failure fromSqlite(const QSqlError &error, const QString &description) {
     return Failure(FailureCode::CommandFailed, description);
 }
 
-Failure fromPostgres(const QSqlError &error, const QString &description) {
+Failure fromPostgres(const QSqlError &error, const QString &description)
+{
     const QString state = error.nativeErrorCode();
     if (state == u"23505")
         return uniqueViolation(description);
@@ -119,7 +128,8 @@ Failure fromPostgres(const QSqlError &error, const QString &description) {
 
 } // namespace
 
-Failure failureFrom(const QSqlError &error, Engine engine) {
+Failure failureFrom(const QSqlError &error, Engine engine)
+{
     QString description = error.databaseText().trimmed();
     if (description.isEmpty())
         description = error.text().trimmed();

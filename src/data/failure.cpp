@@ -8,8 +8,7 @@ Failure::Failure(qint32 code, QString description)
     : m_code(code)
     , m_description(std::move(description))
     , m_what(QString(QString::number(code) + u": " + m_description).toUtf8())
-{
-}
+{}
 
 const char *Failure::what() const noexcept
 {

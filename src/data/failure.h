@@ -50,11 +50,11 @@ inline constexpr qint32 ItemNotFound = 3265;
 inline constexpr qint32 ZeroLengthText = 3315;
 inline constexpr qint32 ConversionError = 3421;
 inline constexpr qint32 ReadOnlyDatabase = 3027;
-inline constexpr qint32 ProviderUnspecified = -2147467259;   // 0x80004005
-inline constexpr qint32 CommandFailed = -2147217900;         // 0x80040E14
-inline constexpr qint32 MultipleStepFailed = -2147217887;    // 0x80040E21
-inline constexpr qint32 IntegrityViolation = -2147217873;    // 0x80040E2F
-inline constexpr qint32 RowNoLongerFound = -2147217864;      // 0x80040E38
+inline constexpr qint32 ProviderUnspecified = -2147467259; // 0x80004005
+inline constexpr qint32 CommandFailed = -2147217900;       // 0x80040E14
+inline constexpr qint32 MultipleStepFailed = -2147217887;  // 0x80040E21
+inline constexpr qint32 IntegrityViolation = -2147217873;  // 0x80040E2F
+inline constexpr qint32 RowNoLongerFound = -2147217864;    // 0x80040E38
 } // namespace FailureCode
 
 } // namespace zazo

@@ -17,7 +17,8 @@ const QString noCurrentRecord = QStringLiteral(
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
     "requires a current record.");
 
-QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantList &params) {
+QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
     const Engine engine = dialect::engineOf(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -32,7 +33,8 @@ QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantLis
 
 } // namespace
 
-RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params) {
+RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
     if (!db.isOpen())
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
     RecordSet set;
@@ -57,25 +59,30 @@ RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVar
 }
 
 RecordSet RecordSet::openTable(const QSqlDatabase &db, const QString &table, const QString &sql,
-                               const QVariantList &params) {
+                               const QVariantList &params)
+{
     RecordSet set = open(db, sql, params);
     set.m_table = table;
     return set;
 }
 
-int RecordSet::recordCount() const {
+int RecordSet::recordCount() const
+{
     return m_liveCount;
 }
 
-bool RecordSet::eof() const {
+bool RecordSet::eof() const
+{
     return m_position >= static_cast<int>(m_rows.size());
 }
 
-bool RecordSet::bof() const {
+bool RecordSet::bof() const
+{
     return m_position < 0 || m_liveCount == 0;
 }
 
-int RecordSet::nextLivePosition(int from, int step) const {
+int RecordSet::nextLivePosition(int from, int step) const
+{
     int position = from;
     while (position >= 0 && position < static_cast<int>(m_rows.size()) &&
            m_deleted[static_cast<size_t>(position)])
@@ -83,36 +90,42 @@ int RecordSet::nextLivePosition(int from, int step) const {
     return position;
 }
 
-void RecordSet::moveFirst() {
+void RecordSet::moveFirst()
+{
     cancelUpdate();
     m_position = nextLivePosition(0, 1);
 }
 
-void RecordSet::moveLast() {
+void RecordSet::moveLast()
+{
     cancelUpdate();
     const int last = nextLivePosition(static_cast<int>(m_rows.size()) - 1, -1);
     m_position = last < 0 ? static_cast<int>(m_rows.size()) : last;
 }
 
-void RecordSet::moveNext() {
+void RecordSet::moveNext()
+{
     if (eof())
         throw Failure(FailureCode::NoCurrentRecord, noCurrentRecord);
     cancelUpdate();
     m_position = nextLivePosition(m_position + 1, 1);
 }
 
-void RecordSet::movePrevious() {
+void RecordSet::movePrevious()
+{
     if (m_position < 0)
         throw Failure(FailureCode::NoCurrentRecord, noCurrentRecord);
     cancelUpdate();
     m_position = nextLivePosition(m_position - 1, -1);
 }
 
-bool RecordSet::hasColumn(const QString &column) const {
+bool RecordSet::hasColumn(const QString &column) const
+{
     return m_columnByLowerName.contains(column.toLower());
 }
 
-int RecordSet::columnIndex(const QString &column) const {
+int RecordSet::columnIndex(const QString &column) const
+{
     const auto found = m_columnByLowerName.constFind(column.toLower());
     if (found == m_columnByLowerName.constEnd())
         throw Failure(FailureCode::ItemNotFound,
@@ -122,7 +135,8 @@ int RecordSet::columnIndex(const QString &column) const {
     return found.value();
 }
 
-const QVariantList &RecordSet::currentRow() const {
+const QVariantList &RecordSet::currentRow() const
+{
     if (m_adding)
         return m_newRow;
     if (m_position < 0 || eof() || m_deleted[static_cast<size_t>(m_position)])
@@ -130,26 +144,30 @@ const QVariantList &RecordSet::currentRow() const {
     return m_rows[static_cast<size_t>(m_position)];
 }
 
-QVariant RecordSet::value(const QString &column) const {
+QVariant RecordSet::value(const QString &column) const
+{
     const int index = columnIndex(column);
     const QVariantList &row = currentRow();
     const auto pending = m_pending.constFind(index);
     return pending != m_pending.constEnd() ? pending.value() : row.at(index);
 }
 
-bool RecordSet::isNull(const QString &column) const {
+bool RecordSet::isNull(const QString &column) const
+{
     return value(column).isNull();
 }
 
 namespace {
 
-QVariant requireValue(const QVariant &v) {
+QVariant requireValue(const QVariant &v)
+{
     if (v.isNull())
         throw Failure(FailureCode::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
     return v;
 }
 
-double numberOf(const QVariant &v) {
+double numberOf(const QVariant &v)
+{
     bool ok = false;
     const double number = requireValue(v).toDouble(&ok);
     if (!ok)
@@ -159,23 +177,28 @@ double numberOf(const QVariant &v) {
 
 } // namespace
 
-QString RecordSet::text(const QString &column) const {
+QString RecordSet::text(const QString &column) const
+{
     return requireValue(value(column)).toString();
 }
 
-float RecordSet::float4(const QString &column) const {
+float RecordSet::float4(const QString &column) const
+{
     return static_cast<float>(numberOf(value(column)));
 }
 
-double RecordSet::float8(const QString &column) const {
+double RecordSet::float8(const QString &column) const
+{
     return numberOf(value(column));
 }
 
-int RecordSet::int16(const QString &column) const {
+int RecordSet::int16(const QString &column) const
+{
     return toInt16(numberOf(value(column)));
 }
 
-QDate RecordSet::date(const QString &column) const {
+QDate RecordSet::date(const QString &column) const
+{
     const QVariant v = requireValue(value(column));
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
@@ -187,7 +210,8 @@ QDate RecordSet::date(const QString &column) const {
     return parsed;
 }
 
-QTime RecordSet::time(const QString &column) const {
+QTime RecordSet::time(const QString &column) const
+{
     const QVariant v = requireValue(value(column));
     if (v.typeId() == QMetaType::QTime)
         return v.toTime();
@@ -197,21 +221,24 @@ QTime RecordSet::time(const QString &column) const {
     return parsed;
 }
 
-void RecordSet::requireTable() const {
+void RecordSet::requireTable() const
+{
     if (m_table.isEmpty())
         throw Failure(FailureCode::CommandFailed,
                       QStringLiteral("The record set cannot be changed: it is not bound to a "
                                      "table"));
 }
 
-void RecordSet::addNew() {
+void RecordSet::addNew()
+{
     requireTable();
     cancelUpdate();
     m_adding = true;
     m_newRow = QVariantList(m_columns.size());
 }
 
-void RecordSet::setValue(const QString &column, const QVariant &value) {
+void RecordSet::setValue(const QString &column, const QVariant &value)
+{
     requireTable();
     const int index = columnIndex(column);
     if (index == columnIndex(QStringLiteral("id")))
@@ -220,13 +247,15 @@ void RecordSet::setValue(const QString &column, const QVariant &value) {
     m_pending.insert(index, value);
 }
 
-void RecordSet::cancelUpdate() {
+void RecordSet::cancelUpdate()
+{
     m_pending.clear();
     m_adding = false;
     m_newRow.clear();
 }
 
-void RecordSet::update() {
+void RecordSet::update()
+{
     requireTable();
     if (m_adding)
         insertPending();
@@ -234,7 +263,8 @@ void RecordSet::update() {
         updatePending();
 }
 
-void RecordSet::insertPending() {
+void RecordSet::insertPending()
+{
     QStringList names;
     QStringList marks;
     QVariantList params;
@@ -261,7 +291,8 @@ void RecordSet::insertPending() {
     m_position = static_cast<int>(m_rows.size()) - 1;
 }
 
-void RecordSet::updatePending() {
+void RecordSet::updatePending()
+{
     const QVariant id = currentRow().at(columnIndex(QStringLiteral("id")));
     QStringList assignments;
     QVariantList params;
@@ -281,7 +312,8 @@ void RecordSet::updatePending() {
     m_pending.clear();
 }
 
-void RecordSet::deleteCurrent() {
+void RecordSet::deleteCurrent()
+{
     requireTable();
     cancelUpdate();
     const QVariant id = currentRow().at(columnIndex(QStringLiteral("id")));
@@ -292,30 +324,35 @@ void RecordSet::deleteCurrent() {
     --m_liveCount;
 }
 
-int execute(const QSqlDatabase &db, const QString &sql, const QVariantList &params) {
+int execute(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
     QSqlQuery query = prepared(db, sql, params);
     return query.numRowsAffected();
 }
 
-qint16 toInt16(double value) {
+qint16 toInt16(double value)
+{
     const double rounded = std::nearbyint(value); // half to even, as 2-byte conversion rounds
     if (!(rounded >= -32768.0 && rounded <= 32767.0))
         throw Failure(FailureCode::Overflow, QStringLiteral("Overflow"));
     return static_cast<qint16>(rounded);
 }
 
-double textToDouble(const QString &text) {
+double textToDouble(const QString &text)
+{
     const std::optional<double> number = regional::parseNumber(text);
     if (!number)
         throw Failure(FailureCode::TypeMismatch, QStringLiteral("Type mismatch"));
     return *number;
 }
 
-qint16 textToInt16(const QString &text) {
+qint16 textToInt16(const QString &text)
+{
     return toInt16(textToDouble(text));
 }
 
-float textToFloat4(const QString &text) {
+float textToFloat4(const QString &text)
+{
     const double number = textToDouble(text);
     if (std::fabs(number) > 3.402823466e38)
         throw Failure(FailureCode::Overflow, QStringLiteral("Overflow"));

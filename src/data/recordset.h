@@ -22,7 +22,8 @@ namespace zazo {
 // Every failure throws Failure with the code the error reporter knows: a column read
 // while there is no current row is 3021, an unknown column 3265, a Null read as a
 // value 94.
-class RecordSet {
+class RecordSet
+{
 public:
     RecordSet() = default;
 

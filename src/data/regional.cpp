@@ -15,14 +15,16 @@ namespace zazo::regional {
 namespace {
 
 // A value as decimal digits: |value| = m[0],m[1]m[2]... × 10^exponent.
-struct Digits {
+struct Digits
+{
     bool negative = false;
     std::string mantissa;
     int exponent = 0;
 };
 
 // The value rounded to `count` significant digits, as printf rounds it from the binary.
-Digits significantDigits(double value, int count) {
+Digits significantDigits(double value, int count)
+{
     if (!std::isfinite(value))
         throw Failure(FailureCode::Overflow, u"Overflow"_s);
     char buffer[64];
@@ -39,7 +41,8 @@ Digits significantDigits(double value, int count) {
     return digits;
 }
 
-void increment(std::string &digits) {
+void increment(std::string &digits)
+{
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
         if (*it != '9') {
             ++*it;
@@ -50,13 +53,15 @@ void increment(std::string &digits) {
     digits.insert(digits.begin(), '1');
 }
 
-QString latin1(const std::string &text) {
+QString latin1(const std::string &text)
+{
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Plain text keeps the digits that are there and no more; exponent form outside the range
 // where the classic conversion writes digits in full.
-QString plainText(double value, int significant) {
+QString plainText(double value, int significant)
+{
     Digits d = significantDigits(value, significant);
     const std::size_t last = d.mantissa.find_last_not_of('0');
     if (last == std::string::npos)
@@ -84,13 +89,15 @@ QString plainText(double value, int significant) {
     return latin1(text);
 }
 
-bool isAsciiDigit(QChar c) {
+bool isAsciiDigit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
 } // namespace
 
-ScaledDecimal scaleDecimal(double value, int decimals, Rounding rounding) {
+ScaledDecimal scaleDecimal(double value, int decimals, Rounding rounding)
+{
     const Digits d = significantDigits(value, 15);
     const std::string &m = d.mantissa;
     // Where the decimal point falls in the mantissa once the value is scaled.
@@ -122,7 +129,8 @@ ScaledDecimal scaleDecimal(double value, int decimals, Rounding rounding) {
     return {d.negative && whole != "0", whole};
 }
 
-std::optional<double> parseNumber(const QString &text) {
+std::optional<double> parseNumber(const QString &text)
+{
     qsizetype i = 0;
     qsizetype end = text.size();
     while (i < end && text[i] == u' ')
@@ -177,19 +185,22 @@ std::optional<double> parseNumber(const QString &text) {
     return value;
 }
 
-bool fitsFloat4(double value) {
+bool fitsFloat4(double value)
+{
     // Halfway between the largest float and 2^128 already rounds to infinity.
     return std::fabs(value) < 0x1.ffffffp127;
 }
 
-std::optional<float> parseFloat4(const QString &text) {
+std::optional<float> parseFloat4(const QString &text)
+{
     const std::optional<double> value = parseNumber(text);
     if (!value || !fitsFloat4(*value))
         return std::nullopt;
     return static_cast<float>(*value);
 }
 
-QString formatNumber(double value, QStringView pattern) {
+QString formatNumber(double value, QStringView pattern)
+{
     const qsizetype point = pattern.indexOf(u'.');
     const QStringView integerPart = point < 0 ? pattern : pattern.left(point);
     const QStringView decimalPart = point < 0 ? QStringView() : pattern.mid(point + 1);
@@ -220,32 +231,39 @@ QString formatNumber(double value, QStringView pattern) {
     return latin1(text);
 }
 
-QString money(double value) {
+QString money(double value)
+{
     return formatNumber(value, moneyPattern);
 }
 
-QString alignAt(const QString &text, QStringView pattern) {
+QString alignAt(const QString &text, QStringView pattern)
+{
     const qsizetype width = pattern.count(u'@');
     return pattern.startsWith(u'!') ? text.leftJustified(width) : text.rightJustified(width);
 }
 
-QString float4Text(float value) {
+QString float4Text(float value)
+{
     return plainText(static_cast<double>(value), 7);
 }
 
-QString float8Text(double value) {
+QString float8Text(double value)
+{
     return plainText(value, 15);
 }
 
-QString numberText(double value) {
+QString numberText(double value)
+{
     return (value < 0 ? u"-"_s : u" "_s) + float8Text(std::fabs(value)) + u' ';
 }
 
-QString dateText(const QDate &date) {
+QString dateText(const QDate &date)
+{
     return date.isValid() ? date.toString(u"dd.MM.yyyy") : QString();
 }
 
-std::optional<QDate> parseDate(const QString &text) {
+std::optional<QDate> parseDate(const QString &text)
+{
     const QStringList parts = text.trimmed().split(u'.');
     if (parts.size() != 3)
         return std::nullopt;
@@ -273,19 +291,23 @@ std::optional<QDate> parseDate(const QString &text) {
     return date;
 }
 
-QString timeText(const QTime &time) {
+QString timeText(const QTime &time)
+{
     return time.isValid() ? time.toString(u"HH:mm:ss") : QString();
 }
 
-QString reportDateText(const QDate &date) {
+QString reportDateText(const QDate &date)
+{
     return date.isValid() ? date.toString(u"yyyy MM dd") : QString();
 }
 
-QString fixedField(const QString &text, int width) {
+QString fixedField(const QString &text, int width)
+{
     return text.leftJustified(qMax(width, 0), u' ', true);
 }
 
-QString rightField(const QString &text, int width) {
+QString rightField(const QString &text, int width)
+{
     const int n = qMax(width, 0);
     return text.left(n).rightJustified(n);
 }

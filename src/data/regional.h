@@ -78,7 +78,8 @@ QString rightField(const QString &text, int width);
 // text, so 1.005 counts as exactly 1.005; formats and the currency type round alike this
 // way. Throws Failure(Overflow) for infinity and NaN.
 enum class Rounding { HalfAwayFromZero, HalfToEven };
-struct ScaledDecimal {
+struct ScaledDecimal
+{
     bool negative = false;
     std::string digits; // no leading zeros; "0" for zero
 };

@@ -6,7 +6,8 @@ namespace zazo {
 
 // The tables Artikal, Stavke and Prodavac, with the version of their layout kept in
 // the database so a later program can migrate an older file.
-class Schema {
+class Schema
+{
 public:
     static constexpr int currentVersion = 1;
 

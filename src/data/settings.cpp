@@ -10,12 +10,14 @@ namespace zazo {
 
 namespace {
 
-std::unique_ptr<QSettings> &storeSlot() {
+std::unique_ptr<QSettings> &storeSlot()
+{
     static std::unique_ptr<QSettings> slot;
     return slot;
 }
 
-QString defaultIniPath() {
+QString defaultIniPath()
+{
     const QString fromEnvironment = qEnvironmentVariable("ZAZO_CONFIG");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
@@ -23,33 +25,39 @@ QString defaultIniPath() {
         .filePath(QStringLiteral("zazo.ini"));
 }
 
-QString defaultDatabaseFile() {
+QString defaultDatabaseFile()
+{
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
         .filePath(QStringLiteral("zazo.db"));
 }
 
-QString text(const char *key, const QString &fallback) {
+QString text(const char *key, const QString &fallback)
+{
     return AppSettings::store().value(QLatin1StringView(key), fallback).toString();
 }
 
 } // namespace
 
-void AppSettings::initialise(const QString &iniPath) {
+void AppSettings::initialise(const QString &iniPath)
+{
     const QString path = iniPath.isEmpty() ? defaultIniPath() : iniPath;
     storeSlot() = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
-QString AppSettings::iniPath() {
+QString AppSettings::iniPath()
+{
     return store().fileName();
 }
 
-QSettings &AppSettings::store() {
+QSettings &AppSettings::store()
+{
     if (!storeSlot())
         initialise();
     return *storeSlot();
 }
 
-ConnectionSettings AppSettings::connection() {
+ConnectionSettings AppSettings::connection()
+{
     ConnectionSettings c;
     c.driver = text("database/driver", QStringLiteral("QSQLITE"));
     c.name = text("database/name",
@@ -60,7 +68,8 @@ ConnectionSettings AppSettings::connection() {
     return c;
 }
 
-void AppSettings::setConnection(const ConnectionSettings &connection) {
+void AppSettings::setConnection(const ConnectionSettings &connection)
+{
     QSettings &s = store();
     s.setValue(QStringLiteral("database/driver"), connection.driver);
     s.setValue(QStringLiteral("database/name"), connection.name);
@@ -69,19 +78,23 @@ void AppSettings::setConnection(const ConnectionSettings &connection) {
     s.setValue(QStringLiteral("database/user"), connection.user);
 }
 
-QString AppSettings::receiptFile() {
+QString AppSettings::receiptFile()
+{
     return text("files/receipt", QStringLiteral("TEST_PARAGON.TXT"));
 }
 
-QString AppSettings::closingFile() {
+QString AppSettings::closingFile()
+{
     return text("files/closing", QStringLiteral("TEST_ZAKLJUCAK.TXT"));
 }
 
-QString AppSettings::labelFile() {
+QString AppSettings::labelFile()
+{
     return text("files/label", QStringLiteral("TEST_NALJEPNICA.TXT"));
 }
 
-QString AppSettings::printerPort() {
+QString AppSettings::printerPort()
+{
 #ifdef Q_OS_WIN
     return text("printer/port", QStringLiteral("LPT1"));
 #else
@@ -89,11 +102,13 @@ QString AppSettings::printerPort() {
 #endif
 }
 
-QString AppSettings::iconFile() {
+QString AppSettings::iconFile()
+{
     return text("files/icon", {});
 }
 
-QString AppSettings::helpFile() {
+QString AppSettings::helpFile()
+{
     return text("files/help", QStringLiteral("VevezezuZado.chm"));
 }
 

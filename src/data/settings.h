@@ -6,7 +6,8 @@ class QSettings;
 
 namespace zazo {
 
-struct ConnectionSettings {
+struct ConnectionSettings
+{
     QString driver; // "QSQLITE" or "QPSQL"
     QString name;   // SQLite file, or the PostgreSQL database name
     QString host;
@@ -17,7 +18,8 @@ struct ConnectionSettings {
 // The installation's settings, one INI file. Paths and devices that a till in a shop
 // must be able to change live here; nothing secret does (PostgreSQL takes its password
 // from libpq's own password or service file).
-class AppSettings {
+class AppSettings
+{
 public:
     // Chooses the INI file: the given path, else $ZAZO_CONFIG, else zazo.ini in the
     // user's configuration folder.

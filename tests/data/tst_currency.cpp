@@ -9,7 +9,8 @@
 using namespace Qt::StringLiterals;
 using namespace zazo;
 
-class TestCurrency : public QObject {
+class TestCurrency : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -26,7 +27,8 @@ private Q_SLOTS:
 
 namespace {
 
-bool overflows(auto operation) {
+bool overflows(auto operation)
+{
     try {
         operation();
     } catch (const Failure &failure) {
@@ -40,7 +42,8 @@ constexpr qint64 minCount = std::numeric_limits<qint64>::min();
 
 } // namespace
 
-void TestCurrency::fromDouble_data() {
+void TestCurrency::fromDouble_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<qint64>("count");
 
@@ -66,14 +69,16 @@ void TestCurrency::fromDouble_data() {
     QTest::newRow("smallest whole KM") << -922337203685477.0 << Q_INT64_C(-9223372036854770000);
 }
 
-void TestCurrency::fromDouble() {
+void TestCurrency::fromDouble()
+{
     QFETCH(double, value);
     QFETCH(qint64, count);
 
     QCOMPARE(Currency::fromDouble(value).tenThousandths(), count);
 }
 
-void TestCurrency::fromDoubleOverflows_data() {
+void TestCurrency::fromDoubleOverflows_data()
+{
     QTest::addColumn<double>("value");
 
     QTest::newRow("above the range") << 922337203685478.0;
@@ -84,13 +89,15 @@ void TestCurrency::fromDoubleOverflows_data() {
     QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
 }
 
-void TestCurrency::fromDoubleOverflows() {
+void TestCurrency::fromDoubleOverflows()
+{
     QFETCH(double, value);
 
     QVERIFY(overflows([&] { Currency::fromDouble(value); }));
 }
 
-void TestCurrency::arithmetic_data() {
+void TestCurrency::arithmetic_data()
+{
     QTest::addColumn<qint64>("a");
     QTest::addColumn<qint64>("b");
     QTest::addColumn<qint64>("sum");
@@ -104,7 +111,8 @@ void TestCurrency::arithmetic_data() {
     QTest::newRow("at the bottom") << minCount + 1 << Q_INT64_C(-1) << minCount << minCount + 2;
 }
 
-void TestCurrency::arithmetic() {
+void TestCurrency::arithmetic()
+{
     QFETCH(qint64, a);
     QFETCH(qint64, b);
     QFETCH(qint64, sum);
@@ -122,7 +130,8 @@ void TestCurrency::arithmetic() {
     QCOMPARE(z, Currency::fromTenThousandths(difference));
 }
 
-void TestCurrency::arithmeticOverflows() {
+void TestCurrency::arithmeticOverflows()
+{
     const Currency top = Currency::fromTenThousandths(maxCount);
     const Currency bottom = Currency::fromTenThousandths(minCount);
     const Currency one = Currency::fromTenThousandths(1);
@@ -134,13 +143,15 @@ void TestCurrency::arithmeticOverflows() {
     QCOMPARE(total, top);
 }
 
-void TestCurrency::toDouble() {
+void TestCurrency::toDouble()
+{
     QCOMPARE(Currency::fromTenThousandths(23000).toDouble(), 2.3);
     QCOMPARE(Currency::fromTenThousandths(-5).toDouble(), -0.0005);
     QCOMPARE(Currency().toDouble(), 0.0);
 }
 
-void TestCurrency::runningTotal() {
+void TestCurrency::runningTotal()
+{
     // Two of an article at 1,15, one at 10,00, then one at 1,15 returned.
     Currency total;
     total += Currency::fromDouble(static_cast<double>(2.0f * 1.15f));

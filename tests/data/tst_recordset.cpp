@@ -8,11 +8,13 @@
 
 using namespace zazo;
 
-class TestRecordSet : public QObject {
+class TestRecordSet : public QObject
+{
     Q_OBJECT
 
 private:
-    static void expectFailure(qint32 code, const std::function<void()> &action) {
+    static void expectFailure(qint32 code, const std::function<void()> &action)
+    {
         try {
             action();
         } catch (const Failure &failure) {
@@ -22,7 +24,8 @@ private:
         QFAIL("no failure was raised");
     }
 
-    static void addLine(int brdok, int brblok, int brstavka, const QString &code, float quantity) {
+    static void addLine(int brdok, int brblok, int brstavka, const QString &code, float quantity)
+    {
         testdb::exec(QStringLiteral("INSERT INTO Stavke (BrDok, BrBlok, BrStavka, SifArt, "
                                     "Kolicina, Odobren) VALUES (?, ?, ?, ?, ?, '')"),
                      {brdok, brblok, brstavka, code, quantity});
@@ -31,7 +34,8 @@ private:
 private Q_SLOTS:
     void init() { testdb::openFresh(); }
 
-    void countIsExactAndSetStartsOnFirstRow() {
+    void countIsExactAndSetStartsOnFirstRow()
+    {
         addLine(1, 1, 1, QStringLiteral("A"), 1.0f);
         addLine(1, 2, 1, QStringLiteral("B"), 2.0f);
         addLine(2, 1, 1, QStringLiteral("C"), 3.0f);
@@ -52,7 +56,8 @@ private Q_SLOTS:
         QCOMPARE(set.text(QStringLiteral("SifArt")), QStringLiteral("C"));
     }
 
-    void emptySetFailsOnRead() {
+    void emptySetFailsOnRead()
+    {
         RecordSet set =
             RecordSet::open(prepareConnection(), QStringLiteral("SELECT * FROM Stavke"));
         QCOMPARE(set.recordCount(), 0);
@@ -61,7 +66,8 @@ private Q_SLOTS:
         expectFailure(FailureCode::NoCurrentRecord, [&] { set.moveNext(); });
     }
 
-    void unknownColumnAndNull() {
+    void unknownColumnAndNull()
+    {
         testdb::addArticle(QStringLiteral("X1"), QStringLiteral("Kifla"), {}, 0.3f, 17.0f,
                            std::nullopt);
         RecordSet set =
@@ -72,7 +78,8 @@ private Q_SLOTS:
         QCOMPARE(set.float4(QStringLiteral("CijenaSaPDV")), 0.3f);
     }
 
-    void parametersAreNeverQueryText_data() {
+    void parametersAreNeverQueryText_data()
+    {
         QTest::addColumn<QString>("code");
         QTest::newRow("apostrophe") << QStringLiteral("O'Neil");
         QTest::newRow("comment") << QStringLiteral("x'; DROP TABLE Artikal; --");
@@ -80,7 +87,8 @@ private Q_SLOTS:
         QTest::newRow("letters") << QStringLiteral("ČćŽšđ");
     }
 
-    void parametersAreNeverQueryText() {
+    void parametersAreNeverQueryText()
+    {
         QFETCH(QString, code);
         testdb::addArticle(code, QStringLiteral("Test"));
         RecordSet set = RecordSet::open(
@@ -89,7 +97,8 @@ private Q_SLOTS:
         QCOMPARE(set.text(QStringLiteral("SifArt")), code);
     }
 
-    void textComparesWithoutCase() {
+    void textComparesWithoutCase()
+    {
         testdb::addArticle(QStringLiteral("K7"), QStringLiteral("Amra"));
         RecordSet set = RecordSet::open(prepareConnection(),
                                         QStringLiteral("SELECT * FROM Artikal WHERE SifArt = ?"),
@@ -98,7 +107,8 @@ private Q_SLOTS:
         QCOMPARE(set.text(QStringLiteral("NazArt")), QStringLiteral("Amra"));
     }
 
-    void numbersComparedAsText_data() {
+    void numbersComparedAsText_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("rows");
         QTest::newRow("same text") << QStringLiteral("7") << 1;
@@ -109,7 +119,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << 0;
     }
 
-    void numbersComparedAsText() {
+    void numbersComparedAsText()
+    {
         QFETCH(QString, text);
         QFETCH(int, rows);
         addLine(7, 1, 1, QStringLiteral("A"), 1.0f);
@@ -120,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(set.recordCount(), rows);
     }
 
-    void changeAddDeleteAreWrittenAtOnce() {
+    void changeAddDeleteAreWrittenAtOnce()
+    {
         addLine(1, 1, 1, QStringLiteral("A"), 1.0f);
         addLine(1, 1, 2, QStringLiteral("B"), 2.0f);
         const QString sql =
@@ -158,7 +170,8 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(QStringLiteral("SELECT COUNT(*) FROM Stavke")).toInt(), 0);
     }
 
-    void updateOfRowDeletedElsewhere() {
+    void updateOfRowDeletedElsewhere()
+    {
         addLine(1, 1, 1, QStringLiteral("A"), 1.0f);
         RecordSet set = RecordSet::openTable(prepareConnection(), QStringLiteral("Stavke"),
                                              QStringLiteral("SELECT * FROM Stavke"));
@@ -167,7 +180,8 @@ private Q_SLOTS:
         expectFailure(FailureCode::RowNoLongerFound, [&] { set.update(); });
     }
 
-    void databaseRefusals_data() {
+    void databaseRefusals_data()
+    {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("code");
         QTest::newRow("duplicate code, other case")
@@ -180,7 +194,8 @@ private Q_SLOTS:
             << QStringLiteral("SELECT nothing FROM nowhere") << int(FailureCode::CommandFailed);
     }
 
-    void databaseRefusals() {
+    void databaseRefusals()
+    {
         QFETCH(QString, sql);
         QFETCH(int, code);
         testdb::addArticle(QStringLiteral("ABC"), QStringLiteral("Prvi"));
@@ -188,7 +203,8 @@ private Q_SLOTS:
         expectFailure(code, [&] { execute(prepareConnection(), sql); });
     }
 
-    void conversionsBeforeWriting_data() {
+    void conversionsBeforeWriting_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("failure");
@@ -200,7 +216,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << 0 << int(FailureCode::TypeMismatch);
     }
 
-    void conversionsBeforeWriting() {
+    void conversionsBeforeWriting()
+    {
         QFETCH(QString, text);
         QFETCH(int, expected);
         QFETCH(int, failure);

@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 using namespace zazo;
 using namespace zazo::regional;
 
-class TestRegional : public QObject {
+class TestRegional : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -41,7 +42,8 @@ private Q_SLOTS:
     void fields();
 };
 
-void TestRegional::parseNumber_data() {
+void TestRegional::parseNumber_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<double>("expected");
@@ -69,7 +71,8 @@ void TestRegional::parseNumber_data() {
     }
 }
 
-void TestRegional::parseNumber() {
+void TestRegional::parseNumber()
+{
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(double, expected);
@@ -80,7 +83,8 @@ void TestRegional::parseNumber() {
         QCOMPARE(*value, expected);
 }
 
-void TestRegional::parseFloat4_data() {
+void TestRegional::parseFloat4_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<float>("expected");
@@ -92,7 +96,8 @@ void TestRegional::parseFloat4_data() {
     QTest::newRow("letters") << u"abc"_s << false << 0.0f;
 }
 
-void TestRegional::parseFloat4() {
+void TestRegional::parseFloat4()
+{
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(float, expected);
@@ -103,7 +108,8 @@ void TestRegional::parseFloat4() {
         QVERIFY2(*value == expected, qPrintable(regional::float4Text(*value)));
 }
 
-void TestRegional::formatNumber_data() {
+void TestRegional::formatNumber_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
@@ -145,7 +151,8 @@ void TestRegional::formatNumber_data() {
     QTest::newRow("leading zeros asked") << 5.0 << u"000"_s << u"005"_s;
 }
 
-void TestRegional::formatNumber() {
+void TestRegional::formatNumber()
+{
     QFETCH(double, value);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
@@ -153,7 +160,8 @@ void TestRegional::formatNumber() {
     QCOMPARE(regional::formatNumber(value, pattern), expected);
 }
 
-void TestRegional::nonFiniteNumbersOverflow_data() {
+void TestRegional::nonFiniteNumbersOverflow_data()
+{
     QTest::addColumn<double>("value");
 
     QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
@@ -161,7 +169,8 @@ void TestRegional::nonFiniteNumbersOverflow_data() {
     QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
 }
 
-void TestRegional::nonFiniteNumbersOverflow() {
+void TestRegional::nonFiniteNumbersOverflow()
+{
     QFETCH(double, value);
 
     const auto overflows = [](auto convert) {
@@ -178,7 +187,8 @@ void TestRegional::nonFiniteNumbersOverflow() {
     QVERIFY(overflows([&] { regional::numberText(value); }));
 }
 
-void TestRegional::alignAt_data() {
+void TestRegional::alignAt_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
@@ -191,7 +201,8 @@ void TestRegional::alignAt_data() {
     QTest::newRow("left longer kept whole") << u"12345"_s << u"!@@@"_s << u"12345"_s;
 }
 
-void TestRegional::alignAt() {
+void TestRegional::alignAt()
+{
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
@@ -199,7 +210,8 @@ void TestRegional::alignAt() {
     QCOMPARE(regional::alignAt(text, pattern), expected);
 }
 
-void TestRegional::changeField_data() {
+void TestRegional::changeField_data()
+{
     QTest::addColumn<QString>("paid");
     QTest::addColumn<QString>("total");
     QTest::addColumn<QString>("expected");
@@ -210,7 +222,8 @@ void TestRegional::changeField_data() {
     QTest::newRow("wider than the field") << u"100000"_s << u"0,50"_s << u"99999,50"_s;
 }
 
-void TestRegional::changeField() {
+void TestRegional::changeField()
+{
     QFETCH(QString, paid);
     QFETCH(QString, total);
     QFETCH(QString, expected);
@@ -219,7 +232,8 @@ void TestRegional::changeField() {
     QCOMPARE(regional::alignAt(regional::formatNumber(change, u"###0.00"), u"@@@@@@@"), expected);
 }
 
-void TestRegional::labelPriceLine_data() {
+void TestRegional::labelPriceLine_data()
+{
     QTest::addColumn<float>("price");
     QTest::addColumn<QString>("expected");
 
@@ -230,7 +244,8 @@ void TestRegional::labelPriceLine_data() {
     QTest::newRow("100000") << 100000.0f << u"Cijena Sa PDV100000,00"_s;
 }
 
-void TestRegional::labelPriceLine() {
+void TestRegional::labelPriceLine()
+{
     QFETCH(float, price);
     QFETCH(QString, expected);
 
@@ -239,7 +254,8 @@ void TestRegional::labelPriceLine() {
     QCOMPARE(u"Cijena Sa PDV"_s + field, expected);
 }
 
-void TestRegional::float4Text_data() {
+void TestRegional::float4Text_data()
+{
     QTest::addColumn<float>("value");
     QTest::addColumn<QString>("expected");
 
@@ -262,14 +278,16 @@ void TestRegional::float4Text_data() {
     QTest::newRow("large") << 1e38f << u"1E+38"_s;
 }
 
-void TestRegional::float4Text() {
+void TestRegional::float4Text()
+{
     QFETCH(float, value);
     QFETCH(QString, expected);
 
     QCOMPARE(regional::float4Text(value), expected);
 }
 
-void TestRegional::float8Text_data() {
+void TestRegional::float8Text_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expected");
 
@@ -289,14 +307,16 @@ void TestRegional::float8Text_data() {
     QTest::newRow("widened float") << static_cast<double>(1.15f) << u"1,14999997615814"_s;
 }
 
-void TestRegional::float8Text() {
+void TestRegional::float8Text()
+{
     QFETCH(double, value);
     QFETCH(QString, expected);
 
     QCOMPARE(regional::float8Text(value), expected);
 }
 
-void TestRegional::numberText_data() {
+void TestRegional::numberText_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expected");
 
@@ -308,14 +328,16 @@ void TestRegional::numberText_data() {
     QTest::newRow("largest receipt number") << 32767.0 << u" 32767 "_s;
 }
 
-void TestRegional::numberText() {
+void TestRegional::numberText()
+{
     QFETCH(double, value);
     QFETCH(QString, expected);
 
     QCOMPARE(regional::numberText(value), expected);
 }
 
-void TestRegional::receiptNumberLines() {
+void TestRegional::receiptNumberLines()
+{
     QCOMPARE(u"Racun broj "_s + regional::numberText(7) + u'/' + regional::numberText(12),
              u"Racun broj  7 / 12 "_s);
     QCOMPARE(u"Racuni"_s + regional::numberText(5) + u'1' + u" -" + regional::numberText(5) +
@@ -323,7 +345,8 @@ void TestRegional::receiptNumberLines() {
              u"Racuni 5 1 - 5  2 "_s);
 }
 
-void TestRegional::dateTexts() {
+void TestRegional::dateTexts()
+{
     const QDate may17(2010, 5, 17);
     QCOMPARE(dateText(may17), u"17.05.2010"_s);
     QCOMPARE(dateText(QDate(2024, 1, 3)), u"03.01.2024"_s);
@@ -335,7 +358,8 @@ void TestRegional::dateTexts() {
     QCOMPARE(timeText(QTime()), QString());
 }
 
-void TestRegional::parseDate_data() {
+void TestRegional::parseDate_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("expected");
 
@@ -357,7 +381,8 @@ void TestRegional::parseDate_data() {
     }
 }
 
-void TestRegional::parseDate() {
+void TestRegional::parseDate()
+{
     QFETCH(QString, text);
     QFETCH(QDate, expected);
 
@@ -367,7 +392,8 @@ void TestRegional::parseDate() {
         QCOMPARE(*date, expected);
 }
 
-void TestRegional::fields_data() {
+void TestRegional::fields_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("fixed");
@@ -383,7 +409,8 @@ void TestRegional::fields_data() {
         << u"Sok od jabuke 1 l tetr"_s;
 }
 
-void TestRegional::fields() {
+void TestRegional::fields()
+{
     QFETCH(QString, text);
     QFETCH(int, width);
     QFETCH(QString, fixed);

@@ -11,13 +11,15 @@
 
 using namespace zazo;
 
-class TestSchema : public QObject {
+class TestSchema : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
     void init() { testdb::openFresh(); }
 
-    void createdOnceAndVersioned() {
+    void createdOnceAndVersioned()
+    {
         {
             QSqlDatabase db = prepareConnection();
             QCOMPARE(Schema::version(db), Schema::currentVersion);
@@ -28,7 +30,8 @@ private Q_SLOTS:
         QCOMPARE(Schema::version(db), Schema::currentVersion);
     }
 
-    void typesKeepTheirValues() {
+    void typesKeepTheirValues()
+    {
         testdb::exec(QStringLiteral("INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Kolicina, "
                                     "CijenaSaPDV, StopaPDV, Datum, Vrijeme) VALUES "
                                     "(32767, -32768, 1, ?, ?, ?, ?, ?)"),
@@ -45,7 +48,8 @@ private Q_SLOTS:
         QVERIFY(set.isNull(QStringLiteral("IznosGotovina")));
     }
 
-    void datesCompareInRanges() {
+    void datesCompareInRanges()
+    {
         for (int day : {16, 17, 18})
             testdb::exec(QStringLiteral("INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum) "
                                         "VALUES (1, 1, ?, ?)"),
@@ -56,7 +60,8 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(sql).toInt(), 2);
     }
 
-    void commitsAreDurable() {
+    void commitsAreDurable()
+    {
         QSqlDatabase db = prepareConnection();
         QSqlQuery q(db);
         if (testdb::engine() == Engine::Sqlite) {
@@ -72,7 +77,8 @@ private Q_SLOTS:
         }
     }
 
-    void demoShopCanSell() {
+    void demoShopCanSell()
+    {
         fillDemoShop(prepareConnection());
         QCOMPARE(testdb::scalar(QStringLiteral("SELECT Naziv FROM Prodavac WHERE Sifra = '1'"))
                      .toString()

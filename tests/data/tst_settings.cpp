@@ -6,11 +6,13 @@
 
 using namespace zazo;
 
-class TestSettings : public QObject {
+class TestSettings : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
-    void defaultsWhenTheFileIsEmpty() {
+    void defaultsWhenTheFileIsEmpty()
+    {
         QTemporaryDir dir;
         AppSettings::initialise(dir.filePath(QStringLiteral("empty.ini")));
         const ConnectionSettings c = AppSettings::connection();
@@ -22,7 +24,8 @@ private Q_SLOTS:
         QCOMPARE(AppSettings::printerPort(), QStringLiteral("/dev/usb/lp0"));
     }
 
-    void valuesFromTheFile() {
+    void valuesFromTheFile()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shop.ini"));
         {
@@ -42,7 +45,8 @@ private Q_SLOTS:
         QCOMPARE(AppSettings::receiptFile(), QStringLiteral("/var/tmp/racun.txt"));
     }
 
-    void environmentNamesTheFile() {
+    void environmentNamesTheFile()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("env.ini"));
         qputenv("ZAZO_CONFIG", path.toLocal8Bit());

@@ -7,7 +7,8 @@
 using namespace Qt::StringLiterals;
 using namespace zazo;
 
-class TestVat : public QObject {
+class TestVat : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -27,11 +28,13 @@ private Q_SLOTS:
 
 namespace {
 
-QString cents(double value) {
+QString cents(double value)
+{
     return regional::formatNumber(value, u"###0.00");
 }
 
-qint32 failureCode(auto operation) {
+qint32 failureCode(auto operation)
+{
     try {
         operation();
     } catch (const Failure &failure) {
@@ -42,7 +45,8 @@ qint32 failureCode(auto operation) {
 
 } // namespace
 
-void TestVat::vatContained_data() {
+void TestVat::vatContained_data()
+{
     QTest::addColumn<double>("gross");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("expected");
@@ -55,7 +59,8 @@ void TestVat::vatContained_data() {
     QTest::newRow("zero rate") << 100.0 << 0.0 << u"0,00"_s;
 }
 
-void TestVat::vatContained() {
+void TestVat::vatContained()
+{
     QFETCH(double, gross);
     QFETCH(double, rate);
     QFETCH(QString, expected);
@@ -63,7 +68,8 @@ void TestVat::vatContained() {
     QCOMPARE(cents(vat::vatContained(gross, rate)), expected);
 }
 
-void TestVat::vatPerUnit_data() {
+void TestVat::vatPerUnit_data()
+{
     QTest::addColumn<float>("unitPrice");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("vat");
@@ -74,7 +80,8 @@ void TestVat::vatPerUnit_data() {
     QTest::newRow("zero rate") << 5.0f << 0.0 << u"0,00"_s << u"5,00"_s;
 }
 
-void TestVat::vatPerUnit() {
+void TestVat::vatPerUnit()
+{
     QFETCH(float, unitPrice);
     QFETCH(double, rate);
     QFETCH(QString, vat);
@@ -89,7 +96,8 @@ void TestVat::vatPerUnit() {
 // The summary line of the receipt and the closing report: each line's value is printed
 // with two decimals and read back before its VAT is taken, while the total adds the
 // unrounded values.
-void TestVat::printoutSummary_data() {
+void TestVat::printoutSummary_data()
+{
     QTest::addColumn<QList<float>>("quantities");
     QTest::addColumn<QList<float>>("prices");
     QTest::addColumn<QString>("net");
@@ -106,7 +114,8 @@ void TestVat::printoutSummary_data() {
         << QList<float>{2, -2} << QList<float>{1.15f, 1.15f} << u"0,00"_s << u"0,00"_s << u"0,00"_s;
 }
 
-void TestVat::printoutSummary() {
+void TestVat::printoutSummary()
+{
     QFETCH(QList<float>, quantities);
     QFETCH(QList<float>, prices);
     QFETCH(QString, net);
@@ -127,7 +136,8 @@ void TestVat::printoutSummary() {
     QCOMPARE(cents(t), total);
 }
 
-void TestVat::priceWithoutVat_data() {
+void TestVat::priceWithoutVat_data()
+{
     QTest::addColumn<float>("priceWithVat");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("expected");
@@ -140,7 +150,8 @@ void TestVat::priceWithoutVat_data() {
     QTest::newRow("zero rate") << 11.70f << 0.0 << u"11,7"_s;
 }
 
-void TestVat::priceWithoutVat() {
+void TestVat::priceWithoutVat()
+{
     QFETCH(float, priceWithVat);
     QFETCH(double, rate);
     QFETCH(QString, expected);
@@ -148,7 +159,8 @@ void TestVat::priceWithoutVat() {
     QCOMPARE(regional::float4Text(vat::priceWithoutVat(priceWithVat, rate)), expected);
 }
 
-void TestVat::priceWithVat_data() {
+void TestVat::priceWithVat_data()
+{
     QTest::addColumn<float>("priceWithoutVat");
     QTest::addColumn<double>("rate");
     QTest::addColumn<float>("expected");
@@ -162,7 +174,8 @@ void TestVat::priceWithVat_data() {
     QTest::newRow("zero price") << 0.0f << 17.0 << 0.0f << u"0,00"_s;
 }
 
-void TestVat::priceWithVat() {
+void TestVat::priceWithVat()
+{
     QFETCH(float, priceWithoutVat);
     QFETCH(double, rate);
     QFETCH(float, expected);
@@ -173,7 +186,8 @@ void TestVat::priceWithVat() {
     QCOMPARE(regional::money(static_cast<double>(price)), money);
 }
 
-void TestVat::rateOfMinus100() {
+void TestVat::rateOfMinus100()
+{
     QCOMPARE(failureCode([] { vat::vatContained(10.0, -100.0); }), FailureCode::DivisionByZero);
     QCOMPARE(failureCode([] { vat::vatPerUnit(10.0, -100.0); }), FailureCode::DivisionByZero);
     QCOMPARE(failureCode([] { vat::priceWithoutVat(10.0f, -100.0); }), FailureCode::DivisionByZero);
@@ -181,7 +195,8 @@ void TestVat::rateOfMinus100() {
     QCOMPARE(vat::priceWithVat(10.0f, -100.0), 0.0f);
 }
 
-void TestVat::floatOverflow() {
+void TestVat::floatOverflow()
+{
     QCOMPARE(failureCode([] { vat::priceWithoutVat(3e38f, -99.9); }), FailureCode::Overflow);
     QCOMPARE(failureCode([] { vat::priceWithVat(3e38f, 200.0); }), FailureCode::Overflow);
     QCOMPARE(failureCode([] { vat::priceWithVat(3e38f, 17.0); }), FailureCode::Overflow);

@@ -16,24 +16,28 @@ namespace testdb {
 
 namespace {
 
-QTemporaryDir &tempDir() {
+QTemporaryDir &tempDir()
+{
     static QTemporaryDir dir;
     return dir;
 }
 
-QString engineName() {
+QString engineName()
+{
     const QString name = qEnvironmentVariable("ZAZO_TEST_ENGINE");
     return name.isEmpty() ? QStringLiteral("sqlite") : name;
 }
 
 int freshCount = 0;
 
-QString postgresDatabaseName() {
+QString postgresDatabaseName()
+{
     return u"zazo_t_" + QCoreApplication::applicationName().toLower() + u'_' +
            QString::number(QCoreApplication::applicationPid());
 }
 
-zazo::ConnectionSettings postgresServer(const QString &database) {
+zazo::ConnectionSettings postgresServer(const QString &database)
+{
     zazo::ConnectionSettings s;
     s.driver = QStringLiteral("QPSQL");
     s.name = database;
@@ -43,7 +47,8 @@ zazo::ConnectionSettings postgresServer(const QString &database) {
     return s;
 }
 
-void recreatePostgresDatabase() {
+void recreatePostgresDatabase()
+{
     const QString admin = QStringLiteral("zazo_test_admin");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin);
@@ -68,21 +73,25 @@ void recreatePostgresDatabase() {
 
 } // namespace
 
-bool engineAvailable() {
+bool engineAvailable()
+{
     if (engineName() == u"postgres")
         return !qEnvironmentVariable("ZAZO_TEST_PG_HOST").isEmpty();
     return true;
 }
 
-zazo::Engine engine() {
+zazo::Engine engine()
+{
     return engineName() == u"postgres" ? zazo::Engine::Postgres : zazo::Engine::Sqlite;
 }
 
-void useTemporarySettings() {
+void useTemporarySettings()
+{
     zazo::AppSettings::initialise(tempDir().filePath(QStringLiteral("zazo-test.ini")));
 }
 
-zazo::ConnectionSettings settings() {
+zazo::ConnectionSettings settings()
+{
     if (engine() == zazo::Engine::Postgres)
         return postgresServer(postgresDatabaseName());
     zazo::ConnectionSettings s;
@@ -91,7 +100,8 @@ zazo::ConnectionSettings settings() {
     return s;
 }
 
-QSqlDatabase openFresh() {
+QSqlDatabase openFresh()
+{
     zazo::Connection::close();
     ++freshCount;
     if (engine() == zazo::Engine::Postgres)
@@ -106,7 +116,8 @@ QSqlDatabase openFresh() {
     return zazo::prepareConnection();
 }
 
-void exec(const QString &sql, const QVariantList &params) {
+void exec(const QString &sql, const QVariantList &params)
+{
     try {
         zazo::execute(zazo::prepareConnection(), sql, params);
     } catch (const zazo::Failure &failure) {
@@ -114,7 +125,8 @@ void exec(const QString &sql, const QVariantList &params) {
     }
 }
 
-QVariant scalar(const QString &sql, const QVariantList &params) {
+QVariant scalar(const QString &sql, const QVariantList &params)
+{
     try {
         const zazo::RecordSet set = zazo::RecordSet::open(zazo::prepareConnection(), sql, params);
         if (set.recordCount() == 0)
@@ -126,7 +138,8 @@ QVariant scalar(const QString &sql, const QVariantList &params) {
 }
 
 void addArticle(const QString &code, const QString &name, const QString &unit, float priceWithVat,
-                float rate, std::optional<double> promet) {
+                float rate, std::optional<double> promet)
+{
     exec(QStringLiteral("INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, "
                         "CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
                         "VALUES (?, ?, ?, ?, ?, ?, 0, ?, 0)"),
@@ -134,13 +147,15 @@ void addArticle(const QString &code, const QString &name, const QString &unit, f
           promet ? QVariant(*promet) : QVariant()});
 }
 
-void addSeller() {
+void addSeller()
+{
     exec(QStringLiteral("INSERT INTO Prodavac (Sifra, Naziv, Mjesto, Adresa, PDVBroj, NemaPDV) "
                         "VALUES ('1', 'Radnja Test', 'Tuzla', 'Glavna 2', '123456789012', "
                         "'PDV obveznik')"));
 }
 
-QString tempPath(const QString &name) {
+QString tempPath(const QString &name)
+{
     return tempDir().filePath(name);
 }
 

@@ -43,7 +43,8 @@ QString tempPath(const QString &name);
 // Entry points for test programs that use a database: a PostgreSQL run without a
 // server reports the test as skipped (exit code 77) instead of failing.
 #define ZAZO_DATABASE_TEST_MAIN(TestObject, ApplicationType)                                       \
-    int main(int argc, char **argv) {                                                              \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
         if (!testdb::engineAvailable())                                                            \
             return 77;                                                                             \
         ApplicationType app(argc, argv);                                                           \
