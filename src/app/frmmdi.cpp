@@ -1,0 +1,215 @@
+#include "app/frmmdi.h"
+
+#include "app/childwindow.h"
+#include "app/frmabout.h"
+#include "app/messages.h"
+#include "app/toolkit.h"
+#include "app/windowregistry.h"
+#include "data/settings.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QUrl>
+
+namespace zazo {
+
+namespace {
+
+FrmMDI *theMainWindow = nullptr;
+
+QMenu *addMenu(QMenuBar *bar, const QString &caption, const char *name) {
+    QMenu *menu = bar->addMenu(caption);
+    menu->setObjectName(QLatin1StringView(name));
+    menu->menuAction()->setObjectName(QLatin1StringView(name));
+    return menu;
+}
+
+QAction *addItem(QMenu *menu, const QString &caption, const char *name,
+                 const QKeySequence &shortcut = {}) {
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(QLatin1StringView(name));
+    item->setShortcut(shortcut);
+    return item;
+}
+
+} // namespace
+
+FrmMDI::FrmMDI(QWidget *parent)
+    : QMainWindow(parent)
+    , m_mdiArea(new QMdiArea(this)) {
+    theMainWindow = this;
+    setObjectName(QStringLiteral("frmMDI"));
+    setWindowTitle(applicationTitle());
+    setWindowIcon(programIcon());
+    resizeInTwips(this, 10095, 5955);
+
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_mdiArea->setBackground(palette().color(QPalette::ToolTipBase));
+    setCentralWidget(m_mdiArea);
+
+    buildMenu();
+
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, &FrmMDI::showHelp);
+}
+
+FrmMDI::~FrmMDI() {
+    // A main window deleted without being closed still unloads its children first, while
+    // they are whole.
+    unloadChildWindows();
+    if (theMainWindow == this)
+        theMainWindow = nullptr;
+}
+
+FrmMDI *FrmMDI::instance() {
+    return theMainWindow;
+}
+
+// The shortcuts are the ones the cashiers know, Ctrl+Z and Ctrl+A among them. A focused
+// text box keeps its own editing keys (undo, select all) as Qt's text controls claim them
+// before any shortcut; everywhere else the menu takes them.
+void FrmMDI::buildMenu() {
+    QMenuBar *bar = menuBar();
+
+    QMenu *mnuUnos = addMenu(bar, QStringLiteral("&Unos i Azuriranje"), "mnuUnos");
+    connect(addItem(mnuUnos, QStringLiteral("&Artikli"), "mnuArtikli",
+                    QKeySequence(Qt::CTRL | Qt::Key_A)),
+            &QAction::triggered, this, &FrmMDI::mnuArtikli_Click);
+    connect(addItem(mnuUnos, QStringLiteral("&Azuriranje Baze"), "mnuAzuriranje",
+                    QKeySequence(Qt::CTRL | Qt::Key_B)),
+            &QAction::triggered, this, &FrmMDI::mnuAzuriranje_Click);
+    connect(addItem(mnuUnos, QStringLiteral("&Zatvori Program"), "mnuNapusti",
+                    QKeySequence(Qt::CTRL | Qt::Key_Z)),
+            &QAction::triggered, this, &FrmMDI::mnuNapusti_Click);
+
+    QMenu *mnuPromet = addMenu(bar, QStringLiteral("&Prometni podaci"), "mnuPromet");
+    connect(
+        addItem(mnuPromet, QStringLiteral("&Zazo"), "mnuZazo", QKeySequence(Qt::CTRL | Qt::Key_K)),
+        &QAction::triggered, this, &FrmMDI::mnuZazo_Click);
+    connect(addItem(mnuPromet, QStringLiteral("Porezni &Racun"), "mnuPorezni",
+                    QKeySequence(Qt::CTRL | Qt::Key_R)),
+            &QAction::triggered, this, &FrmMDI::mnuPorezni_Click);
+
+    QMenu *mnuIzvjestaj = addMenu(bar, QStringLiteral("&Izvjestaji"), "mnuIzvjestaj");
+    connect(addItem(mnuIzvjestaj, QStringLiteral("&Pregled Prometa"), "mnuPregled",
+                    QKeySequence(Qt::CTRL | Qt::Key_P)),
+            &QAction::triggered, this, &FrmMDI::mnuPregled_Click);
+
+    QMenu *mnuPomoc = addMenu(bar, QStringLiteral("Pomoc"), "mnuPomoc");
+    connect(addItem(mnuPomoc, QStringLiteral("&Aplikacija Vendrel"), "mnuHelpAbout"),
+            &QAction::triggered, this, &FrmMDI::mnuHelpAbout_Click);
+}
+
+ChildWindow *FrmMDI::openChildWindow(const QString &windowName) {
+    unloadChildWindows();
+    ChildWindow *window = placeChildWindow(windowName);
+    if (window)
+        m_mdiArea->setActiveSubWindow(frameOf(window));
+    return window;
+}
+
+ChildWindow *FrmMDI::loadChildWindow(const QString &windowName) {
+    if (ChildWindow *loaded = childWindow(windowName))
+        return loaded;
+    QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    ChildWindow *window = placeChildWindow(windowName);
+    if (window && active)
+        m_mdiArea->setActiveSubWindow(active);
+    return window;
+}
+
+ChildWindow *FrmMDI::placeChildWindow(const QString &windowName) {
+    ChildWindow *window = createChildWindow(windowName);
+    if (!window)
+        return nullptr;
+    const Qt::WindowFlags flags =
+        window->isBorderless() ? Qt::FramelessWindowHint : Qt::WindowFlags();
+    QMdiSubWindow *frame = m_mdiArea->addSubWindow(window, flags);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowIcon(window->windowIcon());
+    // Whatever its design size, a child starts at the top left and fills the client area.
+    frame->setGeometry(QRect(QPoint(0, 0), m_mdiArea->viewport()->size()));
+    frame->show();
+    return window;
+}
+
+QMdiSubWindow *FrmMDI::frameOf(const ChildWindow *window) const {
+    return qobject_cast<QMdiSubWindow *>(window->parentWidget());
+}
+
+ChildWindow *FrmMDI::childWindow(const QString &windowName) const {
+    const QList<ChildWindow *> loaded = childWindows();
+    for (ChildWindow *window : loaded) {
+        if (window->objectName() == windowName)
+            return window;
+    }
+    return nullptr;
+}
+
+QList<ChildWindow *> FrmMDI::childWindows() const {
+    QList<ChildWindow *> loaded;
+    const QList<QMdiSubWindow *> frames = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *frame : frames) {
+        auto *window = qobject_cast<ChildWindow *>(frame->widget());
+        if (window && !window->isUnloaded())
+            loaded.append(window);
+    }
+    return loaded;
+}
+
+void FrmMDI::unloadChildWindows() {
+    const QList<ChildWindow *> loaded = childWindows();
+    for (ChildWindow *window : loaded)
+        window->close();
+}
+
+void FrmMDI::showHelp() {
+    const QString path = inProgramFolder(AppSettings::helpFile());
+    if (QFileInfo(path).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void FrmMDI::closeEvent(QCloseEvent *event) {
+    unloadChildWindows();
+    event->accept();
+}
+
+void FrmMDI::mnuArtikli_Click() {
+    openChildWindow(QStringLiteral("frmArtikli"));
+}
+
+void FrmMDI::mnuAzuriranje_Click() {
+    openChildWindow(QStringLiteral("frmAzuriranje"));
+}
+
+void FrmMDI::mnuNapusti_Click() {
+    close();
+}
+
+void FrmMDI::mnuZazo_Click() {
+    if (ChildWindow *till = openChildWindow(QStringLiteral("frmZazo")))
+        frameOf(till)->showMaximized();
+}
+
+void FrmMDI::mnuPorezni_Click() {
+    openChildWindow(QStringLiteral("FrmPorezni"));
+}
+
+void FrmMDI::mnuPregled_Click() {
+    openChildWindow(QStringLiteral("frmIzvjestaj"));
+}
+
+void FrmMDI::mnuHelpAbout_Click() {
+    FrmAbout about(this);
+    about.exec();
+}
+
+} // namespace zazo

@@ -1,0 +1,38 @@
+#include "app/messages.h"
+
+#include "app/errortable.h"
+#include "data/failure.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace zazo {
+
+QString applicationTitle() {
+    return QStringLiteral("Zazo");
+}
+
+void showMessage(QWidget *parent, const QString &text, const QString &title) {
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? applicationTitle() : title, text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void reportError(QWidget *parent, const Failure &failure) {
+    const ErrorMessage message = errorMessageFor(failure.code(), failure.description());
+    showMessage(parent, message.text, message.title);
+}
+
+void reportError(QWidget *parent, const std::exception &error) {
+    if (const auto *failure = dynamic_cast<const Failure *>(&error)) {
+        reportError(parent, *failure);
+        return;
+    }
+    reportError(parent, Failure(0, QString::fromLocal8Bit(error.what())));
+}
+
+void beep() {
+    QApplication::beep();
+}
+
+} // namespace zazo

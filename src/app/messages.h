@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class QWidget;
+
+namespace zazo {
+
+class Failure;
+
+// The program's name, the title of a message box that was given none.
+QString applicationTitle();
+
+// A modal box with one OK button and no icon; returns when the user closes it.
+void showMessage(QWidget *parent, const QString &text, const QString &title = {});
+
+// The one place that turns a failure into a message for the user.
+void reportError(QWidget *parent, const Failure &failure);
+
+// For anything else that was caught: a Failure is reported as such; any other exception
+// has no code of its own and is shown as code 0 with its what() text as the description.
+void reportError(QWidget *parent, const std::exception &error);
+
+void beep();
+
+} // namespace zazo

@@ -1,0 +1,60 @@
+#include "app/windowregistry.h"
+
+#include "app/childwindow.h"
+#include "app/frmlogo.h"
+
+#include <QHash>
+#include <QSize>
+
+#include <utility>
+
+namespace zazo {
+
+namespace {
+
+void registerPlaceholder(const QString &name, const QString &caption, QSize designSizeTwips) {
+    registerChildWindow(name, [name, caption, designSizeTwips] {
+        return new ChildWindow(name, caption, designSizeTwips);
+    });
+}
+
+// Every window the menu opens. A window still in the making opens as an empty window of
+// its name, caption and size; when it is ready, its line here becomes
+// registerChildWindow(name, [] { return new TheWindow; }).
+void registerWorkingWindows() {
+    registerPlaceholder(QStringLiteral("frmZazo"), QStringLiteral("Zazo"), {18795, 9885});
+    registerPlaceholder(QStringLiteral("frmArtikli"), QStringLiteral("Artikli"), {15240, 9690});
+    registerPlaceholder(QStringLiteral("frmAzuriranje"), QStringLiteral("Azuriranje baze"),
+                        {10635, 8235});
+    registerPlaceholder(QStringLiteral("FrmPorezni"), QStringLiteral("Porezni Racun"),
+                        {14430, 8595});
+    registerPlaceholder(QStringLiteral("frmIzvjestaj"), QStringLiteral("Izvjestaj"), {11265, 8580});
+    registerChildWindow(QStringLiteral("frmLogo"), [] { return new FrmLogo; });
+}
+
+QHash<QString, ChildWindowFactory> &factories() {
+    static QHash<QString, ChildWindowFactory> table;
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        registerWorkingWindows();
+    }
+    return table;
+}
+
+} // namespace
+
+void registerChildWindow(const QString &name, ChildWindowFactory factory) {
+    factories().insert(name, std::move(factory));
+}
+
+bool isChildWindowRegistered(const QString &name) {
+    return factories().contains(name);
+}
+
+ChildWindow *createChildWindow(const QString &name) {
+    const auto found = factories().constFind(name);
+    return found == factories().constEnd() ? nullptr : (*found)();
+}
+
+} // namespace zazo
