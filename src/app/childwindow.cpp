@@ -11,7 +11,8 @@ namespace zazo {
 ChildWindow::ChildWindow(const QString &name, const QString &caption, QSize designSizeTwips,
                          QWidget *parent)
     : QWidget(parent)
-    , m_designSizeTwips(designSizeTwips) {
+    , m_designSizeTwips(designSizeTwips)
+{
     setObjectName(name);
     setWindowTitle(caption);
     setWindowIcon(programIcon());
@@ -20,7 +21,8 @@ ChildWindow::ChildWindow(const QString &name, const QString &caption, QSize desi
 
 void ChildWindow::unloadSteps() {}
 
-void ChildWindow::closeEvent(QCloseEvent *event) {
+void ChildWindow::closeEvent(QCloseEvent *event)
+{
     // Unloading is never refused: the steps run once and the window goes.
     if (!m_unloaded) {
         m_unloaded = true;

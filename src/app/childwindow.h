@@ -9,7 +9,8 @@ namespace zazo {
 // unload steps run exactly once, whichever way it goes: closed itself or through its MDI
 // frame, by the shell opening a window, or with the main window. Closing it closes its
 // frame too.
-class ChildWindow : public QWidget {
+class ChildWindow : public QWidget
+{
     Q_OBJECT
 
 public:

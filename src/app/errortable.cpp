@@ -6,7 +6,8 @@ namespace {
 
 // The texts are kept as the parts they were written in, joined the same way, so that a
 // double space or a trailing space stays visible where it belongs.
-QString knownMessage(qint32 code) {
+QString knownMessage(qint32 code)
+{
     switch (code) {
     case 11:
         return QStringLiteral("Ne moze se dijeliti prazno polje!");
@@ -72,7 +73,8 @@ QString knownMessage(qint32 code) {
 
 } // namespace
 
-ErrorMessage errorMessageFor(qint32 code, const QString &description) {
+ErrorMessage errorMessageFor(qint32 code, const QString &description)
+{
     const QString known = knownMessage(code);
     if (!known.isEmpty())
         return {QStringLiteral("TERVAL"), known};

@@ -5,7 +5,8 @@
 namespace zazo {
 
 // What the error reporter shows for one failure: the box title and its text.
-struct ErrorMessage {
+struct ErrorMessage
+{
     QString title;
     QString text;
 };

@@ -11,7 +11,8 @@ namespace zazo {
 namespace {
 
 QLabel *addLabel(QWidget *dialog, QVBoxLayout *layout, const char *name, const QString &text,
-                 qreal pointSize) {
+                 qreal pointSize)
+{
     auto *label = new QLabel(text, dialog);
     label->setObjectName(QLatin1StringView(name));
     label->setAlignment(Qt::AlignCenter);
@@ -26,7 +27,8 @@ QLabel *addLabel(QWidget *dialog, QVBoxLayout *layout, const char *name, const Q
 } // namespace
 
 FrmAbout::FrmAbout(QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Aplikacija za POS sisteme"));
     setWindowIcon(programIcon());

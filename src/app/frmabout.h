@@ -5,7 +5,8 @@
 namespace zazo {
 
 // The About box, shown modally over the main window.
-class FrmAbout : public QDialog {
+class FrmAbout : public QDialog
+{
     Q_OBJECT
 
 public:

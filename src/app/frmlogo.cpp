@@ -6,7 +6,8 @@
 namespace zazo {
 
 FrmLogo::FrmLogo(QWidget *parent)
-    : ChildWindow(QStringLiteral("frmLogo"), QString(), {4680, 3090}, parent) {
+    : ChildWindow(QStringLiteral("frmLogo"), QString(), {4680, 3090}, parent)
+{
     setBorderless(true);
 
     auto *imgLogo = new QLabel(QStringLiteral("VELUNA"), this);

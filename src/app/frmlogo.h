@@ -5,7 +5,8 @@
 namespace zazo {
 
 // The seller's logo as a borderless window at the top left of the client area.
-class FrmLogo : public ChildWindow {
+class FrmLogo : public ChildWindow
+{
     Q_OBJECT
 
 public:

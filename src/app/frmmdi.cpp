@@ -24,7 +24,8 @@ namespace {
 
 FrmMDI *theMainWindow = nullptr;
 
-QMenu *addMenu(QMenuBar *bar, const QString &caption, const char *name) {
+QMenu *addMenu(QMenuBar *bar, const QString &caption, const char *name)
+{
     QMenu *menu = bar->addMenu(caption);
     menu->setObjectName(QLatin1StringView(name));
     menu->menuAction()->setObjectName(QLatin1StringView(name));
@@ -32,7 +33,8 @@ QMenu *addMenu(QMenuBar *bar, const QString &caption, const char *name) {
 }
 
 QAction *addItem(QMenu *menu, const QString &caption, const char *name,
-                 const QKeySequence &shortcut = {}) {
+                 const QKeySequence &shortcut = {})
+{
     QAction *item = menu->addAction(caption);
     item->setObjectName(QLatin1StringView(name));
     item->setShortcut(shortcut);
@@ -43,7 +45,8 @@ QAction *addItem(QMenu *menu, const QString &caption, const char *name,
 
 FrmMDI::FrmMDI(QWidget *parent)
     : QMainWindow(parent)
-    , m_mdiArea(new QMdiArea(this)) {
+    , m_mdiArea(new QMdiArea(this))
+{
     theMainWindow = this;
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(applicationTitle());
@@ -61,7 +64,8 @@ FrmMDI::FrmMDI(QWidget *parent)
     connect(help, &QShortcut::activated, this, &FrmMDI::showHelp);
 }
 
-FrmMDI::~FrmMDI() {
+FrmMDI::~FrmMDI()
+{
     // A main window deleted without being closed still unloads its children first, while
     // they are whole.
     unloadChildWindows();
@@ -69,14 +73,16 @@ FrmMDI::~FrmMDI() {
         theMainWindow = nullptr;
 }
 
-FrmMDI *FrmMDI::instance() {
+FrmMDI *FrmMDI::instance()
+{
     return theMainWindow;
 }
 
 // The shortcuts are the ones the cashiers know, Ctrl+Z and Ctrl+A among them. A focused
 // text box keeps its own editing keys (undo, select all) as Qt's text controls claim them
 // before any shortcut; everywhere else the menu takes them.
-void FrmMDI::buildMenu() {
+void FrmMDI::buildMenu()
+{
     QMenuBar *bar = menuBar();
 
     QMenu *mnuUnos = addMenu(bar, QStringLiteral("&Unos i Azuriranje"), "mnuUnos");
@@ -108,7 +114,8 @@ void FrmMDI::buildMenu() {
             &QAction::triggered, this, &FrmMDI::mnuHelpAbout_Click);
 }
 
-ChildWindow *FrmMDI::openChildWindow(const QString &windowName) {
+ChildWindow *FrmMDI::openChildWindow(const QString &windowName)
+{
     unloadChildWindows();
     ChildWindow *window = placeChildWindow(windowName);
     if (window)
@@ -116,7 +123,8 @@ ChildWindow *FrmMDI::openChildWindow(const QString &windowName) {
     return window;
 }
 
-ChildWindow *FrmMDI::loadChildWindow(const QString &windowName) {
+ChildWindow *FrmMDI::loadChildWindow(const QString &windowName)
+{
     if (ChildWindow *loaded = childWindow(windowName))
         return loaded;
     QMdiSubWindow *active = m_mdiArea->activeSubWindow();
@@ -126,7 +134,8 @@ ChildWindow *FrmMDI::loadChildWindow(const QString &windowName) {
     return window;
 }
 
-ChildWindow *FrmMDI::placeChildWindow(const QString &windowName) {
+ChildWindow *FrmMDI::placeChildWindow(const QString &windowName)
+{
     ChildWindow *window = createChildWindow(windowName);
     if (!window)
         return nullptr;
@@ -141,11 +150,13 @@ ChildWindow *FrmMDI::placeChildWindow(const QString &windowName) {
     return window;
 }
 
-QMdiSubWindow *FrmMDI::frameOf(const ChildWindow *window) const {
+QMdiSubWindow *FrmMDI::frameOf(const ChildWindow *window) const
+{
     return qobject_cast<QMdiSubWindow *>(window->parentWidget());
 }
 
-ChildWindow *FrmMDI::childWindow(const QString &windowName) const {
+ChildWindow *FrmMDI::childWindow(const QString &windowName) const
+{
     const QList<ChildWindow *> loaded = childWindows();
     for (ChildWindow *window : loaded) {
         if (window->objectName() == windowName)
@@ -154,7 +165,8 @@ ChildWindow *FrmMDI::childWindow(const QString &windowName) const {
     return nullptr;
 }
 
-QList<ChildWindow *> FrmMDI::childWindows() const {
+QList<ChildWindow *> FrmMDI::childWindows() const
+{
     QList<ChildWindow *> loaded;
     const QList<QMdiSubWindow *> frames = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *frame : frames) {
@@ -165,49 +177,59 @@ QList<ChildWindow *> FrmMDI::childWindows() const {
     return loaded;
 }
 
-void FrmMDI::unloadChildWindows() {
+void FrmMDI::unloadChildWindows()
+{
     const QList<ChildWindow *> loaded = childWindows();
     for (ChildWindow *window : loaded)
         window->close();
 }
 
-void FrmMDI::showHelp() {
+void FrmMDI::showHelp()
+{
     const QString path = inProgramFolder(AppSettings::helpFile());
     if (QFileInfo(path).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void FrmMDI::closeEvent(QCloseEvent *event) {
+void FrmMDI::closeEvent(QCloseEvent *event)
+{
     unloadChildWindows();
     event->accept();
 }
 
-void FrmMDI::mnuArtikli_Click() {
+void FrmMDI::mnuArtikli_Click()
+{
     openChildWindow(QStringLiteral("frmArtikli"));
 }
 
-void FrmMDI::mnuAzuriranje_Click() {
+void FrmMDI::mnuAzuriranje_Click()
+{
     openChildWindow(QStringLiteral("frmAzuriranje"));
 }
 
-void FrmMDI::mnuNapusti_Click() {
+void FrmMDI::mnuNapusti_Click()
+{
     close();
 }
 
-void FrmMDI::mnuZazo_Click() {
+void FrmMDI::mnuZazo_Click()
+{
     if (ChildWindow *till = openChildWindow(QStringLiteral("frmZazo")))
         frameOf(till)->showMaximized();
 }
 
-void FrmMDI::mnuPorezni_Click() {
+void FrmMDI::mnuPorezni_Click()
+{
     openChildWindow(QStringLiteral("FrmPorezni"));
 }
 
-void FrmMDI::mnuPregled_Click() {
+void FrmMDI::mnuPregled_Click()
+{
     openChildWindow(QStringLiteral("frmIzvjestaj"));
 }
 
-void FrmMDI::mnuHelpAbout_Click() {
+void FrmMDI::mnuHelpAbout_Click()
+{
     FrmAbout about(this);
     about.exec();
 }

@@ -11,7 +11,8 @@ namespace zazo {
 class ChildWindow;
 
 // The main window: the menu, and the client area that holds one working window at a time.
-class FrmMDI : public QMainWindow {
+class FrmMDI : public QMainWindow
+{
     Q_OBJECT
 
 public:

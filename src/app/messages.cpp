@@ -8,22 +8,26 @@
 
 namespace zazo {
 
-QString applicationTitle() {
+QString applicationTitle()
+{
     return QStringLiteral("Zazo");
 }
 
-void showMessage(QWidget *parent, const QString &text, const QString &title) {
+void showMessage(QWidget *parent, const QString &text, const QString &title)
+{
     QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? applicationTitle() : title, text,
                     QMessageBox::Ok, parent);
     box.exec();
 }
 
-void reportError(QWidget *parent, const Failure &failure) {
+void reportError(QWidget *parent, const Failure &failure)
+{
     const ErrorMessage message = errorMessageFor(failure.code(), failure.description());
     showMessage(parent, message.text, message.title);
 }
 
-void reportError(QWidget *parent, const std::exception &error) {
+void reportError(QWidget *parent, const std::exception &error)
+{
     if (const auto *failure = dynamic_cast<const Failure *>(&error)) {
         reportError(parent, *failure);
         return;
@@ -31,7 +35,8 @@ void reportError(QWidget *parent, const std::exception &error) {
     reportError(parent, Failure(0, QString::fromLocal8Bit(error.what())));
 }
 
-void beep() {
+void beep()
+{
     QApplication::beep();
 }
 

@@ -26,14 +26,16 @@ namespace {
 
 constexpr double twipsPerInch = 1440.0;
 
-qreal dpiX(const QWidget *w) {
+qreal dpiX(const QWidget *w)
+{
     if (w)
         return w->logicalDpiX();
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchX() : 96.0;
 }
 
-qreal dpiY(const QWidget *w) {
+qreal dpiY(const QWidget *w)
+{
     if (w)
         return w->logicalDpiY();
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -43,23 +45,27 @@ qreal dpiY(const QWidget *w) {
 // All event hooks of one control live in one filter, so that their order does not depend
 // on the order in which a window set them up: key-down handlers first, then the character
 // filter, then Enter-as-Tab, as the keys reach a control in the windows' own terms.
-class ControlEvents : public QObject {
+class ControlEvents : public QObject
+{
     Q_OBJECT
 
 public:
     explicit ControlEvents(QWidget *control)
-        : QObject(control) {
+        : QObject(control)
+    {
         control->installEventFilter(this);
     }
 
-    static ControlEvents *of(QWidget *control) {
+    static ControlEvents *of(QWidget *control)
+    {
         if (auto *existing =
                 control->findChild<ControlEvents *>(QString(), Qt::FindDirectChildrenOnly))
             return existing;
         return new ControlEvents(control);
     }
 
-    template <typename Handler> struct Hook {
+    template <typename Handler> struct Hook
+    {
         QPointer<QObject> context;
         Handler handler;
     };
@@ -85,12 +91,14 @@ private:
     QMetaObject::Connection m_activation;
 };
 
-bool isActivationChange(const QFocusEvent *event) {
+bool isActivationChange(const QFocusEvent *event)
+{
     return event->reason() == Qt::ActiveWindowFocusReason ||
            event->reason() == Qt::PopupFocusReason;
 }
 
-bool ControlEvents::eventFilter(QObject *watched, QEvent *event) {
+bool ControlEvents::eventFilter(QObject *watched, QEvent *event)
+{
     switch (event->type()) {
     case QEvent::KeyPress:
         return keyPress(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
@@ -116,7 +124,8 @@ bool ControlEvents::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
-void ControlEvents::holdFocusWhileInactive() {
+void ControlEvents::holdFocusWhileInactive()
+{
     m_holding = true;
     if (m_activation)
         return;
@@ -132,13 +141,15 @@ void ControlEvents::holdFocusWhileInactive() {
         });
 }
 
-void ControlEvents::stopHolding() {
+void ControlEvents::stopHolding()
+{
     m_holding = false;
     disconnect(m_activation);
     m_activation = {};
 }
 
-bool ControlEvents::keyPress(QWidget *control, const QKeyEvent *event) {
+bool ControlEvents::keyPress(QWidget *control, const QKeyEvent *event)
+{
     const int key = event->key() == Qt::Key_Enter ? int(Qt::Key_Return) : event->key();
     // Copied first: a handler may close the window and with it this filter.
     const auto hooks = keyDown;
@@ -171,7 +182,8 @@ bool ControlEvents::keyPress(QWidget *control, const QKeyEvent *event) {
     return false;
 }
 
-void ControlEvents::run(const std::vector<Hook<std::function<void()>>> &hooks) {
+void ControlEvents::run(const std::vector<Hook<std::function<void()>>> &hooks)
+{
     // A handler may set up further hooks or delete the control; run over a copy.
     const auto copy = hooks;
     for (const auto &hook : copy) {
@@ -181,19 +193,22 @@ void ControlEvents::run(const std::vector<Hook<std::function<void()>>> &hooks) {
 }
 
 // The window or MDI subwindow whose tab order a control belongs to.
-QWidget *tabScope(QWidget *control) {
+QWidget *tabScope(QWidget *control)
+{
     QWidget *scope = control;
     while (scope->parentWidget() && !scope->isWindow() && scope->windowType() != Qt::SubWindow)
         scope = scope->parentWidget();
     return scope;
 }
 
-bool takesTabFocus(const QWidget *w, const QWidget *scope) {
+bool takesTabFocus(const QWidget *w, const QWidget *scope)
+{
     return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
            w->isVisibleTo(scope) && w->isEnabled() && scope->isAncestorOf(w);
 }
 
-QPixmap drawnIcon(int size) {
+QPixmap drawnIcon(int size)
+{
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -212,32 +227,39 @@ QPixmap drawnIcon(int size) {
 
 } // namespace
 
-int twipsToPixelsX(int twips, const QWidget *w) {
+int twipsToPixelsX(int twips, const QWidget *w)
+{
     return qRound(twips * dpiX(w) / twipsPerInch);
 }
 
-int twipsToPixelsY(int twips, const QWidget *w) {
+int twipsToPixelsY(int twips, const QWidget *w)
+{
     return qRound(twips * dpiY(w) / twipsPerInch);
 }
 
-int pixelsToTwipsX(int pixels, const QWidget *w) {
+int pixelsToTwipsX(int pixels, const QWidget *w)
+{
     return qRound(pixels * twipsPerInch / dpiX(w));
 }
 
-int pixelsToTwipsY(int pixels, const QWidget *w) {
+int pixelsToTwipsY(int pixels, const QWidget *w)
+{
     return qRound(pixels * twipsPerInch / dpiY(w));
 }
 
-void placeInTwips(QWidget *w, int left, int top, int width, int height) {
+void placeInTwips(QWidget *w, int left, int top, int width, int height)
+{
     w->setGeometry(twipsToPixelsX(left, w), twipsToPixelsY(top, w), twipsToPixelsX(width, w),
                    twipsToPixelsY(height, w));
 }
 
-void resizeInTwips(QWidget *w, int width, int height) {
+void resizeInTwips(QWidget *w, int width, int height)
+{
     w->resize(twipsToPixelsX(width, w), twipsToPixelsY(height, w));
 }
 
-void focusNextControl(QWidget *from) {
+void focusNextControl(QWidget *from)
+{
     QWidget *scope = tabScope(from);
     for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
         if (takesTabFocus(w, scope)) {
@@ -247,35 +269,41 @@ void focusNextControl(QWidget *from) {
     }
 }
 
-void enterActsAsTab(QWidget *field) {
+void enterActsAsTab(QWidget *field)
+{
     ControlEvents::of(field)->enterActsAsTab = true;
 }
 
-void onFocusLost(QWidget *field, QObject *context, std::function<void()> handler) {
+void onFocusLost(QWidget *field, QObject *context, std::function<void()> handler)
+{
     ControlEvents::of(field)->focusLost.push_back({context, std::move(handler)});
 }
 
-void onFocusGained(QWidget *field, QObject *context, std::function<void()> handler) {
+void onFocusGained(QWidget *field, QObject *context, std::function<void()> handler)
+{
     ControlEvents::of(field)->focusGained.push_back({context, std::move(handler)});
 }
 
-void acceptOnlyCharacters(QLineEdit *field, const QString &allowed,
-                          std::function<void()> onRefused) {
+void acceptOnlyCharacters(QLineEdit *field, const QString &allowed, std::function<void()> onRefused)
+{
     ControlEvents *events = ControlEvents::of(field);
     events->filtersCharacters = true;
     events->allowed = allowed;
     events->onRefused = std::move(onRefused);
 }
 
-void onKeyDown(QWidget *field, QObject *context, std::function<bool(int key)> handler) {
+void onKeyDown(QWidget *field, QObject *context, std::function<bool(int key)> handler)
+{
     ControlEvents::of(field)->keyDown.push_back({context, std::move(handler)});
 }
 
-QWidget *findControl(QWidget *window, const QString &name) {
+QWidget *findControl(QWidget *window, const QString &name)
+{
     return window->findChild<QWidget *>(name);
 }
 
-QList<QWidget *> controlsByName(QWidget *window) {
+QList<QWidget *> controlsByName(QWidget *window)
+{
     QList<QWidget *> named;
     const QList<QWidget *> all = window->findChildren<QWidget *>();
     for (QWidget *w : all) {
@@ -285,11 +313,13 @@ QList<QWidget *> controlsByName(QWidget *window) {
     return named;
 }
 
-QColor colorFromBgr(quint32 bgr) {
+QColor colorFromBgr(quint32 bgr)
+{
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-void setBackColor(QAbstractButton *button, const QColor &color) {
+void setBackColor(QAbstractButton *button, const QColor &color)
+{
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, color.isValid()
                                            ? color
@@ -297,11 +327,13 @@ void setBackColor(QAbstractButton *button, const QColor &color) {
     button->setPalette(palette);
 }
 
-QString inProgramFolder(const QString &path) {
+QString inProgramFolder(const QString &path)
+{
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(path);
 }
 
-QIcon programIcon() {
+QIcon programIcon()
+{
     const QString file = AppSettings::iconFile();
     if (!file.isEmpty()) {
         const QString path = inProgramFolder(file);

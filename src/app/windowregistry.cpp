@@ -12,7 +12,8 @@ namespace zazo {
 
 namespace {
 
-void registerPlaceholder(const QString &name, const QString &caption, QSize designSizeTwips) {
+void registerPlaceholder(const QString &name, const QString &caption, QSize designSizeTwips)
+{
     registerChildWindow(name, [name, caption, designSizeTwips] {
         return new ChildWindow(name, caption, designSizeTwips);
     });
@@ -21,7 +22,8 @@ void registerPlaceholder(const QString &name, const QString &caption, QSize desi
 // Every window the menu opens. A window still in the making opens as an empty window of
 // its name, caption and size; when it is ready, its line here becomes
 // registerChildWindow(name, [] { return new TheWindow; }).
-void registerWorkingWindows() {
+void registerWorkingWindows()
+{
     registerPlaceholder(QStringLiteral("frmZazo"), QStringLiteral("Zazo"), {18795, 9885});
     registerPlaceholder(QStringLiteral("frmArtikli"), QStringLiteral("Artikli"), {15240, 9690});
     registerPlaceholder(QStringLiteral("frmAzuriranje"), QStringLiteral("Azuriranje baze"),
@@ -32,7 +34,8 @@ void registerWorkingWindows() {
     registerChildWindow(QStringLiteral("frmLogo"), [] { return new FrmLogo; });
 }
 
-QHash<QString, ChildWindowFactory> &factories() {
+QHash<QString, ChildWindowFactory> &factories()
+{
     static QHash<QString, ChildWindowFactory> table;
     static bool filled = false;
     if (!filled) {
@@ -44,15 +47,18 @@ QHash<QString, ChildWindowFactory> &factories() {
 
 } // namespace
 
-void registerChildWindow(const QString &name, ChildWindowFactory factory) {
+void registerChildWindow(const QString &name, ChildWindowFactory factory)
+{
     factories().insert(name, std::move(factory));
 }
 
-bool isChildWindowRegistered(const QString &name) {
+bool isChildWindowRegistered(const QString &name)
+{
     return factories().contains(name);
 }
 
-ChildWindow *createChildWindow(const QString &name) {
+ChildWindow *createChildWindow(const QString &name)
+{
     const auto found = factories().constFind(name);
     return found == factories().constEnd() ? nullptr : (*found)();
 }

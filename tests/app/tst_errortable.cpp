@@ -6,7 +6,8 @@ using namespace Qt::StringLiterals;
 
 using zazo::errorMessageFor;
 
-class TestErrorTable : public QObject {
+class TestErrorTable : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -16,7 +17,8 @@ private Q_SLOTS:
     void unknownCodes();
 };
 
-void TestErrorTable::knownCodes_data() {
+void TestErrorTable::knownCodes_data()
+{
     QTest::addColumn<qint32>("code");
     QTest::addColumn<QString>("text");
 
@@ -45,7 +47,8 @@ void TestErrorTable::knownCodes_data() {
         << qint32(0x80040E38u) << u"Dovoljan je samo jedan klik "_s;
 }
 
-void TestErrorTable::knownCodes() {
+void TestErrorTable::knownCodes()
+{
     QFETCH(qint32, code);
     QFETCH(QString, text);
 
@@ -54,7 +57,8 @@ void TestErrorTable::knownCodes() {
     QCOMPARE(message.text, text);
 }
 
-void TestErrorTable::unknownCodes_data() {
+void TestErrorTable::unknownCodes_data()
+{
     QTest::addColumn<qint32>("code");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("text");
@@ -67,7 +71,8 @@ void TestErrorTable::unknownCodes_data() {
         << qint32(0x80040E14u) << u"Syntax error"_s << u"Error: -2147217900\r\nSyntax error"_s;
 }
 
-void TestErrorTable::unknownCodes() {
+void TestErrorTable::unknownCodes()
+{
     QFETCH(qint32, code);
     QFETCH(QString, description);
     QFETCH(QString, text);

@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct SeenBox {
+struct SeenBox
+{
     bool seen = false;
     QString title;
     QString text;
@@ -22,7 +23,8 @@ struct SeenBox {
 };
 
 // Answers the next modal box with its OK button and records what it showed.
-void answerNextBox(SeenBox &seen) {
+void answerNextBox(SeenBox &seen)
+{
     QTimer::singleShot(0, qApp, [&seen] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
@@ -39,7 +41,8 @@ void answerNextBox(SeenBox &seen) {
 
 } // namespace
 
-class TestMessages : public QObject {
+class TestMessages : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -50,7 +53,8 @@ private Q_SLOTS:
     void showMessage();
 };
 
-void TestMessages::reportError_data() {
+void TestMessages::reportError_data()
+{
     QTest::addColumn<qint32>("code");
     QTest::addColumn<bool>("asStdException");
     QTest::addColumn<QString>("title");
@@ -63,7 +67,8 @@ void TestMessages::reportError_data() {
         << 3022 << true << u"TERVAL"_s << u"Promijenite sifru,  jer ista vec postoji u bazi"_s;
 }
 
-void TestMessages::reportError() {
+void TestMessages::reportError()
+{
     QFETCH(qint32, code);
     QFETCH(bool, asStdException);
     QFETCH(QString, title);
@@ -84,7 +89,8 @@ void TestMessages::reportError() {
     QCOMPARE(seen.buttons, 1);
 }
 
-void TestMessages::reportOtherException() {
+void TestMessages::reportOtherException()
+{
     SeenBox seen;
     answerNextBox(seen);
     QWidget parent;
@@ -96,7 +102,8 @@ void TestMessages::reportOtherException() {
     QCOMPARE(seen.buttons, 1);
 }
 
-void TestMessages::showMessage_data() {
+void TestMessages::showMessage_data()
+{
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("shownTitle");
 
@@ -104,7 +111,8 @@ void TestMessages::showMessage_data() {
     QTest::newRow("without a title: the program's name") << QString() << u"Zazo"_s;
 }
 
-void TestMessages::showMessage() {
+void TestMessages::showMessage()
+{
     QFETCH(QString, title);
     QFETCH(QString, shownTitle);
 

@@ -31,33 +31,40 @@ QStringList unloadLog;
 
 // A working window that notes its unload steps, and whether the main window was still
 // up while they ran.
-class RecorderWindow : public ChildWindow {
+class RecorderWindow : public ChildWindow
+{
 public:
     RecorderWindow(const QString &name, QSize designSizeTwips)
-        : ChildWindow(name, name, designSizeTwips) {}
+        : ChildWindow(name, name, designSizeTwips)
+    {}
 
 protected:
-    void unloadSteps() override {
+    void unloadSteps() override
+    {
         const bool mainShown = FrmMDI::instance() && FrmMDI::instance()->isVisible();
         unloadLog << (mainShown ? objectName() : objectName() + u" after the main window"_s);
     }
 };
 
-void registerRecorder(const QString &name, QSize designSizeTwips) {
+void registerRecorder(const QString &name, QSize designSizeTwips)
+{
     zazo::registerChildWindow(
         name, [name, designSizeTwips] { return new RecorderWindow(name, designSizeTwips); });
 }
 
-QMdiSubWindow *frameOf(const ChildWindow *window) {
+QMdiSubWindow *frameOf(const ChildWindow *window)
+{
     return qobject_cast<QMdiSubWindow *>(window->parentWidget());
 }
 
-void deleteClosedWindows() {
+void deleteClosedWindows()
+{
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Receives what the desktop would open for a file URL.
-class UrlCatcher : public QObject {
+class UrlCatcher : public QObject
+{
     Q_OBJECT
 
 public:
@@ -69,7 +76,8 @@ public Q_SLOTS:
 
 } // namespace
 
-class TestShell : public QObject {
+class TestShell : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -103,7 +111,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestShell::initTestCase() {
+void TestShell::initTestCase()
+{
     QVERIFY(m_dir.isValid());
     zazo::AppSettings::initialise(m_dir.filePath(u"zazo.ini"_s));
     registerRecorder(u"tstA"_s, {6000, 4000});
@@ -112,7 +121,8 @@ void TestShell::initTestCase() {
     registerRecorder(u"tstLarge"_s, {40000, 30000});
 }
 
-void TestShell::init() {
+void TestShell::init()
+{
     unloadLog.clear();
     m_mdi = std::make_unique<FrmMDI>();
     m_mdi->showMaximized();
@@ -120,12 +130,14 @@ void TestShell::init() {
     QVERIFY(QTest::qWaitForWindowActive(m_mdi.get()));
 }
 
-void TestShell::cleanup() {
+void TestShell::cleanup()
+{
     m_mdi.reset();
     deleteClosedWindows();
 }
 
-void TestShell::menuBar() {
+void TestShell::menuBar()
+{
     QCOMPARE(FrmMDI::instance(), m_mdi.get());
     QCOMPARE(m_mdi->objectName(), u"frmMDI"_s);
 
@@ -143,7 +155,8 @@ void TestShell::menuBar() {
                                     u"&Izvjestaji"_s, u"Pomoc"_s}));
 }
 
-void TestShell::menuItems_data() {
+void TestShell::menuItems_data()
+{
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("captions");
@@ -163,7 +176,8 @@ void TestShell::menuItems_data() {
                               << QStringList{u"&Aplikacija Vendrel"_s} << QStringList{QString()};
 }
 
-void TestShell::menuItems() {
+void TestShell::menuItems()
+{
     QFETCH(QString, menu);
     QFETCH(QStringList, names);
     QFETCH(QStringList, captions);
@@ -185,14 +199,16 @@ void TestShell::menuItems() {
     QCOMPARE(seenShortcuts, shortcuts);
 }
 
-void TestShell::childFillsClientArea_data() {
+void TestShell::childFillsClientArea_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("smaller than the client area") << u"tstSmall"_s;
     QTest::newRow("larger than the client area") << u"tstLarge"_s;
     QTest::newRow("the till") << u"frmZazo"_s;
 }
 
-void TestShell::childFillsClientArea() {
+void TestShell::childFillsClientArea()
+{
     QFETCH(QString, name);
 
     ChildWindow *window = m_mdi->openChildWindow(name);
@@ -205,7 +221,8 @@ void TestShell::childFillsClientArea() {
     QCOMPARE(m_mdi->mdiArea()->activeSubWindow(), frameOf(window));
 }
 
-void TestShell::reopeningUnloadsOnce() {
+void TestShell::reopeningUnloadsOnce()
+{
     QPointer<ChildWindow> first = m_mdi->openChildWindow(u"tstA"_s);
     QVERIFY(first);
     ChildWindow *second = m_mdi->openChildWindow(u"tstA"_s);
@@ -218,7 +235,8 @@ void TestShell::reopeningUnloadsOnce() {
     QCOMPARE(unloadLog, QStringList{u"tstA"_s});
 }
 
-void TestShell::openingAnotherUnloadsInListOrder() {
+void TestShell::openingAnotherUnloadsInListOrder()
+{
     m_mdi->loadChildWindow(u"tstA"_s);
     m_mdi->loadChildWindow(u"tstB"_s);
     QCOMPARE(m_mdi->childWindows().size(), 2);
@@ -229,7 +247,8 @@ void TestShell::openingAnotherUnloadsInListOrder() {
     QCOMPARE(m_mdi->childWindow(u"tstA"_s), nullptr);
 }
 
-void TestShell::closedFrameUnloadsOnce() {
+void TestShell::closedFrameUnloadsOnce()
+{
     ChildWindow *window = m_mdi->openChildWindow(u"tstA"_s);
     QVERIFY(frameOf(window)->close());
     QCOMPARE(unloadLog, QStringList{u"tstA"_s});
@@ -245,7 +264,8 @@ void TestShell::closedFrameUnloadsOnce() {
     QVERIFY(m_mdi->mdiArea()->subWindowList().isEmpty());
 }
 
-void TestShell::loadingBehindKeepsTheOthers() {
+void TestShell::loadingBehindKeepsTheOthers()
+{
     ChildWindow *front = m_mdi->openChildWindow(u"tstA"_s);
     ChildWindow *behind = m_mdi->loadChildWindow(u"tstB"_s);
     QVERIFY(behind);
@@ -255,7 +275,8 @@ void TestShell::loadingBehindKeepsTheOthers() {
     QCOMPARE(m_mdi->childWindows(), (QList<ChildWindow *>{front, behind}));
 }
 
-void TestShell::tillOpensMaximised() {
+void TestShell::tillOpensMaximised()
+{
     QAction *mnuZazo = m_mdi->findChild<QAction *>(u"mnuZazo"_s);
     QVERIFY(mnuZazo);
     mnuZazo->trigger();
@@ -272,7 +293,8 @@ void TestShell::tillOpensMaximised() {
     QCOMPARE(m_mdi->childWindows().size(), 1);
 }
 
-void TestShell::placeholdersCarryTheirNames_data() {
+void TestShell::placeholdersCarryTheirNames_data()
+{
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -285,7 +307,8 @@ void TestShell::placeholdersCarryTheirNames_data() {
     QTest::newRow("reports") << u"mnuPregled"_s << u"frmIzvjestaj"_s << u"Izvjestaj"_s;
 }
 
-void TestShell::placeholdersCarryTheirNames() {
+void TestShell::placeholdersCarryTheirNames()
+{
     QFETCH(QString, item);
     QFETCH(QString, name);
     QFETCH(QString, caption);
@@ -299,13 +322,15 @@ void TestShell::placeholdersCarryTheirNames() {
     QCOMPARE(m_mdi->childWindows(), QList<ChildWindow *>{window});
 }
 
-void TestShell::closingUnloadsChildrenFirst_data() {
+void TestShell::closingUnloadsChildrenFirst_data()
+{
     QTest::addColumn<bool>("byMenu");
     QTest::newRow("Zatvori Program") << true;
     QTest::newRow("close box") << false;
 }
 
-void TestShell::closingUnloadsChildrenFirst() {
+void TestShell::closingUnloadsChildrenFirst()
+{
     QFETCH(bool, byMenu);
 
     m_mdi->loadChildWindow(u"tstA"_s);
@@ -321,7 +346,8 @@ void TestShell::closingUnloadsChildrenFirst() {
     QCOMPARE(unloadLog, (QStringList{u"tstA"_s, u"tstB"_s}));
 }
 
-void TestShell::aboutBox() {
+void TestShell::aboutBox()
+{
     QStringList texts;
     QString title;
     QString titleFont;
@@ -355,13 +381,15 @@ void TestShell::aboutBox() {
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestShell::helpOnF1_data() {
+void TestShell::helpOnF1_data()
+{
     QTest::addColumn<bool>("exists");
     QTest::newRow("help file present") << true;
     QTest::newRow("help file missing") << false;
 }
 
-void TestShell::helpOnF1() {
+void TestShell::helpOnF1()
+{
     QFETCH(bool, exists);
 
     const QString help = m_dir.filePath(u"VevezezuZado.chm"_s);

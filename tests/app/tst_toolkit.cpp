@@ -19,14 +19,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A small entry window: field a, then a disabled b, a hidden c and an enabled d.
-struct EntryWindow {
+struct EntryWindow
+{
     QWidget window;
     QLineEdit *a = new QLineEdit(&window);
     QLineEdit *b = new QLineEdit(&window);
     QLineEdit *c = new QLineEdit(&window);
     QLineEdit *d = new QLineEdit(&window);
 
-    EntryWindow() {
+    EntryWindow()
+    {
         auto *layout = new QVBoxLayout(&window);
         for (QLineEdit *field : {a, b, c, d})
             layout->addWidget(field);
@@ -34,7 +36,8 @@ struct EntryWindow {
         c->hide();
     }
 
-    bool show() {
+    bool show()
+    {
         window.show();
         QApplication::setActiveWindow(&window);
         return QTest::qWaitForWindowActive(&window);
@@ -43,7 +46,8 @@ struct EntryWindow {
 
 } // namespace
 
-class TestToolkit : public QObject {
+class TestToolkit : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -66,7 +70,8 @@ private Q_SLOTS:
     void programIcon();
 };
 
-void TestToolkit::twipsAt96Dpi_data() {
+void TestToolkit::twipsAt96Dpi_data()
+{
     QTest::addColumn<int>("twips");
     QTest::addColumn<int>("pixels");
 
@@ -78,7 +83,8 @@ void TestToolkit::twipsAt96Dpi_data() {
     QTest::newRow("zero") << 0 << 0;
 }
 
-void TestToolkit::twipsAt96Dpi() {
+void TestToolkit::twipsAt96Dpi()
+{
     QFETCH(int, twips);
     QFETCH(int, pixels);
 
@@ -93,7 +99,8 @@ void TestToolkit::twipsAt96Dpi() {
     }
 }
 
-void TestToolkit::placeInTwips() {
+void TestToolkit::placeInTwips()
+{
     QWidget parent;
     QWidget child(&parent);
     if (child.logicalDpiX() != 96 || child.logicalDpiY() != 96)
@@ -104,7 +111,8 @@ void TestToolkit::placeInTwips() {
     QCOMPARE(child.geometry(), QRect(4, 290, 100, 20));
 }
 
-void TestToolkit::enterActsAsTab() {
+void TestToolkit::enterActsAsTab()
+{
     EntryWindow entry;
     zazo::enterActsAsTab(entry.a);
     zazo::enterActsAsTab(entry.d);
@@ -127,7 +135,8 @@ void TestToolkit::enterActsAsTab() {
     QCOMPARE(entry.b->text(), QString());
 }
 
-void TestToolkit::focusEvents() {
+void TestToolkit::focusEvents()
+{
     EntryWindow entry;
     QStringList seen;
     zazo::onFocusGained(entry.a, &entry.window, [&seen] { seen << u"a in"_s; });
@@ -143,13 +152,15 @@ void TestToolkit::focusEvents() {
     QCOMPARE(seen, (QStringList{u"a in"_s, u"a out"_s}));
 }
 
-void TestToolkit::activationIsNoFocusMove_data() {
+void TestToolkit::activationIsNoFocusMove_data()
+{
     QTest::addColumn<bool>("moveFocusAfterBox");
     QTest::newRow("focus stays") << false;
     QTest::newRow("program moves the focus after the box") << true;
 }
 
-void TestToolkit::activationIsNoFocusMove() {
+void TestToolkit::activationIsNoFocusMove()
+{
     QFETCH(bool, moveFocusAfterBox);
 
     EntryWindow entry;
@@ -184,7 +195,8 @@ void TestToolkit::activationIsNoFocusMove() {
     QCOMPARE(gained, 1);
 }
 
-void TestToolkit::characterFilter_data() {
+void TestToolkit::characterFilter_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("allowed");
     QTest::addColumn<QString>("text");
@@ -197,7 +209,8 @@ void TestToolkit::characterFilter_data() {
     QTest::newRow("space refused") << u"1 2"_s << amount << u"12"_s << 1;
 }
 
-void TestToolkit::characterFilter() {
+void TestToolkit::characterFilter()
+{
     QFETCH(QString, typed);
     QFETCH(QString, allowed);
     QFETCH(QString, text);
@@ -219,13 +232,15 @@ void TestToolkit::characterFilter() {
     QCOMPARE(refusals, refused);
 }
 
-void TestToolkit::keyDownRunsFirst_data() {
+void TestToolkit::keyDownRunsFirst_data()
+{
     QTest::addColumn<bool>("swallow");
     QTest::newRow("handler swallows Enter") << true;
     QTest::newRow("handler lets Enter through") << false;
 }
 
-void TestToolkit::keyDownRunsFirst() {
+void TestToolkit::keyDownRunsFirst()
+{
     QFETCH(bool, swallow);
 
     EntryWindow entry;
@@ -245,7 +260,8 @@ void TestToolkit::keyDownRunsFirst() {
     QCOMPARE(entry.d->hasFocus(), !swallow);
 }
 
-void TestToolkit::controlsByName() {
+void TestToolkit::controlsByName()
+{
     QWidget window;
     auto *frame = new QWidget(&window);
     frame->setObjectName(u"Frame40"_s);
@@ -260,7 +276,8 @@ void TestToolkit::controlsByName() {
     QCOMPARE(zazo::controlsByName(&window), (QList<QWidget *>{frame, command11, command12}));
 }
 
-void TestToolkit::colours() {
+void TestToolkit::colours()
+{
     QCOMPARE(zazo::colorFromBgr(0x00C0FFC0), QColor(0xC0, 0xFF, 0xC0));
     QCOMPARE(zazo::colorFromBgr(0x00C0C0FF), QColor(0xFF, 0xC0, 0xC0));
     QCOMPARE(zazo::colorFromBgr(0x00E0E0E0), QColor(0xE0, 0xE0, 0xE0));
@@ -273,7 +290,8 @@ void TestToolkit::colours() {
              QApplication::palette(&button).color(QPalette::Button));
 }
 
-void TestToolkit::programIcon() {
+void TestToolkit::programIcon()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     zazo::AppSettings::initialise(dir.filePath(u"zazo.ini"_s));
