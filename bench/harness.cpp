@@ -101,6 +101,7 @@ struct Row
     ShopSize size;
     double median = 0.0;
     double p95 = 0.0;
+    bool measured = false;
 };
 std::vector<Row> rows;
 
@@ -122,6 +123,7 @@ public:
             for (Row &row : rows) {
                 if (key(row) != name)
                     continue;
+                row.measured = true;
                 if (run.aggregate_name == "median")
                     row.median = ms;
                 else if (run.aggregate_name == "p95")
@@ -174,6 +176,8 @@ void writeTable(const QString &path)
     out << "| Scenario | Engine | Size | Median (ms) | p95 (ms) | Floor | Ratio to floor (median) "
            "| Goal |\n|---|---|---|---:|---:|---|---:|---|\n";
     for (const Row &row : rows) {
+        if (!row.measured)
+            continue;
         const Row *floor = floorOf(row);
         const QString ratio = floor && floor->median > 0.0
                                   ? QString::number(row.median / floor->median, 'f', 2)
@@ -237,7 +241,7 @@ void openShop(BenchEngine engine, ShopSize size)
 void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
                  std::function<void()> prepare, std::function<void()> operation)
 {
-    Row row{scenario, engineName(engine), size, 0.0, 0.0};
+    Row row{scenario, engineName(engine), size};
     rows.push_back(row);
     const std::string name = TableReporter::key(row).toStdString();
     benchmark::RegisterBenchmark(name.c_str(),

@@ -58,16 +58,18 @@ public:
     {
         if (m_rows == 0)
             return;
-        const QString marks =
-            u'(' + QStringList(m_columns.size(), QStringLiteral("?")).join(u',') + u')';
-        const QString sql = u"INSERT INTO " + m_table + u" (" + m_columns.join(u", ") +
-                            u") VALUES " + QStringList(m_rows, marks).join(u',');
-        QSqlQuery query(m_db);
-        if (!query.prepare(sql))
-            throw dialect::failureFrom(query.lastError(), dialect::engineOf(m_db));
+        // A full batch reuses one prepared statement; only the last, shorter one is
+        // parsed anew.
+        QSqlQuery &query = m_rows == m_rowsPerStatement ? m_fullBatch : m_lastBatch;
+        if (m_rows != m_rowsPerStatement || !m_fullBatchPrepared) {
+            query = QSqlQuery(m_db);
+            if (!query.prepare(statementFor(m_rows)))
+                throw dialect::failureFrom(query.lastError(), dialect::engineOf(m_db));
+            m_fullBatchPrepared = m_fullBatchPrepared || m_rows == m_rowsPerStatement;
+        }
         const Engine engine = dialect::engineOf(m_db);
-        for (const QVariant &value : std::as_const(m_pending))
-            query.addBindValue(dialect::bindable(engine, value));
+        for (int i = 0; i < m_pending.size(); ++i)
+            query.bindValue(i, dialect::bindable(engine, m_pending.at(i)));
         if (!query.exec())
             throw dialect::failureFrom(query.lastError(), engine);
         m_pending.clear();
@@ -79,8 +81,19 @@ private:
     QString m_table;
     QStringList m_columns;
     int m_rowsPerStatement;
+    QString statementFor(int rows) const
+    {
+        const QString marks =
+            u'(' + QStringList(m_columns.size(), QStringLiteral("?")).join(u',') + u')';
+        return u"INSERT INTO " + m_table + u" (" + m_columns.join(u", ") + u") VALUES " +
+               QStringList(rows, marks).join(u',');
+    }
+
     QVariantList m_pending;
     int m_rows = 0;
+    QSqlQuery m_fullBatch;
+    QSqlQuery m_lastBatch;
+    bool m_fullBatchPrepared = false;
 };
 
 } // namespace
