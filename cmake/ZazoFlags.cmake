@@ -8,6 +8,12 @@ target_compile_definitions(zazo_flags INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_USE_QSTRINGBUILDER
   QT_NO_KEYWORDS)
+if(ZAZO_FUZZ)
+  # Coverage for the fuzzers in everything they reach, with the sanitizers on.
+  target_compile_options(zazo_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(zazo_flags INTERFACE -fsanitize=address,undefined)
+endif()
 if(ZAZO_SANITIZE)
   target_compile_options(zazo_flags INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -9,6 +9,9 @@ scripts/install-deps.sh
 jobs=$(nproc)
 scripts/build.sh build
 scripts/build.sh build-sanitize -DZAZO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZAZO_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --parallel "$jobs" --target fuzz_regional
 
 . scripts/pg-server.sh
 
@@ -16,4 +19,9 @@ status=0
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" || status=1
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs" || status=1
+# A short fuzz run of the regional readers and formats, from the corpus kept in the repo.
+fuzzwork=$(mktemp -d)
+cp tests/fuzz/corpus/regional/* "$fuzzwork"/
+build-fuzz/tests/fuzz/fuzz_regional -max_total_time=20 "$fuzzwork" 2>&1 | tail -n 2 || status=1
+rm -rf "$fuzzwork"
 exit $status
