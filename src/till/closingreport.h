@@ -1,0 +1,37 @@
+#pragma once
+
+#include "till/salelines.h"
+
+namespace zazo {
+
+// The firm's name and its tax number at the top of the closing report; another shop sets
+// its own under closing/firm and closing/taxNumber. The tax number is the firm's own, not
+// the seller's VAT number.
+struct ClosingHeading
+{
+    QString firm = QStringLiteral("VARMELIN doo");
+    QString taxNumber = QStringLiteral("418093716254");
+
+    static ClosingHeading fromSettings();
+};
+
+// The closing report of one document, filled by the till from every stored line of the
+// document, read in the order of receipt and line numbers.
+struct ClosingReport
+{
+    ClosingHeading heading;
+    printout::SellerDetails seller; // town, address and VAT note are printed
+    int documentNumber = 0;         // BrDok
+    int lastReceiptNumber = 0;      // BrBlok of the last line read: the highest receipt
+    QDate date;                     // Datum of the first line read
+    QTime timeOfDay;                // when the document is closed
+    // Only quantity, unit price and rates count: the report prints no item lines.
+    QList<printout::SaleLine> items;
+
+    // The lines of the printout, without line ends. Throws Failure(NoCurrentRecord) for a
+    // document without lines, which has no report, and Failure(DivisionByZero) for a rate
+    // of -100.
+    QStringList text() const;
+};
+
+} // namespace zazo
