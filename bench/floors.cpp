@@ -21,17 +21,26 @@ constexpr int floorDocument = 32000;
 void registerFloors(BenchEngine engine, ShopSize size)
 {
     auto line = std::make_shared<int>(0);
-    addScenario({floorCommit, {}, QStringLiteral("the yardstick of every write"), 100}, engine,
-                size, nullptr, [line] {
-                    ++*line;
-                    execute(prepareConnection(),
-                            QStringLiteral("INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, "
-                                           "Vrijeme, SifArt, Kolicina, CijenaJed, CijenaSaPDV, "
-                                           "StopaPDV, Odobren, Operater, Prodavac) VALUES (?, ?, "
-                                           "?, ?, ?, 'A000001', 1, 1, 1, 17, '', 'x', '1')"),
-                            {floorDocument, 1 + *line / 30000, *line % 30000, QDate::currentDate(),
-                             QTime::currentTime()});
-                });
+    addScenario(
+        {floorCommit, {}, QStringLiteral("the yardstick of every write"), 100}, engine, size,
+        [line] {
+            // The floor's own document starts empty in every run.
+            if (*line == 0)
+                execute(prepareConnection(),
+                        QStringLiteral("DELETE FROM Stavke WHERE "
+                                       "BrDok = ?"),
+                        {floorDocument});
+        },
+        [line] {
+            ++*line;
+            execute(prepareConnection(),
+                    QStringLiteral("INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, "
+                                   "Vrijeme, SifArt, Kolicina, CijenaJed, CijenaSaPDV, "
+                                   "StopaPDV, Odobren, Operater, Prodavac) VALUES (?, ?, "
+                                   "?, ?, ?, 'A000001', 1, 1, 1, 17, '', 'x', '1')"),
+                    {floorDocument, 1 + *line / 30000, *line % 30000, QDate::currentDate(),
+                     QTime::currentTime()});
+        });
     addScenario({floorLikeScan, {}, QStringLiteral("the yardstick of a lookup keystroke"), 30},
                 engine, size, nullptr, [] {
                     const RecordSet set = RecordSet::open(
