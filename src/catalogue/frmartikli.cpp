@@ -94,6 +94,14 @@ FrmArtikli::FrmArtikli(QWidget *parent)
     fillGrid();
 }
 
+// A window deleted without being closed first unloads now, while its fields and record
+// sets are whole, so that the focus leaving a field on the way finds the window unloaded.
+FrmArtikli::~FrmArtikli()
+{
+    if (!isUnloaded())
+        close();
+}
+
 void FrmArtikli::buildControls()
 {
     QGroupBox *frame2 =

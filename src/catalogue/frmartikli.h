@@ -22,6 +22,7 @@ class FrmArtikli : public ChildWindow
 
 public:
     explicit FrmArtikli(QWidget *parent = nullptr);
+    ~FrmArtikli() override;
 
 private:
     void buildControls();

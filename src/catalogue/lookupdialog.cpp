@@ -80,10 +80,15 @@ LookupDialog::LookupDialog(const QString &name, const QString &caption, QSize si
             [this](const QString &text) { fill(ArticleLookupModel::Filter::ByCode, text); });
     connect(m_txtNazart, &QLineEdit::textChanged, this,
             [this](const QString &text) { fill(ArticleLookupModel::Filter::ByName, text); });
-    onFocusGained(m_txtSifart, this,
-                  [this] { fill(ArticleLookupModel::Filter::ByCode, m_txtSifart->text()); });
-    onFocusGained(m_txtNazart, this,
-                  [this] { fill(ArticleLookupModel::Filter::ByName, m_txtNazart->text()); });
+    // A dialog being hidden or destroyed passes its focus on without refilling the list.
+    onFocusGained(m_txtSifart, this, [this] {
+        if (isVisible())
+            fill(ArticleLookupModel::Filter::ByCode, m_txtSifart->text());
+    });
+    onFocusGained(m_txtNazart, this, [this] {
+        if (isVisible())
+            fill(ArticleLookupModel::Filter::ByName, m_txtNazart->text());
+    });
 
     // The name filter holds the focus when the dialog opens, so the list opens by name.
     fill(ArticleLookupModel::Filter::ByName, QString());
