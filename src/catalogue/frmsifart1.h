@@ -10,7 +10,8 @@ namespace zazo {
 // The article lookup of the till. A pick writes the code into the till's code field and
 // the name into its name label, then moves the focus from the code field to the quantity
 // field, so that the till looks the article up as when the code is typed. Enter picks the
-// article when the list holds exactly one.
+// article when the list holds exactly one. The till shows it modally with exec() and
+// destroys it once exec() returns.
 class FrmSifart1 : public LookupDialog
 {
     Q_OBJECT
