@@ -2,6 +2,8 @@
 
 #include "app/childwindow.h"
 #include "app/frmlogo.h"
+#include "catalogue/frmartikli.h"
+#include "maintenance/frmazuriranje.h"
 
 #include <QHash>
 #include <QSize>
@@ -25,9 +27,8 @@ void registerPlaceholder(const QString &name, const QString &caption, QSize desi
 void registerWorkingWindows()
 {
     registerPlaceholder(QStringLiteral("frmZazo"), QStringLiteral("Zazo"), {18795, 9885});
-    registerPlaceholder(QStringLiteral("frmArtikli"), QStringLiteral("Artikli"), {15240, 9690});
-    registerPlaceholder(QStringLiteral("frmAzuriranje"), QStringLiteral("Azuriranje baze"),
-                        {10635, 8235});
+    registerChildWindow(QStringLiteral("frmArtikli"), [] { return new FrmArtikli; });
+    registerChildWindow(QStringLiteral("frmAzuriranje"), [] { return new FrmAzuriranje; });
     registerPlaceholder(QStringLiteral("FrmPorezni"), QStringLiteral("Porezni Racun"),
                         {14430, 8595});
     registerPlaceholder(QStringLiteral("frmIzvjestaj"), QStringLiteral("Izvjestaj"), {11265, 8580});

@@ -1,0 +1,24 @@
+#include "catalogue/frmsifart2.h"
+
+#include <QLineEdit>
+
+namespace zazo {
+
+FrmSifart2::FrmSifart2(QLineEdit *codeField, QLineEdit *nameField, QWidget *parent)
+    : LookupDialog(QStringLiteral("FrmSifart2"), QStringLiteral("Form1"), {4680, 3195}, parent)
+    , m_codeField(codeField)
+    , m_nameField(nameField)
+{}
+
+void FrmSifart2::pickRow(int row)
+{
+    m_codeField->setText(articles().code(row));
+    m_nameField->setText(articles().name(row));
+    hide();
+    articles().clear();
+    m_codeField->setEnabled(true);
+    passFocusThrough(m_codeField, m_nameField);
+    m_codeField->setEnabled(false);
+}
+
+} // namespace zazo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QVariantList>
+
+#include <vector>
+
+namespace zazo {
+
+// The rows of a query, read a page at a time as the view scrolls down to them, so that a
+// list of the whole catalogue fills at once however many articles it holds. The query
+// must give a stable order; pages are read with LIMIT and OFFSET. Reading fails silently,
+// as the lists of the catalogue do: the rows read so far stay.
+class PagedQueryModel : public QAbstractTableModel
+{
+public:
+    static constexpr int pageSize = 200;
+
+    explicit PagedQueryModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // Replaces the rows by the first page of the query. False when the query failed; the
+    // list is then empty.
+    bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+    void clear();
+
+    // Every row of the query has been read.
+    bool isComplete() const { return m_complete; }
+    // A column of a row read, by its place in the select list.
+    QVariant value(int row, int column) const;
+
+private:
+    bool readPage();
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    QVariantList m_params;
+    std::vector<QVariantList> m_rows;
+    bool m_complete = true;
+};
+
+} // namespace zazo
