@@ -2,6 +2,7 @@
 
 #include "app/childwindow.h"
 #include "app/frmlogo.h"
+#include "till/frmzazo.h"
 
 #include <QHash>
 #include <QSize>
@@ -24,7 +25,7 @@ void registerPlaceholder(const QString &name, const QString &caption, QSize desi
 // registerChildWindow(name, [] { return new TheWindow; }).
 void registerWorkingWindows()
 {
-    registerPlaceholder(QStringLiteral("frmZazo"), QStringLiteral("Zazo"), {18795, 9885});
+    registerChildWindow(QStringLiteral("frmZazo"), [] { return new FrmZazo; });
     registerPlaceholder(QStringLiteral("frmArtikli"), QStringLiteral("Artikli"), {15240, 9690});
     registerPlaceholder(QStringLiteral("frmAzuriranje"), QStringLiteral("Azuriranje baze"),
                         {10635, 8235});
