@@ -472,7 +472,8 @@ void FrmZazo::writeEntry(till::LineWrite mode)
     try {
         if (corrected)
             m_runningTotal.subtract(written.replacedAmount);
-        m_txtBrstavka->setText(QString::number(written.lineNumber + 1));
+        m_txtBrstavka->setText(
+            QString::number(till::nextLineNumber(m_txtBrstavka->text(), written)));
         m_txtOperater->setFocus();
         reloadReceiptGrid();
         m_runningTotal.add(amount);

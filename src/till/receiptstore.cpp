@@ -5,6 +5,10 @@
 #include "data/regional.h"
 
 #include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +28,14 @@ QVariantList receiptParams(const QString &document, const QString &receipt)
     return dialect::numberEqualsTextParams(document) + dialect::numberEqualsTextParams(receipt);
 }
 
+// Transaction control is sent as it is: PostgreSQL does not prepare it.
+void control(const QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+}
+
 // A series of writes that stands or falls as one. SQLite takes the write lock at once, so
 // a second till waits for it instead of failing half way.
 class Transaction
@@ -32,14 +44,14 @@ public:
     explicit Transaction(const QSqlDatabase &db)
         : m_db(db)
     {
-        execute(m_db,
+        control(m_db,
                 dialect::engineOf(m_db) == Engine::Sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
     }
     ~Transaction()
     {
         if (!m_done) {
             try {
-                execute(m_db, u"ROLLBACK"_s);
+                control(m_db, u"ROLLBACK"_s);
             } catch (const Failure &) {
                 // The connection is gone; the engine drops the transaction with it.
             }
@@ -50,7 +62,7 @@ public:
 
     void commit()
     {
-        execute(m_db, u"COMMIT"_s);
+        control(m_db, u"COMMIT"_s);
         m_done = true;
     }
 
@@ -63,15 +75,15 @@ private:
 // transaction usable (PostgreSQL refuses every statement after a failed one otherwise).
 template <typename Step> void runUndoable(const QSqlDatabase &db, Step step)
 {
-    execute(db, u"SAVEPOINT till_step"_s);
+    control(db, u"SAVEPOINT till_step"_s);
     try {
         step();
     } catch (const Failure &) {
-        execute(db, u"ROLLBACK TO SAVEPOINT till_step"_s);
-        execute(db, u"RELEASE SAVEPOINT till_step"_s);
+        control(db, u"ROLLBACK TO SAVEPOINT till_step"_s);
+        control(db, u"RELEASE SAVEPOINT till_step"_s);
         throw;
     }
-    execute(db, u"RELEASE SAVEPOINT till_step"_s);
+    control(db, u"RELEASE SAVEPOINT till_step"_s);
 }
 
 void moveTurnover(const QSqlDatabase &db, const QString &code, double change)
@@ -199,6 +211,12 @@ std::optional<QString> operatorName(const QSqlDatabase &db, const QString &typed
 float lineAmount(float quantity, float unitPrice)
 {
     return quantity * unitPrice;
+}
+
+int nextLineNumber(const QString &shownNumber, const WrittenLine &written)
+{
+    const int following = written.lineNumber + 1;
+    return written.updatedExisting ? std::max(shownNumber.toInt(), following) : following;
 }
 
 WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite mode)

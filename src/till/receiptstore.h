@@ -87,6 +87,11 @@ struct WrittenLine
     std::optional<Failure> turnoverFailure;
 };
 
+// The number the next new line gets: the one after the line just added. A corrected line
+// leaves the number as it was, since lines after it exist already and numbers are unique
+// within a receipt.
+int nextLineNumber(const QString &shownNumber, const WrittenLine &written);
+
 // Writes the article's line of the receipt (one line per article) and moves the
 // article's Promet by what the line's quantity changed, in one transaction, so a crash
 // never leaves a line without its Promet or the other way round. When finding or storing
