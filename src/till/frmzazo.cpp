@@ -95,12 +95,6 @@ void setBackground(QWidget *widget, quint32 bgr)
     widget->setAutoFillBackground(true);
 }
 
-void selectAllIn(QLineEdit *field)
-{
-    field->setFocus();
-    field->selectAll();
-}
-
 } // namespace
 
 FrmZazo::FrmZazo(QWidget *parent)
@@ -343,6 +337,13 @@ void FrmZazo::setGridHeadings()
     resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
 }
 
+// The cashier never types a number: the till finds them from the stored lines.
+void FrmZazo::disableNumberBoxes()
+{
+    for (QLineEdit *box : {m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
+        box->setEnabled(false);
+}
+
 void FrmZazo::findDocumentNumber()
 {
     try {
@@ -353,8 +354,7 @@ void FrmZazo::findDocumentNumber()
         // An empty Stavke starts the first document.
         for (QLineEdit *number : {m_txtBrdok, m_txtBrblok, m_txtBrstavka})
             number->setText(u"1"_s);
-        for (QLineEdit *box : {m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
-            box->setEnabled(false);
+        disableNumberBoxes();
     }
 }
 
@@ -366,8 +366,7 @@ void FrmZazo::findReceiptNumber()
         m_txtBrblok->setEnabled(false);
     } catch (const Failure &) {
         m_txtBrblok->setText(u"1"_s);
-        for (QLineEdit *box : {m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
-            box->setEnabled(false);
+        disableNumberBoxes();
     }
 }
 
@@ -379,8 +378,7 @@ void FrmZazo::findLineNumber()
         m_txtBrstavka->setEnabled(false);
     } catch (const Failure &) {
         m_txtBrstavka->setText(u"1"_s);
-        for (QLineEdit *box : {m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
-            box->setEnabled(false);
+        disableNumberBoxes();
     }
 }
 
@@ -502,7 +500,8 @@ void FrmZazo::showTotal()
 
 void FrmZazo::focusQuantity()
 {
-    selectAllIn(m_txtKolicina);
+    m_txtKolicina->setFocus();
+    m_txtKolicina->selectAll();
 }
 
 void FrmZazo::reloadReceiptGrid()
@@ -573,6 +572,8 @@ void FrmZazo::clearBoard()
     m_slotCodes.fill(QString());
 }
 
+// The slot codes of the board category; no article button is shown until the board is
+// filled from the catalogue.
 void FrmZazo::layoutArticleBoard()
 {
     for (QPushButton *article : m_articleButtons)
@@ -583,6 +584,7 @@ void FrmZazo::layoutArticleBoard()
     focusQuantity();
 }
 
+// A category button shows only when its category row was found.
 void FrmZazo::layoutCategoryButtons()
 {
     for (size_t k = 0; k < m_categoryButtons.size(); ++k)

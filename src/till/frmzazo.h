@@ -93,6 +93,7 @@ private:
     void emptyReceipt();
     void showArticleLookup();
     void showTotal();
+    void disableNumberBoxes();
     void focusQuantity();
     till::LineEntry lineEntry() const;
 

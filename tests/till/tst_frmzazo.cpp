@@ -391,6 +391,9 @@ void TestFrmZazo::wholeSale()
 {
     QVERIFY(openTill());
     signInAs(u"7"_s);
+    // Enter moves on from the operator code to the article code.
+    QTest::keyClick(edit(u"txtOperater"_s), Qt::Key_Return);
+    QTRY_VERIFY(focused(u"txtSifra"_s));
     enterLine(u"100"_s, u"2"_s);
     QCOMPARE(labelText(u"Label11"_s), u"2,30"_s);
     QTRY_VERIFY(focused(u"txtOperater"_s));
