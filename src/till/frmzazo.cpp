@@ -165,14 +165,14 @@ void FrmZazo::createControls()
     m_labelOperater->setFont(fontOf(u"MS Sans Serif"_s, 13.5, false));
 
     m_Frame1 = frame(this, u"Frame1"_s, u"Dokument"_s, 6550, 1700, 6000, 1050);
-    label(m_Frame1, u"lblDatum"_s, u"Datum"_s, 120, 240, 1400, 250);
-    label(m_Frame1, u"lblBrdok"_s, u"Broj dokumenta"_s, 1600, 240, 1400, 250);
-    label(m_Frame1, u"lblBrblok"_s, u"Broj racuna"_s, 3100, 240, 1300, 250);
-    label(m_Frame1, u"lblBrstavka"_s, u"Stavka u  racunu"_s, 4500, 240, 1400, 250);
-    m_txtDatum = textBox(m_Frame1, u"txtDatum"_s, 120, 520, 1400, 380);
-    m_txtBrdok = textBox(m_Frame1, u"txtBrdok"_s, 1600, 520, 1400, 380);
-    m_txtBrblok = textBox(m_Frame1, u"txtBrblok"_s, 3100, 520, 1300, 380);
-    m_txtBrstavka = textBox(m_Frame1, u"txtBrstavka"_s, 4500, 520, 1400, 380);
+    label(m_Frame1, u"lblDatum"_s, u"Datum"_s, 120, 300, 1300, 250);
+    label(m_Frame1, u"lblBrdok"_s, u"Broj dokumenta"_s, 1480, 300, 1550, 250);
+    label(m_Frame1, u"lblBrblok"_s, u"Broj racuna"_s, 3090, 300, 1250, 250);
+    label(m_Frame1, u"lblBrstavka"_s, u"Stavka u  racunu"_s, 4400, 300, 1550, 250);
+    m_txtDatum = textBox(m_Frame1, u"txtDatum"_s, 120, 580, 1300, 380);
+    m_txtBrdok = textBox(m_Frame1, u"txtBrdok"_s, 1480, 580, 1550, 380);
+    m_txtBrblok = textBox(m_Frame1, u"txtBrblok"_s, 3090, 580, 1250, 380);
+    m_txtBrstavka = textBox(m_Frame1, u"txtBrstavka"_s, 4400, 580, 1550, 380);
 
     m_Frame2 =
         frame(this, u"Frame2"_s, u"Izbor Artikla po NAZIVU I SIFRI"_s, 6550, 2850, 6000, 800);

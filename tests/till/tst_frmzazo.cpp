@@ -93,6 +93,7 @@ private Q_SLOTS:
     void opensWithItsControls_data();
     void opensWithItsControls();
     void startUpState();
+    void sellerRowMissing();
     void numbering_data();
     void numbering();
 
@@ -318,6 +319,14 @@ void TestFrmZazo::startUpState()
     QCOMPARE(m_till->sellerDetails().mjesto, u"Tuzla"_s);
     QCOMPARE(m_till->sellerDetails().nemaPdv, u"PDV obveznik"_s);
     QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+}
+
+void TestFrmZazo::sellerRowMissing()
+{
+    testdb::exec(u"DELETE FROM Prodavac"_s);
+    QVERIFY(openTill());
+    QCOMPARE(m_catcher->messages, QStringList{u"TERVAL | Niste unijeli artikal!"_s});
+    QCOMPARE(m_till->sellerDetails().mjesto, QString());
 }
 
 void TestFrmZazo::numbering_data()
