@@ -253,12 +253,10 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite 
         quantityChange = entry.quantity;
         written.lineNumber = insertLine(db, entry);
     }
-    if (quantityChange != 0.0) {
-        try {
-            runUndoable(db, [&] { moveTurnover(db, entry.code, quantityChange); });
-        } catch (const Failure &failure) {
-            written.turnoverFailure = failure;
-        }
+    try {
+        runUndoable(db, [&] { moveTurnover(db, entry.code, quantityChange); });
+    } catch (const Failure &failure) {
+        written.turnoverFailure = failure;
     }
     transaction.commit();
     return written;
