@@ -4,6 +4,7 @@
 #include "app/frmlogo.h"
 #include "catalogue/frmartikli.h"
 #include "maintenance/frmazuriranje.h"
+#include "till/frmzazo.h"
 
 #include <QHash>
 #include <QSize>
@@ -26,7 +27,7 @@ void registerPlaceholder(const QString &name, const QString &caption, QSize desi
 // registerChildWindow(name, [] { return new TheWindow; }).
 void registerWorkingWindows()
 {
-    registerPlaceholder(QStringLiteral("frmZazo"), QStringLiteral("Zazo"), {18795, 9885});
+    registerChildWindow(QStringLiteral("frmZazo"), [] { return new FrmZazo; });
     registerChildWindow(QStringLiteral("frmArtikli"), [] { return new FrmArtikli; });
     registerChildWindow(QStringLiteral("frmAzuriranje"), [] { return new FrmAzuriranje; });
     registerPlaceholder(QStringLiteral("FrmPorezni"), QStringLiteral("Porezni Racun"),

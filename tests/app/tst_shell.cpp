@@ -119,6 +119,10 @@ void TestShell::initTestCase()
     registerRecorder(u"tstB"_s, {6000, 4000});
     registerRecorder(u"tstSmall"_s, {1500, 1000});
     registerRecorder(u"tstLarge"_s, {40000, 30000});
+    // The shell is tested without a database: the till stands in as an empty window.
+    zazo::registerChildWindow(u"frmZazo"_s, [] {
+        return new ChildWindow(u"frmZazo"_s, u"Zazo"_s, {18795, 9885});
+    });
 }
 
 void TestShell::init()

@@ -1,0 +1,724 @@
+#include "till/frmzazo.h"
+
+#include "app/messages.h"
+#include "app/toolkit.h"
+#include "catalogue/frmsifart1.h"
+#include "data/connection.h"
+#include "data/failure.h"
+#include "data/recordset.h"
+#include "data/regional.h"
+
+#include <QDate>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace zazo {
+
+namespace {
+
+const QString gridToolTip =
+    u"Za izmjenu kolcine kliknuti na stavku pa u polju kolicina upisati ispravnu kolicinu. Ako "
+    u"se upise 0 stavka nece biti printana."_s;
+
+// The classic desktop colours the till was laid out in.
+constexpr quint32 inactiveTitleColour = 0x00DBCDBF;
+constexpr quint32 applicationWorkspaceColour = 0x00ABABAB;
+constexpr quint32 lightGreen = 0x00C0FFC0;
+constexpr quint32 lightGrey = 0x00E0E0E0;
+constexpr quint32 lightRed = 0x00C0C0FF;
+constexpr quint32 red = 0x000000FF;
+
+constexpr int gridHeight = 2685;
+constexpr int gridWidth = 6400;
+// Room for the vertical scroll bar once the lines no longer fit.
+constexpr int gridWidthScrolling = 6680;
+constexpr int gridRowsWithoutScrolling = 10;
+
+QFont fontOf(const QString &family, qreal points, bool bold)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+template <typename Control>
+Control *place(Control *control, const QString &name, int left, int top, int width, int height)
+{
+    control->setObjectName(name);
+    placeInTwips(control, left, top, width, height);
+    return control;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption, int left, int top,
+                    int width, int height)
+{
+    auto *control = place(new QPushButton(caption, parent), name, left, top, width, height);
+    control->setAutoDefault(false);
+    return control;
+}
+
+QLabel *label(QWidget *parent, const QString &name, const QString &caption, int left, int top,
+              int width, int height)
+{
+    return place(new QLabel(caption, parent), name, left, top, width, height);
+}
+
+QLineEdit *textBox(QWidget *parent, const QString &name, int left, int top, int width, int height)
+{
+    return place(new QLineEdit(parent), name, left, top, width, height);
+}
+
+QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, int left, int top,
+                 int width, int height)
+{
+    return place(new QGroupBox(caption, parent), name, left, top, width, height);
+}
+
+QRadioButton *option(QWidget *parent, const QString &name, const QString &caption, int left,
+                     int top)
+{
+    return place(new QRadioButton(caption, parent), name, left, top, 1300, 330);
+}
+
+void setBackground(QWidget *widget, quint32 bgr)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colorFromBgr(bgr));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+FrmZazo::FrmZazo(QWidget *parent)
+    : ChildWindow(u"frmZazo"_s, u"Zazo"_s, {18795, 9885}, parent)
+{
+    createControls();
+    arrangeTabOrder();
+    connectEvents();
+
+    m_saleSign = u"+"_s;
+    m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
+    m_Command60->setText(u"storno "_s);
+    m_db = prepareConnection();
+    setGridHeadings();
+    m_boardCategory = u"a"_s;
+    clearBoard();
+    layoutArticleBoard();
+    layoutCategoryButtons();
+    findDocumentNumber();
+    findReceiptNumber();
+    findLineNumber();
+    m_txtDatum->setText(regional::dateText(QDate::currentDate()));
+    m_Label7->setEnabled(false);
+    m_Label8->setEnabled(false);
+    reloadReceiptGrid();
+    m_txtKolicina->setText(m_saleSign == u"+" ? u"1"_s : u"-1"_s);
+    m_txtUplata->setVisible(true);
+    m_txtKusur->setVisible(true);
+    m_txtKusur->setEnabled(false);
+    m_cmdZakljucak->setVisible(false);
+    readSellerDetails();
+    m_runningTotal.reset();
+    m_Label11->setText(u"0"_s);
+    m_Label7->setText(u"0"_s);
+    m_Label8->clear();
+    m_Label9->clear();
+    m_cmdSnimi->setEnabled(false);
+}
+
+void FrmZazo::createControls()
+{
+    setFont(fontOf(u"MS Sans Serif"_s, 8.25, true));
+    setBackground(this, inactiveTitleColour);
+
+    createBoard();
+
+    m_MSFlexGrid1 =
+        place(new QTableWidget(1, 5, this), u"MSFlexGrid1"_s, 30, 1170, gridWidth, gridHeight);
+    m_MSFlexGrid1->setToolTip(gridToolTip);
+    m_MSFlexGrid1->horizontalHeader()->hide();
+    m_MSFlexGrid1->verticalHeader()->hide();
+    m_MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_MSFlexGrid1->setFocusPolicy(Qt::ClickFocus);
+
+    m_Command10 = button(this, u"Command10"_s, u"Operater ?"_s, 6550, 1170, 1700, 450);
+    m_Command10->setToolTip(u"Klikni za upis sifre misom."_s);
+    m_Command10->setFont(fontOf(u"Arial"_s, 11.25, true));
+    m_txtOperater = textBox(this, u"txtOperater"_s, 8350, 1170, 1500, 450);
+    m_txtOperater->setEchoMode(QLineEdit::Password);
+    m_txtOperater->setMaxLength(13);
+    QPalette operatorPalette = m_txtOperater->palette();
+    operatorPalette.setColor(QPalette::Base, operatorPalette.color(QPalette::ToolTipBase));
+    m_txtOperater->setPalette(operatorPalette);
+    m_labelOperater = label(this, u"labelOperater"_s, QString(), 9950, 1170, 2600, 450);
+    m_labelOperater->setAlignment(Qt::AlignCenter);
+    m_labelOperater->setFont(fontOf(u"MS Sans Serif"_s, 13.5, false));
+
+    m_Frame1 = frame(this, u"Frame1"_s, u"Dokument"_s, 6550, 1700, 6000, 1050);
+    label(m_Frame1, u"lblDatum"_s, u"Datum"_s, 120, 300, 1300, 250);
+    label(m_Frame1, u"lblBrdok"_s, u"Broj dokumenta"_s, 1480, 300, 1550, 250);
+    label(m_Frame1, u"lblBrblok"_s, u"Broj racuna"_s, 3090, 300, 1250, 250);
+    label(m_Frame1, u"lblBrstavka"_s, u"Stavka u  racunu"_s, 4400, 300, 1550, 250);
+    m_txtDatum = textBox(m_Frame1, u"txtDatum"_s, 120, 580, 1300, 380);
+    m_txtBrdok = textBox(m_Frame1, u"txtBrdok"_s, 1480, 580, 1550, 380);
+    m_txtBrblok = textBox(m_Frame1, u"txtBrblok"_s, 3090, 580, 1250, 380);
+    m_txtBrstavka = textBox(m_Frame1, u"txtBrstavka"_s, 4400, 580, 1550, 380);
+
+    m_Frame2 =
+        frame(this, u"Frame2"_s, u"Izbor Artikla po NAZIVU I SIFRI"_s, 6550, 2850, 6000, 800);
+    m_cmdArtikal = button(m_Frame2, u"cmdArtikal"_s, u"?"_s, 120, 300, 500, 380);
+    m_cmdArtikal->setToolTip(u"Klikni za izbor Artikla po Sifri ili Nazivu"_s);
+    m_Label8 = label(m_Frame2, u"Label8"_s, QString(), 700, 300, 3700, 380);
+    m_Label17 = label(m_Frame2, u"Label17"_s, u"jed. mj."_s, 4450, 300, 700, 380);
+    m_Label9 = label(m_Frame2, u"Label9"_s, QString(), 5200, 300, 700, 380);
+
+    m_Command59 = button(this, u"Command59"_s, u"PRODAJA"_s, 6550, 3750, 2950, 500);
+    m_Command59->setFont(fontOf(u"Tahoma"_s, 8.25, false));
+    setBackColor(m_Command59, colorFromBgr(lightGreen));
+    m_Command60 = button(this, u"Command60"_s, u"STORNO"_s, 9600, 3750, 2950, 500);
+    m_Command60->setFont(fontOf(u"Tahoma"_s, 8.25, false));
+    setBackColor(m_Command60, colorFromBgr(lightGrey));
+
+    m_Frame3 = frame(this, u"Frame3"_s, QString(), 12650, 1170, 6050, 1450);
+    label(m_Frame3, u"lblSifra"_s, u"Šifra artikla"_s, 120, 240, 2200, 250);
+    m_txtSifra = textBox(m_Frame3, u"txtSifra"_s, 120, 520, 2200, 420);
+    m_txtSifra->setMaxLength(13);
+    label(m_Frame3, u"lblCijena"_s, u"CIJENA"_s, 2450, 240, 1500, 250);
+    m_Label7 = label(m_Frame3, u"Label7"_s, QString(), 2450, 520, 1500, 420);
+    label(m_Frame3, u"lblKm"_s, u"KM"_s, 4000, 520, 500, 420);
+    label(m_Frame3, u"lblUkupno"_s, u"UKUPNO KM"_s, 120, 1000, 1700, 380);
+    m_Label11 = label(m_Frame3, u"Label11"_s, QString(), 1900, 960, 4000, 440);
+    m_Label11->setFont(fontOf(u"Arial"_s, 13.5, true));
+
+    m_Commandkol = button(this, u"Commandkol"_s, u"Količina ?"_s, 12650, 2700, 1500, 420);
+    m_Commandkol->setToolTip(u"Klikni za upis kolicine misom."_s);
+    m_txtKolicina = textBox(this, u"txtKolicina"_s, 14200, 2700, 1100, 420);
+    m_txtKolicina->setMaxLength(8);
+    m_cmdSnimi = button(this, u"cmdSnimi"_s, u"&Upiši količinu"_s, 15350, 2700, 1650, 420);
+    m_cmdOdustani = button(this, u"cmdOdustani"_s, u"&Odustani od upisa"_s, 17050, 2700, 1700, 420);
+
+    m_Frame4 = frame(this, u"Frame4"_s, u"Način plaćanja"_s, 12650, 3200, 3000, 1100);
+    m_OptGotovina = option(m_Frame4, u"OptGotovina"_s, u"Gotovina"_s, 120, 300);
+    m_OptKartica = option(m_Frame4, u"OptKartica"_s, u"Kartica"_s, 1500, 300);
+    m_OptCek = option(m_Frame4, u"OptCek"_s, u"Ček"_s, 120, 680);
+    m_OptVirman = option(m_Frame4, u"OptVirman"_s, u"Virman"_s, 1500, 680);
+    m_OptGotovina->setChecked(true);
+
+    const QFont amountFont = fontOf(u"Arial"_s, 13.5, true);
+    m_Label4 = label(this, u"Label4"_s, u"UPLATA"_s, 15750, 3200, 1450, 250);
+    m_txtUplata = textBox(this, u"txtUplata"_s, 15750, 3450, 1450, 450);
+    m_Label14 = label(this, u"Label14"_s, u"KUSUR"_s, 17300, 3200, 1450, 250);
+    m_txtKusur = textBox(this, u"txtKusur"_s, 17300, 3450, 1450, 450);
+    for (QLineEdit *amount : {m_txtUplata, m_txtKusur}) {
+        amount->setAlignment(Qt::AlignCenter);
+        amount->setFont(amountFont);
+    }
+
+    m_Command61 = button(this, u"Command61"_s, u"Zaključi DAN"_s, 15750, 3950, 3000, 350);
+    m_Command61->setToolTip(u"Zakljuci dokument za kraj radnog dana."_s);
+    setBackColor(m_Command61, colorFromBgr(lightRed));
+    m_cmdZakljucak =
+        button(this, u"cmdZakljucak"_s, u"KLIKNI DA POTVRDIŠ  ZAKLJUČIVANJE DOKUMENTA"_s, 4200,
+               5400, 10000, 1200);
+    m_cmdZakljucak->setToolTip(
+        u"zakljucak se radi na kraju dana ili smjene. prvo kliknite na slovo Z, a zatim na dugme "
+        u"Zakljucak dokumenta"_s);
+    m_cmdZakljucak->setFont(fontOf(u"Arial"_s, 11.25, true));
+    setBackColor(m_cmdZakljucak, colorFromBgr(red));
+    m_cmdZakljucak->raise();
+}
+
+void FrmZazo::createBoard()
+{
+    // The category buttons start on a grid of two rows; layoutCategoryButtons places them.
+    constexpr std::array<int, 5> columnLefts{60, 2300, 4540, 6810, 9060};
+    const QFont categoryFont = fontOf(u"Tahoma"_s, 8.25, false);
+    for (int k = 0; k < 10; ++k) {
+        QPushButton *category =
+            button(this, u"Command"_s + QString::number(k), u"Command1"_s,
+                   columnLefts[static_cast<size_t>(k / 2)], k % 2 == 0 ? 60 : 600, 2100, 400);
+        category->setFont(categoryFont);
+        m_categoryButtons[static_cast<size_t>(k)] = category;
+    }
+    m_categoryButtons[0]->setToolTip(u"Klikni zA POČETAK"_s);
+
+    m_Frame40 = frame(this, u"Frame40"_s, QString(), 60, 4350, 20490, 6000);
+    setBackground(m_Frame40, applicationWorkspaceColour);
+    m_CmdStampa = button(m_Frame40, u"CmdStampa"_s, u"Štampaj racuna"_s, 480, 390, 1080, 1065);
+    m_CmdStampa->setToolTip(u"Štampanje racuna."_s);
+    m_Commandodust =
+        button(m_Frame40, u"Commandodust"_s, u"Odustani od računa"_s, 2160, 390, 1110, 1065);
+    m_Commandodust->setToolTip(
+        u"Odustani od izdavanja racuna. Upisane stavke će biti brisani sa racuna."_s);
+    const QFont articleFont = fontOf(u"Tahoma"_s, 9.75, true);
+    for (int j = 1; j <= 44; ++j) {
+        QPushButton *article =
+            button(m_Frame40, u"Command"_s + QString::number(10 + j), QString(), 0, 0, 3000, 400);
+        article->setFont(articleFont);
+        article->setVisible(false);
+        m_articleButtons[static_cast<size_t>(j - 1)] = article;
+    }
+}
+
+// Enter moves on as Tab does: from the operator code to the article code to the quantity.
+void FrmZazo::arrangeTabOrder()
+{
+    QList<QWidget *> order{
+        m_txtOperater, m_txtSifra,  m_txtKolicina, m_cmdSnimi,    m_cmdOdustani, m_cmdArtikal,
+        m_Commandkol,  m_txtUplata, m_OptGotovina, m_OptKartica,  m_OptCek,      m_OptVirman,
+        m_Command59,   m_Command60, m_Command61,   m_Command10,   m_CmdStampa,   m_Commandodust,
+        m_txtDatum,    m_txtBrdok,  m_txtBrblok,   m_txtBrstavka, m_txtKusur};
+    for (QPushButton *category : m_categoryButtons)
+        order << category;
+    for (QPushButton *article : m_articleButtons)
+        order << article;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void FrmZazo::connectEvents()
+{
+    connect(m_Command59, &QPushButton::clicked, this, &FrmZazo::Command59_Click);
+    connect(m_Command60, &QPushButton::clicked, this, &FrmZazo::Command60_Click);
+    connect(m_Commandodust, &QPushButton::clicked, this, &FrmZazo::Commandodust_Click);
+    connect(m_cmdOdustani, &QPushButton::clicked, this, &FrmZazo::cmdOdustani_Click);
+    connect(m_cmdSnimi, &QPushButton::clicked, this, &FrmZazo::cmdSnimi_Click);
+    connect(m_cmdArtikal, &QPushButton::clicked, this, &FrmZazo::cmdArtikal_Click);
+    connect(m_Command10, &QPushButton::clicked, this, &FrmZazo::Command10_Click);
+    connect(m_MSFlexGrid1, &QTableWidget::cellClicked, this,
+            [this](int row, int) { MSFlexGrid1_Click(row); });
+
+    enterActsAsTab(m_txtOperater);
+    onFocusLost(m_txtSifra, this, [this] { txtSifra_LostFocus(); });
+    onKeyDown(m_txtSifra, this, [this](int key) { return txtSifra_KeyDown(key); });
+    enterActsAsTab(m_txtSifra);
+    onKeyDown(m_txtKolicina, this, [this](int key) { return txtKolicina_KeyDown(key); });
+    acceptOnlyCharacters(m_txtKolicina, u"0123456789,+-"_s, [] { beep(); });
+}
+
+void FrmZazo::readSellerDetails()
+{
+    try {
+        m_seller = till::readSeller(m_db);
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+        m_seller = {};
+    }
+}
+
+void FrmZazo::setGridHeadings()
+{
+    const QStringList headings{u"Šifra art."_s, u"Naziv art."_s, u"Kol."_s, u"Cij+PDV"_s,
+                               u"Vrijednost"_s};
+    const std::array<int, 5> widths{1000, 2900, 600, 800, 1000};
+    if (m_MSFlexGrid1->rowCount() < 1)
+        m_MSFlexGrid1->setRowCount(1);
+    QFont headingFont = m_MSFlexGrid1->font();
+    headingFont.setBold(true);
+    for (int column = 0; column < 5; ++column) {
+        auto *heading = new QTableWidgetItem(headings[column]);
+        heading->setFlags(Qt::ItemIsEnabled);
+        heading->setFont(headingFont);
+        heading->setBackground(palette().color(QPalette::Button));
+        m_MSFlexGrid1->setItem(0, column, heading);
+        m_MSFlexGrid1->setColumnWidth(column,
+                                      twipsToPixelsX(widths[static_cast<size_t>(column)], this));
+    }
+    resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
+}
+
+// The cashier never types a number: the till finds them from the stored lines.
+void FrmZazo::disableNumberBoxes()
+{
+    for (QLineEdit *box : {m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
+        box->setEnabled(false);
+}
+
+void FrmZazo::findDocumentNumber()
+{
+    try {
+        m_txtBrdok->setText(QString::number(till::documentNumber(m_db)));
+        m_txtBrdok->setEnabled(false);
+        m_txtDatum->setEnabled(false);
+    } catch (const Failure &) {
+        // An empty Stavke starts the first document.
+        for (QLineEdit *number : {m_txtBrdok, m_txtBrblok, m_txtBrstavka})
+            number->setText(u"1"_s);
+        disableNumberBoxes();
+    }
+}
+
+void FrmZazo::findReceiptNumber()
+{
+    try {
+        m_txtBrblok->setText(
+            QString::number(till::receiptNumberAfterStored(m_db, m_txtBrdok->text())));
+        m_txtBrblok->setEnabled(false);
+    } catch (const Failure &) {
+        m_txtBrblok->setText(u"1"_s);
+        disableNumberBoxes();
+    }
+}
+
+void FrmZazo::findLineNumber()
+{
+    try {
+        m_txtBrstavka->setText(QString::number(
+            till::lineNumberAfterStored(m_db, m_txtBrdok->text(), m_txtBrblok->text())));
+        m_txtBrstavka->setEnabled(false);
+    } catch (const Failure &) {
+        m_txtBrstavka->setText(u"1"_s);
+        disableNumberBoxes();
+    }
+}
+
+void FrmZazo::lookUpArticle()
+{
+    if (m_txtSifra->text().isEmpty())
+        return;
+    try {
+        const till::Article article = till::lookUpArticle(m_db, m_txtSifra->text());
+        m_Label7->setText(regional::money(article.priceWithVat));
+        m_Label8->setText(article.name);
+        m_Label9->setText(article.unit);
+        m_articleRate = article.rate;
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+        m_txtSifra->clear();
+        m_txtOperater->setFocus();
+    }
+}
+
+bool FrmZazo::checkQuantity()
+{
+    const QString text = m_txtKolicina->text();
+    if (text.isEmpty()) {
+        showMessage(this, u"UNESITE KOLICINU"_s);
+        m_txtOperater->setFocus();
+        return false;
+    }
+    const std::optional<double> quantity = regional::parseNumber(text);
+    if (!quantity || !regional::fitsFloat4(*quantity) || *quantity > 888.0) {
+        showMessage(this, u"Niste kolicinu ispravno unijeli"_s);
+        m_txtKolicina->setText(u"1"_s);
+        m_txtOperater->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void FrmZazo::addToLine()
+{
+    writeEntry(till::LineWrite::AddQuantity);
+}
+
+void FrmZazo::setLineQuantity()
+{
+    writeEntry(till::LineWrite::SetQuantity);
+}
+
+till::LineEntry FrmZazo::lineEntry() const
+{
+    till::LineEntry entry;
+    entry.document = m_txtBrdok->text();
+    entry.receipt = m_txtBrblok->text();
+    entry.lineNumber = m_txtBrstavka->text();
+    entry.date = m_txtDatum->text();
+    entry.code = m_txtSifra->text();
+    entry.quantity = textToFloat4(m_txtKolicina->text());
+    entry.unitPrice = textToFloat4(m_Label7->text());
+    entry.rate = m_articleRate;
+    entry.operatorName = m_labelOperater->text();
+    const QTime now = QTime::currentTime();
+    entry.time = QTime(now.hour(), now.minute(), now.second());
+    return entry;
+}
+
+void FrmZazo::writeEntry(till::LineWrite mode)
+{
+    if (!checkQuantity())
+        return;
+    if (m_txtSifra->text().isEmpty()) {
+        showMessage(this, u"UNESITE SIFRU ARTIKLA"_s);
+        m_txtOperater->setFocus();
+        return;
+    }
+    till::WrittenLine written;
+    float amount = 0;
+    try {
+        const till::LineEntry entry = lineEntry();
+        amount = till::lineAmount(entry.quantity, entry.unitPrice);
+        written = till::writeLine(m_db, entry, mode);
+    } catch (const Failure &failure) {
+        // Nothing was stored: the cashier sees why, and the grid shows the receipt as stored.
+        reportError(this, failure);
+        reloadReceiptGrid();
+        m_txtOperater->setFocus();
+        return;
+    }
+    const bool corrected = written.updatedExisting && mode == till::LineWrite::SetQuantity;
+    try {
+        if (corrected)
+            m_runningTotal.subtract(written.replacedAmount);
+        m_txtBrstavka->setText(
+            QString::number(till::nextLineNumber(m_txtBrstavka->text(), written)));
+        m_txtOperater->setFocus();
+        reloadReceiptGrid();
+        m_runningTotal.add(amount);
+        showTotal();
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+    }
+    addToTurnover(written);
+    resetEntry();
+    if (corrected)
+        focusQuantity();
+    else
+        m_txtOperater->setFocus();
+}
+
+void FrmZazo::addToTurnover(const till::WrittenLine &written)
+{
+    if (written.turnoverFailure)
+        showMessage(this, u"Artikal sa tim nazivom ne nalazi se u bazi podataka"_s);
+}
+
+void FrmZazo::showTotal()
+{
+    m_Label11->setText(m_runningTotal.text());
+}
+
+void FrmZazo::focusQuantity()
+{
+    m_txtKolicina->setFocus();
+    m_txtKolicina->selectAll();
+}
+
+void FrmZazo::reloadReceiptGrid()
+{
+    std::vector<QStringList> lines;
+    try {
+        lines = till::receiptGridRows(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+    } catch (const Failure &) {
+        return;
+    }
+    const int rows = static_cast<int>(lines.size()) + 1;
+    m_MSFlexGrid1->setRowCount(rows);
+    resizeInTwips(m_MSFlexGrid1, rows < gridRowsWithoutScrolling ? gridWidth : gridWidthScrolling,
+                  gridHeight);
+    for (int row = 1; row < rows; ++row) {
+        const QStringList &cells = lines[static_cast<size_t>(row - 1)];
+        for (int column = 0; column < cells.size(); ++column)
+            m_MSFlexGrid1->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+}
+
+// In storno mode the next line is a return again, as the quantity box shows at start.
+void FrmZazo::resetEntry()
+{
+    m_txtKolicina->setText(m_saleSign == u"-" ? u"-1"_s : u"1"_s);
+    m_Label8->clear();
+    m_Label9->clear();
+}
+
+bool FrmZazo::deleteReceiptLines()
+{
+    try {
+        till::deleteReceiptLines(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+        return true;
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+        return false;
+    }
+}
+
+void FrmZazo::checkOperator()
+{
+    bool unknown = false;
+    try {
+        const std::optional<QString> name = till::operatorName(m_db, m_txtOperater->text());
+        if (name) {
+            m_operatorFlag = u"1"_s;
+            m_labelOperater->setText(*name);
+            return;
+        }
+        unknown = true;
+    } catch (const Failure &) {
+        // A failed check refuses as an unknown code does, only without the message.
+    }
+    m_operatorFlag.clear();
+    if (unknown)
+        showMessage(this, u"NISTE OVLASTENI ZA RAD U PROGRAMU"_s);
+    m_txtOperater->clear();
+    m_labelOperater->clear();
+    resetBoard();
+    m_txtOperater->setFocus();
+}
+
+void FrmZazo::clearBoard()
+{
+    m_categoryFlags.fill(QString());
+    m_slotFlags.fill(QString());
+    m_slotCodes.fill(QString());
+}
+
+// The slot codes of the board category; no article button is shown until the board is
+// filled from the catalogue.
+void FrmZazo::layoutArticleBoard()
+{
+    for (QPushButton *article : m_articleButtons)
+        article->setVisible(false);
+    for (int j = 1; j <= 44; ++j)
+        m_slotCodes[static_cast<size_t>(j - 1)] =
+            m_boardCategory + QString::number(j).rightJustified(2, u'0');
+    focusQuantity();
+}
+
+// A category button shows only when its category row was found.
+void FrmZazo::layoutCategoryButtons()
+{
+    for (size_t k = 0; k < m_categoryButtons.size(); ++k)
+        m_categoryButtons[k]->setVisible(!m_categoryFlags[k].isEmpty());
+}
+
+void FrmZazo::resetBoard()
+{
+    clearBoard();
+    m_boardCategory = u"a"_s;
+    layoutArticleBoard();
+}
+
+void FrmZazo::Command59_Click()
+{
+    m_saleSign = u"+"_s;
+    // A box holding no number yet keeps its text; only the mode changes.
+    if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
+        m_txtKolicina->setText(regional::float4Text(*quantity < 0 ? *quantity * -1 : *quantity));
+    m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
+    setBackColor(m_Command59, colorFromBgr(lightGreen));
+    m_Command60->setText(u"STORNO "_s);
+    setBackColor(m_Command60, QColor());
+    resetBoard();
+}
+
+void FrmZazo::Command60_Click()
+{
+    m_saleSign = u"-"_s;
+    if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
+        m_txtKolicina->setText(regional::float4Text(*quantity < 0 ? *quantity : *quantity * -1));
+    m_Command59->setText(u"PRODAJA"_s);
+    setBackColor(m_Command59, QColor());
+    m_Command60->setText(u"AKTIVAN JE STORNO "_s);
+    setBackColor(m_Command60, colorFromBgr(lightRed));
+}
+
+void FrmZazo::emptyReceipt()
+{
+    reloadReceiptGrid();
+    resetBoard();
+    m_txtOperater->clear();
+    m_txtSifra->clear();
+    m_Label7->clear();
+    m_Label11->clear();
+    m_runningTotal.reset();
+    m_txtBrstavka->setText(u"1"_s);
+    m_cmdSnimi->setEnabled(false);
+    m_txtUplata->clear();
+    m_txtKusur->clear();
+}
+
+void FrmZazo::Commandodust_Click()
+{
+    // A receipt whose lines could not be deleted stays on the screen as it is stored.
+    if (deleteReceiptLines())
+        emptyReceipt();
+    m_txtOperater->setFocus();
+}
+
+void FrmZazo::cmdOdustani_Click()
+{
+    resetEntry();
+    m_txtOperater->setFocus();
+}
+
+void FrmZazo::cmdSnimi_Click()
+{
+    setLineQuantity();
+}
+
+void FrmZazo::cmdArtikal_Click()
+{
+    showArticleLookup();
+    m_cmdSnimi->setEnabled(true);
+}
+
+void FrmZazo::showArticleLookup()
+{
+    // The dialog writes the chosen code and name into the till and moves the focus on,
+    // so the code box's lost-focus lookup runs; it is unloaded when it returns.
+    FrmSifart1 lookup(m_txtSifra, m_Label8, m_txtKolicina, this);
+    lookup.exec();
+}
+
+void FrmZazo::Command10_Click()
+{
+    resetBoard();
+    m_txtOperater->setFocus();
+}
+
+void FrmZazo::MSFlexGrid1_Click(int row)
+{
+    if (row <= 0 || row >= m_MSFlexGrid1->rowCount())
+        return;
+    const auto cell = [this, row](int column) {
+        const QTableWidgetItem *item = m_MSFlexGrid1->item(row, column);
+        return item ? item->text() : QString();
+    };
+    m_txtKolicina->setText(cell(2));
+    m_txtSifra->setText(cell(0));
+    m_Label8->setText(cell(1));
+    m_Label7->setText(cell(3));
+    focusQuantity();
+}
+
+void FrmZazo::txtSifra_LostFocus()
+{
+    lookUpArticle();
+}
+
+bool FrmZazo::txtSifra_KeyDown(int key)
+{
+    if (key == Qt::Key_Return && m_txtSifra->text().isEmpty()) {
+        showMessage(this, u"UNESITE SIFRU ARTIKLA"_s);
+        m_txtOperater->setFocus();
+        return true;
+    }
+    return false;
+}
+
+bool FrmZazo::txtKolicina_KeyDown(int key)
+{
+    if (key != Qt::Key_Return)
+        return false;
+    setLineQuantity();
+    return true;
+}
+
+void FrmZazo::unloadSteps()
+{
+    deleteReceiptLines();
+    emptyReceipt();
+}
+
+} // namespace zazo

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "app/childwindow.h"
+#include "till/receiptstore.h"
+
+#include <QSqlDatabase>
+
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+namespace zazo {
+
+// The till: sales and returns are entered here, one stored Stavke row per article and
+// receipt, written the moment it is entered. The routines read and write the window's
+// controls directly and are public so that the board, printing and closing code of the
+// same window and the tests can run them as the buttons do.
+class FrmZazo : public ChildWindow
+{
+    Q_OBJECT
+
+public:
+    explicit FrmZazo(QWidget *parent = nullptr);
+
+    // Start-up and the receipt grid. Row 0 of the grid is its heading row.
+    void readSellerDetails();
+    void setGridHeadings();
+
+    // Numbering: always in this order; each falls back to "1" without a message.
+    void findDocumentNumber();
+    void findReceiptNumber();
+    void findLineNumber();
+
+    // Line entry.
+    void lookUpArticle();
+    bool checkQuantity();
+    void addToLine();
+    void setLineQuantity();
+    void reloadReceiptGrid();
+    void resetEntry();
+    // Deletes the lines of the receipt being entered; false when that failed (reported).
+    bool deleteReceiptLines();
+
+    // Operator sign-in: sets the operator flag and the operator's name, or refuses.
+    void checkOperator();
+
+    // The article board; the category and slot state below belongs to it.
+    void clearBoard();
+    void layoutArticleBoard();
+    void layoutCategoryButtons();
+
+    // Control events.
+    void Command59_Click();
+    void Command60_Click();
+    void Commandodust_Click();
+    void cmdOdustani_Click();
+    void cmdSnimi_Click();
+    void cmdArtikal_Click();
+    void Command10_Click();
+    void MSFlexGrid1_Click(int row);
+    void txtSifra_LostFocus();
+    bool txtSifra_KeyDown(int key);
+    bool txtKolicina_KeyDown(int key);
+
+    const QString &saleSign() const { return m_saleSign; }
+    const QString &boardCategory() const { return m_boardCategory; }
+    const QString &operatorFlag() const { return m_operatorFlag; }
+    const till::SellerDetails &sellerDetails() const { return m_seller; }
+    const till::RunningTotal &runningTotal() const { return m_runningTotal; }
+    double articleRate() const { return m_articleRate; }
+
+protected:
+    void unloadSteps() override;
+
+private:
+    void createControls();
+    void createBoard();
+    void arrangeTabOrder();
+    void connectEvents();
+
+    // Moves the operator's article board back to no category.
+    void resetBoard();
+    // Both line writes: the quantity adds to or replaces the article's line.
+    void writeEntry(till::LineWrite mode);
+    // Reports a line whose Promet could not be moved; the line itself stays written.
+    void addToTurnover(const till::WrittenLine &written);
+    // Empties the receipt and the entry once its lines are gone, as cancelling and unloading do.
+    void emptyReceipt();
+    void showArticleLookup();
+    void showTotal();
+    void disableNumberBoxes();
+    void focusQuantity();
+    till::LineEntry lineEntry() const;
+
+    QSqlDatabase m_db;
+
+    QString m_saleSign = QStringLiteral("+");
+    QString m_boardCategory = QStringLiteral("a");
+    QString m_operatorFlag;
+    till::SellerDetails m_seller;
+    till::RunningTotal m_runningTotal;
+    double m_articleRate = 0;
+    std::array<QString, 10> m_categoryFlags;
+    std::array<QString, 44> m_slotFlags;
+    std::array<QString, 44> m_slotCodes;
+
+    std::array<QPushButton *, 10> m_categoryButtons{};
+    QGroupBox *m_Frame40 = nullptr;
+    std::array<QPushButton *, 44> m_articleButtons{};
+    QPushButton *m_CmdStampa = nullptr;
+    QPushButton *m_Commandodust = nullptr;
+    QPushButton *m_Command10 = nullptr;
+    QLineEdit *m_txtOperater = nullptr;
+    QLabel *m_labelOperater = nullptr;
+    QGroupBox *m_Frame1 = nullptr;
+    QLineEdit *m_txtDatum = nullptr;
+    QLineEdit *m_txtBrdok = nullptr;
+    QLineEdit *m_txtBrblok = nullptr;
+    QLineEdit *m_txtBrstavka = nullptr;
+    QGroupBox *m_Frame2 = nullptr;
+    QPushButton *m_cmdArtikal = nullptr;
+    QLabel *m_Label8 = nullptr;
+    QLabel *m_Label9 = nullptr;
+    QLabel *m_Label17 = nullptr;
+    QGroupBox *m_Frame3 = nullptr;
+    QLineEdit *m_txtSifra = nullptr;
+    QLabel *m_Label7 = nullptr;
+    QLabel *m_Label11 = nullptr;
+    QPushButton *m_Commandkol = nullptr;
+    QLineEdit *m_txtKolicina = nullptr;
+    QPushButton *m_cmdSnimi = nullptr;
+    QPushButton *m_cmdOdustani = nullptr;
+    QTableWidget *m_MSFlexGrid1 = nullptr;
+    QGroupBox *m_Frame4 = nullptr;
+    QRadioButton *m_OptGotovina = nullptr;
+    QRadioButton *m_OptKartica = nullptr;
+    QRadioButton *m_OptCek = nullptr;
+    QRadioButton *m_OptVirman = nullptr;
+    QLabel *m_Label4 = nullptr;
+    QLabel *m_Label14 = nullptr;
+    QLineEdit *m_txtUplata = nullptr;
+    QLineEdit *m_txtKusur = nullptr;
+    QPushButton *m_Command59 = nullptr;
+    QPushButton *m_Command60 = nullptr;
+    QPushButton *m_Command61 = nullptr;
+    QPushButton *m_cmdZakljucak = nullptr;
+};
+
+} // namespace zazo

@@ -1,0 +1,312 @@
+#include "till/receiptstore.h"
+
+#include "data/dialect.h"
+#include "data/recordset.h"
+#include "data/regional.h"
+
+#include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace zazo::till {
+
+namespace {
+
+// "BrDok = <document> AND BrBlok = <receipt>", both compared as text.
+QString receiptCondition(QStringView prefix = {})
+{
+    return dialect::numberEqualsText(QString(prefix + u"BrDok")) + u" AND " +
+           dialect::numberEqualsText(QString(prefix + u"BrBlok"));
+}
+
+QVariantList receiptParams(const QString &document, const QString &receipt)
+{
+    return dialect::numberEqualsTextParams(document) + dialect::numberEqualsTextParams(receipt);
+}
+
+// Transaction control is sent as it is: PostgreSQL does not prepare it.
+void control(const QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+}
+
+// A series of writes that stands or falls as one. SQLite takes the write lock at once, so
+// a second till waits for it instead of failing half way.
+class Transaction
+{
+public:
+    explicit Transaction(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        control(m_db,
+                dialect::engineOf(m_db) == Engine::Sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
+    }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                control(m_db, u"ROLLBACK"_s);
+            } catch (const Failure &) {
+                // The connection is gone; the engine drops the transaction with it.
+            }
+        }
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit()
+    {
+        control(m_db, u"COMMIT"_s);
+        m_done = true;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+// Inside a transaction: a step whose failure is undone on its own, leaving the
+// transaction usable (PostgreSQL refuses every statement after a failed one otherwise).
+template <typename Step> void runUndoable(const QSqlDatabase &db, Step step)
+{
+    control(db, u"SAVEPOINT till_step"_s);
+    try {
+        step();
+    } catch (const Failure &) {
+        control(db, u"ROLLBACK TO SAVEPOINT till_step"_s);
+        control(db, u"RELEASE SAVEPOINT till_step"_s);
+        throw;
+    }
+    control(db, u"RELEASE SAVEPOINT till_step"_s);
+}
+
+void moveTurnover(const QSqlDatabase &db, const QString &code, double change)
+{
+    const int changed =
+        execute(db, u"UPDATE Artikal SET Promet = COALESCE(Promet, 0) + ? WHERE SifArt = ?"_s,
+                {change, code});
+    if (changed == 0)
+        throw Failure(FailureCode::NoCurrentRecord, u"No article with the code "_s + code);
+}
+
+QVariant dateValue(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QVariant(QMetaType::fromType<QDate>());
+    const std::optional<QDate> date = regional::parseDate(text);
+    if (!date)
+        throw Failure(FailureCode::TypeMismatch, u"Type mismatch"_s);
+    return *date;
+}
+
+// Adds the line as a new row; returns its line number.
+int insertLine(const QSqlDatabase &db, const LineEntry &entry)
+{
+    RecordSet line = RecordSet::openTable(db, u"Stavke"_s, u"SELECT * FROM Stavke WHERE 1 = 0"_s);
+    line.addNew();
+    line.setValue(u"BrDok"_s, int(textToInt16(entry.document)));
+    line.setValue(u"BrBlok"_s, int(textToInt16(entry.receipt)));
+    line.setValue(u"BrStavka"_s, int(textToInt16(entry.lineNumber)));
+    line.setValue(u"CijenaSaPDV"_s, lineAmount(entry.quantity, entry.unitPrice));
+    line.setValue(u"CijenaJed"_s, entry.unitPrice);
+    line.setValue(u"Vrijeme"_s, entry.time);
+    line.setValue(u"Prodavac"_s, u"1"_s);
+    line.setValue(u"Datum"_s, dateValue(entry.date));
+    line.setValue(u"SifArt"_s, entry.code);
+    line.setValue(u"Kolicina"_s, entry.quantity);
+    line.setValue(u"StopaPDV"_s, entry.rate);
+    line.setValue(u"Odobren"_s, QString(u""_s));
+    line.setValue(u"Operater"_s, entry.operatorName);
+    line.update();
+    return line.int16(u"BrStavka"_s);
+}
+
+QString cellText(const RecordSet &set, const QString &column, QString (*format)(double))
+{
+    const QVariant value = set.value(column);
+    if (value.isNull())
+        return {};
+    if (!format)
+        return value.toString();
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? format(number) : QString();
+}
+
+QString quantityText(double quantity)
+{
+    return regional::float4Text(static_cast<float>(quantity));
+}
+
+} // namespace
+
+SellerDetails readSeller(const QSqlDatabase &db)
+{
+    const RecordSet row =
+        RecordSet::open(db, u"SELECT * FROM Prodavac WHERE Sifra = '1' LIMIT 1"_s);
+    return {row.text(u"Sifra"_s),  row.text(u"Naziv"_s),   row.text(u"Mjesto"_s),
+            row.text(u"Adresa"_s), row.text(u"PDVBroj"_s), row.text(u"NemaPDV"_s)};
+}
+
+int documentNumber(const QSqlDatabase &db)
+{
+    const RecordSet last = RecordSet::open(
+        db, u"SELECT BrDok, Odobren, Datum FROM Stavke ORDER BY BrDok DESC LIMIT 1"_s);
+    const int document = last.int16(u"BrDok"_s);
+    const bool closed = last.value(u"Odobren"_s).toString() == u"1";
+    return closed ? document + 1 : document;
+}
+
+int receiptNumberAfterStored(const QSqlDatabase &db, const QString &document)
+{
+    const RecordSet highest =
+        RecordSet::open(db,
+                        u"SELECT BrDok, BrBlok, Odobren FROM Stavke WHERE "_s +
+                            dialect::numberEqualsText(u"BrDok") + u" ORDER BY BrBlok DESC LIMIT 1",
+                        dialect::numberEqualsTextParams(document));
+    return highest.recordCount() <= 0 ? 1 : highest.int16(u"BrBlok"_s) + 1;
+}
+
+int lineNumberAfterStored(const QSqlDatabase &db, const QString &document, const QString &receipt)
+{
+    const RecordSet highest =
+        RecordSet::open(db,
+                        u"SELECT BrDok, BrBlok, BrStavka FROM Stavke WHERE "_s +
+                            receiptCondition() + u" ORDER BY BrStavka DESC LIMIT 1",
+                        receiptParams(document, receipt));
+    return highest.recordCount() <= 0 ? 1 : highest.int16(u"BrStavka"_s) + 1;
+}
+
+Article lookUpArticle(const QSqlDatabase &db, const QString &code)
+{
+    const RecordSet row =
+        RecordSet::open(db,
+                        u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, StopaPDV FROM Artikal "
+                        u"WHERE SifArt = ? LIMIT 1"_s,
+                        {code});
+    Article article;
+    article.priceWithVat = row.float4(u"CijenaSaPDV"_s);
+    article.name = row.text(u"NazArt"_s);
+    article.unit = row.text(u"JedMjere"_s);
+    article.rate = row.float8(u"StopaPDV"_s);
+    return article;
+}
+
+std::optional<QString> operatorName(const QSqlDatabase &db, const QString &typedCode)
+{
+    const RecordSet row =
+        RecordSet::open(db, u"SELECT NazArt FROM Artikal WHERE SifArt = ? LIMIT 1"_s,
+                        {QString(u"K"_s + typedCode)});
+    if (row.recordCount() == 0)
+        return std::nullopt;
+    return row.text(u"NazArt"_s);
+}
+
+float lineAmount(float quantity, float unitPrice)
+{
+    return quantity * unitPrice;
+}
+
+int nextLineNumber(const QString &shownNumber, const WrittenLine &written)
+{
+    const int following = written.lineNumber + 1;
+    return written.updatedExisting ? std::max(shownNumber.toInt(), following) : following;
+}
+
+WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite mode)
+{
+    Transaction transaction(db);
+    WrittenLine written;
+    double quantityChange = entry.quantity;
+    try {
+        runUndoable(db, [&] {
+            RecordSet line = RecordSet::openTable(
+                db, u"Stavke"_s,
+                u"SELECT * FROM Stavke WHERE "_s + receiptCondition() + u" AND SifArt = ? LIMIT 1",
+                receiptParams(entry.document, entry.receipt) + QVariantList{entry.code});
+            if (line.recordCount() == 0) {
+                written.lineNumber = insertLine(db, entry);
+                return;
+            }
+            const float storedQuantity = line.float4(u"Kolicina"_s);
+            const float storedAmount = line.float4(u"CijenaSaPDV"_s);
+            const float amount = lineAmount(entry.quantity, entry.unitPrice);
+            const bool adding = mode == LineWrite::AddQuantity;
+            const float quantity = adding ? storedQuantity + entry.quantity : entry.quantity;
+            line.setValue(u"Kolicina"_s, quantity);
+            line.setValue(u"CijenaSaPDV"_s, adding ? storedAmount + amount : amount);
+            line.update();
+            written.lineNumber = line.int16(u"BrStavka"_s);
+            written.updatedExisting = true;
+            written.replacedAmount = adding ? 0.0f : storedAmount;
+            quantityChange = double(quantity) - double(storedQuantity);
+        });
+    } catch (const Failure &) {
+        // The line is kept as a row of its own rather than lost.
+        written = {};
+        quantityChange = entry.quantity;
+        written.lineNumber = insertLine(db, entry);
+    }
+    try {
+        runUndoable(db, [&] { moveTurnover(db, entry.code, quantityChange); });
+    } catch (const Failure &failure) {
+        written.turnoverFailure = failure;
+    }
+    transaction.commit();
+    return written;
+}
+
+int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
+{
+    Transaction transaction(db);
+    RecordSet lines =
+        RecordSet::openTable(db, u"Stavke"_s, u"SELECT * FROM Stavke WHERE "_s + receiptCondition(),
+                             receiptParams(document, receipt));
+    const int count = lines.recordCount();
+    while (!lines.eof()) {
+        const QVariant quantity = lines.value(u"Kolicina"_s);
+        const QString code = lines.value(u"SifArt"_s).toString();
+        lines.deleteCurrent();
+        // An article deleted from the catalogue has no Promet left to put back.
+        if (!quantity.isNull() && quantity.toDouble() != 0.0)
+            execute(db, u"UPDATE Artikal SET Promet = COALESCE(Promet, 0) - ? WHERE SifArt = ?"_s,
+                    {quantity.toDouble(), code});
+        lines.moveNext();
+    }
+    transaction.commit();
+    return count;
+}
+
+std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &document,
+                                         const QString &receipt)
+{
+    RecordSet lines = RecordSet::open(
+        db,
+        u"SELECT s.BrDok, s.BrBlok, s.BrStavka, s.Datum, s.SifArt, s.Kolicina, s.CijenaSaPDV, "
+        u"s.CijenaJed, a.NazArt FROM Stavke s LEFT JOIN Artikal a ON s.SifArt = a.SifArt "
+        u"WHERE "_s +
+            receiptCondition(u"s.") + u" ORDER BY s.BrDok, s.BrBlok, s.BrStavka DESC",
+        receiptParams(document, receipt));
+    std::vector<QStringList> rows;
+    rows.reserve(static_cast<size_t>(lines.recordCount()));
+    for (; !lines.eof(); lines.moveNext())
+        rows.push_back({cellText(lines, u"SifArt"_s, nullptr),
+                        cellText(lines, u"NazArt"_s, nullptr),
+                        cellText(lines, u"Kolicina"_s, quantityText),
+                        cellText(lines, u"CijenaJed"_s, regional::money),
+                        cellText(lines, u"CijenaSaPDV"_s, regional::money)});
+    return rows;
+}
+
+QString RunningTotal::text() const
+{
+    return regional::formatNumber(m_total.toDouble(), regional::totalPattern);
+}
+
+} // namespace zazo::till

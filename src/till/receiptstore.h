@@ -1,0 +1,128 @@
+#pragma once
+
+#include "data/currency.h"
+#include "data/failure.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <optional>
+#include <vector>
+
+// The till's reading and writing of Stavke and Artikal, without any widget: the numbers
+// a receipt is filed under, the article and operator look-ups, and the line writes that
+// keep Artikal.Promet in step with the stored lines. Document and receipt numbers arrive
+// as the texts the till's boxes show and are compared as text.
+namespace zazo::till {
+
+// The seller's own details, the row '1' of Prodavac, as the printouts use them.
+struct SellerDetails
+{
+    QString sifra;
+    QString naziv;
+    QString mjesto;
+    QString adresa;
+    QString pdvBroj;
+    QString nemaPdv;
+};
+
+// Throws Failure when the row is missing or one of its columns is empty (Null).
+SellerDetails readSeller(const QSqlDatabase &db);
+
+// The document the till works on: the highest stored one while it is open, the one after
+// it once it is closed. Throws Failure when there is no stored line (or the read fails).
+int documentNumber(const QSqlDatabase &db);
+// One above the highest receipt of the document, 1 when it has none.
+int receiptNumberAfterStored(const QSqlDatabase &db, const QString &document);
+// One above the highest line of the receipt, 1 when it has none.
+int lineNumberAfterStored(const QSqlDatabase &db, const QString &document, const QString &receipt);
+
+struct Article
+{
+    float priceWithVat = 0;
+    QString name;
+    QString unit;
+    double rate = 0;
+};
+
+// Throws Failure(NoCurrentRecord) for an unknown code and Failure(InvalidUseOfNull) when
+// a column the till shows is empty.
+Article lookUpArticle(const QSqlDatabase &db, const QString &code);
+
+// The name of the operator whose code is typed: the row "K" + code; nothing when there is
+// no such row. Throws Failure when the read fails or the name is empty (Null).
+std::optional<QString> operatorName(const QSqlDatabase &db, const QString &typedCode);
+
+// The line amount with VAT as the till stores it: a 4-byte float product.
+float lineAmount(float quantity, float unitPrice);
+
+struct LineEntry
+{
+    QString document;
+    QString receipt;
+    QString lineNumber; // the number a new line gets
+    QString date;       // dd.MM.yyyy, or empty for no date
+    QString code;
+    float quantity = 0;
+    float unitPrice = 0;
+    double rate = 0;
+    QString operatorName;
+    QTime time;
+};
+
+enum class LineWrite {
+    AddQuantity, // an article button: the quantity adds to the article's line
+    SetQuantity, // typed entry and corrections: the quantity replaces the line's
+};
+
+struct WrittenLine
+{
+    int lineNumber = 0;
+    bool updatedExisting = false;
+    // The amount the line had before a SetQuantity replaced it (0 for a new line).
+    float replacedAmount = 0;
+    // Set when the line was written but its article's Promet could not be moved.
+    std::optional<Failure> turnoverFailure;
+};
+
+// The number the next new line gets: the one after the line just added. A corrected line
+// leaves the number as it was, since lines after it exist already and numbers are unique
+// within a receipt.
+int nextLineNumber(const QString &shownNumber, const WrittenLine &written);
+
+// Writes the article's line of the receipt (one line per article) and moves the
+// article's Promet by what the line's quantity changed, in one transaction, so a crash
+// never leaves a line without its Promet or the other way round. When finding or storing
+// the article's line fails, the line is written as a new row instead; when that fails
+// too, nothing is stored and the Failure is thrown.
+WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite mode);
+
+// Deletes every line of the receipt and takes their quantities off their articles'
+// Promet, in one transaction. Returns the number of lines deleted; throws Failure, and
+// then nothing is deleted.
+int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt);
+
+// The lines of the receipt as the till's grid shows them, newest first: code, name,
+// quantity, unit price and amount. An empty column (a deleted article's name) is an
+// empty text. Throws Failure when the query fails.
+std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &document,
+                                         const QString &receipt);
+
+// The running total of the receipt being entered: line amounts in fixed point.
+class RunningTotal
+{
+public:
+    void add(float amount) { m_total += Currency::fromDouble(amount); }
+    void subtract(float amount) { m_total -= Currency::fromDouble(amount); }
+    void reset() { m_total = {}; }
+    Currency value() const { return m_total; }
+    // As the till's total label shows it.
+    QString text() const;
+
+private:
+    Currency m_total;
+};
+
+} // namespace zazo::till

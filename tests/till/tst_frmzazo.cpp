@@ -1,0 +1,738 @@
+#include "app/frmmdi.h"
+#include "app/toolkit.h"
+#include "data/connection.h"
+#include "data/recordset.h"
+#include "data/regional.h"
+#include "testdatabase.h"
+#include "till/frmzazo.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using zazo::FrmMDI;
+using zazo::FrmZazo;
+
+namespace {
+
+// Answers every message box the till shows with OK and keeps "title | text".
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            messages << box->windowTitle() + u" | " + box->text();
+            box->accept();
+        });
+        m_timer.start();
+    }
+
+    QStringList messages;
+
+private:
+    QTimer m_timer;
+};
+
+// One line per stored row of the receipt: code, quantity, amount and line number.
+QStringList storedLines(int document = 1, int receipt = 1)
+{
+    QStringList lines;
+    const zazo::RecordSet set = zazo::RecordSet::open(
+        zazo::prepareConnection(),
+        u"SELECT SifArt, Kolicina, CijenaSaPDV, BrStavka FROM Stavke WHERE BrDok = ? AND "
+        u"BrBlok = ? ORDER BY BrStavka"_s,
+        {document, receipt});
+    for (zazo::RecordSet rows = set; !rows.eof(); rows.moveNext())
+        lines << rows.text(u"SifArt"_s) + u' ' +
+                     zazo::regional::float4Text(rows.float4(u"Kolicina"_s)) + u' ' +
+                     zazo::regional::float4Text(rows.float4(u"CijenaSaPDV"_s)) + u" #" +
+                     QString::number(rows.int16(u"BrStavka"_s));
+    return lines;
+}
+
+double promet(const QString &code)
+{
+    return testdb::scalar(u"SELECT Promet FROM Artikal WHERE SifArt = ?"_s, {code}).toDouble();
+}
+
+void addStoredLine(int document, int receipt, int line, const QString &code, float quantity,
+                   const QString &odobren = {})
+{
+    testdb::exec(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, SifArt, Kolicina, CijenaJed, "
+                 u"CijenaSaPDV, Odobren) VALUES (?, ?, ?, ?, ?, 1, ?, ?)"_s,
+                 {document, receipt, line, code, quantity, quantity, odobren});
+}
+
+} // namespace
+
+class TestFrmZazo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void opensWithItsControls_data();
+    void opensWithItsControls();
+    void startUpState();
+    void sellerRowMissing();
+    void numbering_data();
+    void numbering();
+
+    void signIn_data();
+    void signIn();
+
+    void wholeSale();
+    void sameCodeTypedAgainReplacesQuantity();
+    void correctionFromGrid();
+    void storno();
+    void quantityLimits_data();
+    void quantityLimits();
+    void missingCodeOrArticle();
+    void gridWidensForScrollBar_data();
+    void gridWidensForScrollBar();
+
+    void cancelDiscardsReceiptAndKeepsNumber();
+    void leavingTheTillDiscardsReceipt();
+    void lineThatCannotBeStoredIsReported();
+    void lineStaysWhenPrometCannotMove();
+    void prometMatchesStoredLinesAfterASession();
+
+private:
+    FrmZazo *openTill();
+    template <typename T = QWidget> T *control(const QString &name) const
+    {
+        auto *found = qobject_cast<T *>(zazo::findControl(m_till, name));
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    QLineEdit *edit(const QString &name) const { return control<QLineEdit>(name); }
+    QString labelText(const QString &name) const { return control<QLabel>(name)->text(); }
+    QStringList gridRow(int row) const;
+    bool focused(const QString &name) const;
+    void signInAs(const QString &code);
+    void typeCode(const QString &code);
+    void typeQuantity(const QString &quantity);
+    void enterLine(const QString &code, const QString &quantity);
+
+    std::unique_ptr<FrmMDI> m_mdi;
+    std::unique_ptr<MessageCatcher> m_catcher;
+    FrmZazo *m_till = nullptr;
+};
+
+void TestFrmZazo::init()
+{
+    testdb::openFresh();
+    testdb::addSeller();
+    testdb::addArticle(u"100"_s, u"Kruh"_s, u"kom"_s, 1.15f, 17.0f);
+    testdb::addArticle(u"200"_s, u"Mlijeko"_s, u"l"_s, 2.5f, 17.0f);
+    testdb::addArticle(u"300"_s, u"Cokolada"_s, u"kom"_s, 10.0f, 17.0f, std::nullopt);
+    testdb::addArticle(u"K7"_s, u"Ana Anic"_s);
+    testdb::addArticle(u"KAB"_s, u"Bojan Begic"_s);
+    m_catcher = std::make_unique<MessageCatcher>();
+    m_mdi = std::make_unique<FrmMDI>();
+    m_mdi->showMaximized();
+    QApplication::setActiveWindow(m_mdi.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_mdi.get()));
+}
+
+void TestFrmZazo::cleanup()
+{
+    m_mdi.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_catcher.reset();
+    m_till = nullptr;
+}
+
+FrmZazo *TestFrmZazo::openTill()
+{
+    m_mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();
+    m_till = qobject_cast<FrmZazo *>(m_mdi->childWindow(u"frmZazo"_s));
+    return m_till;
+}
+
+QStringList TestFrmZazo::gridRow(int row) const
+{
+    const auto *grid = control<QTableWidget>(u"MSFlexGrid1"_s);
+    QStringList cells;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        cells << (grid->item(row, column) ? grid->item(row, column)->text() : QString());
+    return cells;
+}
+
+// The offscreen platform gives the main window its activation back only when asked, as a
+// desktop does by itself once a message box closes.
+bool TestFrmZazo::focused(const QString &name) const
+{
+    QApplication::setActiveWindow(m_mdi.get());
+    return control(name)->hasFocus();
+}
+
+void TestFrmZazo::signInAs(const QString &code)
+{
+    QLineEdit *operatorCode = edit(u"txtOperater"_s);
+    operatorCode->clear();
+    QTest::keyClicks(operatorCode, code);
+    m_till->checkOperator();
+}
+
+void TestFrmZazo::typeCode(const QString &code)
+{
+    QLineEdit *sifra = edit(u"txtSifra"_s);
+    sifra->setFocus();
+    QTRY_VERIFY(focused(u"txtSifra"_s));
+    sifra->selectAll();
+    QTest::keyClicks(sifra, code);
+    QTest::keyClick(sifra, Qt::Key_Return);
+}
+
+void TestFrmZazo::typeQuantity(const QString &quantity)
+{
+    QLineEdit *kolicina = edit(u"txtKolicina"_s);
+    QTRY_VERIFY(focused(u"txtKolicina"_s));
+    kolicina->selectAll();
+    QTest::keyClicks(kolicina, quantity);
+    QTest::keyClick(kolicina, Qt::Key_Return);
+}
+
+void TestFrmZazo::enterLine(const QString &code, const QString &quantity)
+{
+    typeCode(code);
+    typeQuantity(quantity);
+}
+
+void TestFrmZazo::opensWithItsControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("Command10") << u"Command10"_s << u"Operater ?"_s
+                               << u"Klikni za upis sifre misom."_s;
+    QTest::newRow("Frame1") << u"Frame1"_s << u"Dokument"_s << QString();
+    QTest::newRow("Frame2") << u"Frame2"_s << u"Izbor Artikla po NAZIVU I SIFRI"_s << QString();
+    QTest::newRow("cmdArtikal") << u"cmdArtikal"_s << u"?"_s
+                                << u"Klikni za izbor Artikla po Sifri ili Nazivu"_s;
+    QTest::newRow("Label17") << u"Label17"_s << u"jed. mj."_s << QString();
+    QTest::newRow("Commandkol") << u"Commandkol"_s << u"Količina ?"_s
+                                << u"Klikni za upis kolicine misom."_s;
+    QTest::newRow("cmdSnimi") << u"cmdSnimi"_s << u"&Upiši količinu"_s << QString();
+    QTest::newRow("cmdOdustani") << u"cmdOdustani"_s << u"&Odustani od upisa"_s << QString();
+    QTest::newRow("Commandodust")
+        << u"Commandodust"_s << u"Odustani od računa"_s
+        << u"Odustani od izdavanja racuna. Upisane stavke će biti brisani sa racuna."_s;
+    QTest::newRow("CmdStampa") << u"CmdStampa"_s << u"Štampaj racuna"_s << u"Štampanje racuna."_s;
+    QTest::newRow("Frame4") << u"Frame4"_s << u"Način plaćanja"_s << QString();
+    QTest::newRow("OptCek") << u"OptCek"_s << u"Ček"_s << QString();
+    QTest::newRow("Label4") << u"Label4"_s << u"UPLATA"_s << QString();
+    QTest::newRow("Label14") << u"Label14"_s << u"KUSUR"_s << QString();
+    QTest::newRow("Command61") << u"Command61"_s << u"Zaključi DAN"_s
+                               << u"Zakljuci dokument za kraj radnog dana."_s;
+    QTest::newRow("cmdZakljucak") << u"cmdZakljucak"_s
+                                  << u"KLIKNI DA POTVRDIŠ  ZAKLJUČIVANJE DOKUMENTA"_s
+                                  << u"zakljucak se radi na kraju dana ili smjene. prvo kliknite "
+                                     u"na slovo Z, a zatim na dugme Zakljucak dokumenta"_s;
+}
+
+void TestFrmZazo::opensWithItsControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, toolTip);
+
+    QVERIFY(openTill());
+    QWidget *found = control(name);
+    if (auto *button = qobject_cast<QAbstractButton *>(found))
+        QCOMPARE(button->text(), caption);
+    else if (auto *box = qobject_cast<QGroupBox *>(found))
+        QCOMPARE(box->title(), caption);
+    else
+        QCOMPARE(control<QLabel>(name)->text(), caption);
+    QCOMPARE(found->toolTip(), toolTip);
+}
+
+void TestFrmZazo::startUpState()
+{
+    QVERIFY(openTill());
+    QCOMPARE(m_till->windowTitle(), u"Zazo"_s);
+    for (const QString &name :
+         {u"txtOperater"_s, u"labelOperater"_s, u"txtDatum"_s, u"txtBrdok"_s, u"txtBrblok"_s,
+          u"txtBrstavka"_s, u"Label8"_s, u"Label9"_s, u"txtSifra"_s, u"Label7"_s, u"Label11"_s,
+          u"txtKolicina"_s, u"OptGotovina"_s, u"OptKartica"_s, u"OptVirman"_s, u"txtUplata"_s,
+          u"txtKusur"_s, u"Frame3"_s})
+        QVERIFY2(zazo::findControl(m_till, name), qPrintable(name));
+    for (int k = 0; k <= 54; ++k)
+        QVERIFY(zazo::findControl(m_till, u"Command"_s + QString::number(k)));
+    QWidget *board = control(u"Frame40"_s);
+    QCOMPARE(control(u"Command11"_s)->parentWidget(), board);
+    QCOMPARE(control(u"Command54"_s)->parentWidget(), board);
+    QCOMPARE(board->pos(),
+             QPoint(zazo::twipsToPixelsX(60, board), zazo::twipsToPixelsY(4350, board)));
+
+    auto *grid = control<QTableWidget>(u"MSFlexGrid1"_s);
+    QCOMPARE(grid->geometry(),
+             QRect(zazo::twipsToPixelsX(30, grid), zazo::twipsToPixelsY(1170, grid),
+                   zazo::twipsToPixelsX(6400, grid), zazo::twipsToPixelsY(2685, grid)));
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(gridRow(0), (QStringList{u"Šifra art."_s, u"Naziv art."_s, u"Kol."_s, u"Cij+PDV"_s,
+                                      u"Vrijednost"_s}));
+    QCOMPARE(grid->columnWidth(1), zazo::twipsToPixelsX(2900, grid));
+    QVERIFY(grid->toolTip().startsWith(u"Za izmjenu kolcine kliknuti na stavku"_s));
+
+    QCOMPARE(control<QPushButton>(u"Command59"_s)->text(), u"AKTIVNA JE PRODAJA"_s);
+    QCOMPARE(control<QPushButton>(u"Command60"_s)->text(), u"storno "_s);
+    QCOMPARE(m_till->saleSign(), u"+"_s);
+    QCOMPARE(m_till->boardCategory(), u"a"_s);
+    QCOMPARE(m_till->operatorFlag(), QString());
+    QCOMPARE(edit(u"txtDatum"_s)->text(), zazo::regional::dateText(QDate::currentDate()));
+    QCOMPARE(edit(u"txtKolicina"_s)->text(), u"1"_s);
+    QCOMPARE(labelText(u"Label11"_s), u"0"_s);
+    QCOMPARE(labelText(u"Label7"_s), u"0"_s);
+    QVERIFY(!control(u"Label7"_s)->isEnabled());
+    QVERIFY(!control(u"Label8"_s)->isEnabled());
+    QVERIFY(!control(u"cmdSnimi"_s)->isEnabled());
+    QVERIFY(!control(u"txtKusur"_s)->isEnabled());
+    QVERIFY(control(u"cmdZakljucak"_s)->isHidden());
+    QVERIFY(control<QRadioButton>(u"OptGotovina"_s)->isChecked());
+    QCOMPARE(edit(u"txtOperater"_s)->echoMode(), QLineEdit::Password);
+    QCOMPARE(edit(u"txtOperater"_s)->maxLength(), 13);
+    QCOMPARE(edit(u"txtKolicina"_s)->maxLength(), 8);
+    QCOMPARE(m_till->sellerDetails().mjesto, u"Tuzla"_s);
+    QCOMPARE(m_till->sellerDetails().nemaPdv, u"PDV obveznik"_s);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+}
+
+void TestFrmZazo::sellerRowMissing()
+{
+    testdb::exec(u"DELETE FROM Prodavac"_s);
+    QVERIFY(openTill());
+    QCOMPARE(m_catcher->messages, QStringList{u"TERVAL | Niste unijeli artikal!"_s});
+    QCOMPARE(m_till->sellerDetails().mjesto, QString());
+}
+
+void TestFrmZazo::numbering_data()
+{
+    QTest::addColumn<QList<QStringList>>("stored"); // document, receipt, Odobren
+    QTest::addColumn<QStringList>("numbers");
+
+    QTest::newRow("empty Stavke") << QList<QStringList>{} << QStringList{u"1"_s, u"1"_s, u"1"_s};
+    QTest::newRow("open document continued") << QList<QStringList>{{u"6"_s, u"3"_s, u"1"_s},
+                                                                   {u"7"_s, u"1"_s, QString()},
+                                                                   {u"7"_s, u"2"_s, QString()}}
+                                             << QStringList{u"7"_s, u"3"_s, u"1"_s};
+    QTest::newRow("closed document followed")
+        << QList<QStringList>{{u"7"_s, u"1"_s, u"1"_s}, {u"7"_s, u"4"_s, u"1"_s}}
+        << QStringList{u"8"_s, u"1"_s, u"1"_s};
+    QTest::newRow("gaps not filled") << QList<QStringList>{{u"7"_s, u"1"_s, QString()},
+                                                           {u"7"_s, u"2"_s, QString()},
+                                                           {u"7"_s, u"5"_s, QString()}}
+                                     << QStringList{u"7"_s, u"6"_s, u"1"_s};
+}
+
+void TestFrmZazo::numbering()
+{
+    QFETCH(QList<QStringList>, stored);
+    QFETCH(QStringList, numbers);
+
+    for (const QStringList &line : stored)
+        addStoredLine(line[0].toInt(), line[1].toInt(), 1, u"100"_s, 1.0f, line[2]);
+    QVERIFY(openTill());
+    QCOMPARE((QStringList{edit(u"txtBrdok"_s)->text(), edit(u"txtBrblok"_s)->text(),
+                          edit(u"txtBrstavka"_s)->text()}),
+             numbers);
+    for (const QString &box : {u"txtDatum"_s, u"txtBrdok"_s, u"txtBrblok"_s, u"txtBrstavka"_s})
+        QVERIFY2(!edit(box)->isEnabled(), qPrintable(box));
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 1);
+}
+
+void TestFrmZazo::signIn_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("known code") << u"7"_s << u"Ana Anic"_s;
+    QTest::newRow("lower-case code") << u"ab"_s << u"Bojan Begic"_s;
+    QTest::newRow("unknown code") << u"99"_s << QString();
+    QTest::newRow("empty code") << QString() << QString();
+}
+
+void TestFrmZazo::signIn()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+
+    QVERIFY(openTill());
+    signInAs(typed);
+    QCOMPARE(labelText(u"labelOperater"_s), name);
+    if (!name.isEmpty()) {
+        QCOMPARE(m_till->operatorFlag(), u"1"_s);
+        QCOMPARE(edit(u"txtOperater"_s)->text(), typed);
+        QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+        return;
+    }
+    QCOMPARE(m_catcher->messages, QStringList{u"Zazo | NISTE OVLASTENI ZA RAD U PROGRAMU"_s});
+    QCOMPARE(m_till->operatorFlag(), QString());
+    QCOMPARE(edit(u"txtOperater"_s)->text(), QString());
+    QCOMPARE(m_till->boardCategory(), u"a"_s);
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+}
+
+void TestFrmZazo::wholeSale()
+{
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    // Enter moves on from the operator code to the article code.
+    QTest::keyClick(edit(u"txtOperater"_s), Qt::Key_Return);
+    QTRY_VERIFY(focused(u"txtSifra"_s));
+    enterLine(u"100"_s, u"2"_s);
+    QCOMPARE(labelText(u"Label11"_s), u"2,30"_s);
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+    QCOMPARE(edit(u"txtKolicina"_s)->text(), u"1"_s);
+    enterLine(u"200"_s, u"1"_s);
+    enterLine(u"300"_s, u"3"_s);
+
+    QCOMPARE(storedLines(), (QStringList{u"100 2 2,3 #1"_s, u"200 1 2,5 #2"_s, u"300 3 30 #3"_s}));
+    QCOMPARE(edit(u"txtBrstavka"_s)->text(), u"4"_s);
+    QCOMPARE(labelText(u"Label11"_s), u"34,80"_s);
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 4);
+    QCOMPARE(gridRow(1), (QStringList{u"300"_s, u"Cokolada"_s, u"3"_s, u"10,00"_s, u"30,00"_s}));
+    QCOMPARE(gridRow(3), (QStringList{u"100"_s, u"Kruh"_s, u"2"_s, u"1,15"_s, u"2,30"_s}));
+    QCOMPARE(promet(u"100"_s), 2.0);
+    QCOMPARE(promet(u"200"_s), 1.0);
+    QCOMPARE(promet(u"300"_s), 3.0); // a Null Promet becomes the quantity
+
+    const zazo::RecordSet line = zazo::RecordSet::open(
+        zazo::prepareConnection(), u"SELECT * FROM Stavke WHERE SifArt = '100'"_s);
+    QCOMPARE(line.text(u"Operater"_s), u"Ana Anic"_s);
+    QCOMPARE(line.text(u"Prodavac"_s), u"1"_s);
+    QCOMPARE(line.text(u"Odobren"_s), QString());
+    QCOMPARE(line.float4(u"CijenaJed"_s), 1.15f);
+    QCOMPARE(line.float8(u"StopaPDV"_s), 17.0);
+    QCOMPARE(line.date(u"Datum"_s), QDate::currentDate());
+    QVERIFY(line.time(u"Vrijeme"_s).isValid());
+    QVERIFY(line.isNull(u"IznosGotovina"_s));
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+}
+
+void TestFrmZazo::sameCodeTypedAgainReplacesQuantity()
+{
+    QVERIFY(openTill());
+    enterLine(u"200"_s, u"1"_s);
+    enterLine(u"100"_s, u"3"_s);
+    QCOMPARE(edit(u"txtBrstavka"_s)->text(), u"3"_s);
+    enterLine(u"200"_s, u"2"_s);
+
+    QCOMPARE(storedLines(), (QStringList{u"200 2 5 #1"_s, u"100 3 3,45 #2"_s}));
+    QCOMPARE(labelText(u"Label11"_s), u"8,45"_s);
+    QCOMPARE(promet(u"200"_s), 2.0);
+    // A correction leaves the quantity ready to be corrected again.
+    QTRY_VERIFY(focused(u"txtKolicina"_s));
+    QCOMPARE(edit(u"txtKolicina"_s)->selectedText(), u"1"_s);
+
+    // Correcting an earlier line does not hand its successor's number to the next line.
+    QCOMPARE(edit(u"txtBrstavka"_s)->text(), u"3"_s);
+    enterLine(u"300"_s, u"1"_s);
+    QCOMPARE(storedLines(), (QStringList{u"200 2 5 #1"_s, u"100 3 3,45 #2"_s, u"300 1 10 #3"_s}));
+    QCOMPARE(labelText(u"Label11"_s), u"18,45"_s);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+}
+
+void TestFrmZazo::correctionFromGrid()
+{
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    enterLine(u"200"_s, u"1"_s);
+    auto *grid = control<QTableWidget>(u"MSFlexGrid1"_s);
+
+    const QRect heading = grid->visualItemRect(grid->item(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, heading.center());
+    QCOMPARE(edit(u"txtSifra"_s)->text(), u"200"_s);
+    QCOMPARE(labelText(u"Label7"_s), u"2,50"_s);
+
+    const QRect kruh = grid->visualItemRect(grid->item(2, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, kruh.center());
+    QCOMPARE(edit(u"txtSifra"_s)->text(), u"100"_s);
+    QCOMPARE(labelText(u"Label8"_s), u"Kruh"_s);
+    QCOMPARE(labelText(u"Label7"_s), u"1,15"_s);
+    QCOMPARE(edit(u"txtKolicina"_s)->text(), u"1"_s);
+    typeQuantity(u"5"_s);
+    QCOMPARE(storedLines(), (QStringList{u"100 5 5,75 #1"_s, u"200 1 2,5 #2"_s}));
+    QCOMPARE(labelText(u"Label11"_s), u"8,25"_s);
+    QCOMPARE(gridRow(2), (QStringList{u"100"_s, u"Kruh"_s, u"5"_s, u"1,15"_s, u"5,75"_s}));
+    QCOMPARE(promet(u"100"_s), 5.0);
+
+    // 0 keeps the line, at amount 0, until the receipt is printed.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, kruh.center());
+    typeQuantity(u"0"_s);
+    QCOMPARE(storedLines(), (QStringList{u"100 0 0 #1"_s, u"200 1 2,5 #2"_s}));
+    QCOMPARE(labelText(u"Label11"_s), u"2,50"_s);
+    QCOMPARE(promet(u"100"_s), 0.0);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+}
+
+void TestFrmZazo::storno()
+{
+    QVERIFY(openTill());
+    auto *sale = control<QPushButton>(u"Command59"_s);
+    auto *storno = control<QPushButton>(u"Command60"_s);
+    QTest::mouseClick(storno, Qt::LeftButton);
+    QCOMPARE(m_till->saleSign(), u"-"_s);
+    QCOMPARE(edit(u"txtKolicina"_s)->text(), u"-1"_s);
+    QCOMPARE(storno->text(), u"AKTIVAN JE STORNO "_s);
+    QCOMPARE(sale->text(), u"PRODAJA"_s);
+    QTest::mouseClick(storno, Qt::LeftButton);
+    QCOMPARE(edit(u"txtKolicina"_s)->text(), u"-1"_s);
+
+    typeCode(u"200"_s);
+    QTest::keyClick(edit(u"txtKolicina"_s), Qt::Key_Return);
+    QCOMPARE(labelText(u"Label11"_s), u"-2,50"_s);
+    // Storno mode holds for the next line too.
+    QCOMPARE(edit(u"txtKolicina"_s)->text(), u"-1"_s);
+    typeCode(u"100"_s);
+    QTest::keyClick(edit(u"txtKolicina"_s), Qt::Key_Return);
+    QCOMPARE(storedLines(), (QStringList{u"200 -1 -2,5 #1"_s, u"100 -1 -1,15 #2"_s}));
+    QCOMPARE(labelText(u"Label11"_s), u"-3,65"_s);
+    QCOMPARE(promet(u"200"_s), -1.0);
+
+    edit(u"txtKolicina"_s)->setText(u"-1,50"_s);
+    QTest::mouseClick(sale, Qt::LeftButton);
+    QCOMPARE(m_till->saleSign(), u"+"_s);
+    QCOMPARE(edit(u"txtKolicina"_s)->text(), u"1,5"_s);
+    QCOMPARE(sale->text(), u"AKTIVNA JE PRODAJA"_s);
+    QCOMPARE(storno->text(), u"STORNO "_s);
+    // A box without a number only switches the mode.
+    edit(u"txtKolicina"_s)->setText(u","_s);
+    QTest::mouseClick(storno, Qt::LeftButton);
+    QCOMPARE(edit(u"txtKolicina"_s)->text(), u","_s);
+    QCOMPARE(m_till->saleSign(), u"-"_s);
+}
+
+void TestFrmZazo::quantityLimits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("boxAfter");
+
+    QTest::newRow("888 accepted") << u"888"_s << QString() << u"1"_s;
+    QTest::newRow("888,5 refused")
+        << u"888,5"_s << u"Zazo | Niste kolicinu ispravno unijeli"_s << u"1"_s;
+    QTest::newRow("not a number") << u"1,5,"_s << u"Zazo | Niste kolicinu ispravno unijeli"_s
+                                  << u"1"_s;
+    QTest::newRow("letters are not typed") << u"x2"_s << QString() << u"1"_s;
+    QTest::newRow("empty") << QString() << u"Zazo | UNESITE KOLICINU"_s << QString();
+}
+
+void TestFrmZazo::quantityLimits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, boxAfter);
+
+    QVERIFY(openTill());
+    typeCode(u"100"_s);
+    QLineEdit *kolicina = edit(u"txtKolicina"_s);
+    QTRY_VERIFY(focused(u"txtKolicina"_s));
+    kolicina->selectAll();
+    QTest::keyClick(kolicina, Qt::Key_Backspace);
+    QTest::keyClicks(kolicina, typed);
+    QTest::keyClick(kolicina, Qt::Key_Return);
+
+    QCOMPARE(kolicina->text(), boxAfter);
+    if (message.isEmpty()) {
+        QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+        QCOMPARE(storedLines().size(), 1);
+        return;
+    }
+    QCOMPARE(m_catcher->messages, QStringList{message});
+    QCOMPARE(storedLines(), QStringList());
+    QCOMPARE(promet(u"100"_s), 0.0);
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+}
+
+void TestFrmZazo::missingCodeOrArticle()
+{
+    QVERIFY(openTill());
+    typeCode(QString());
+    QCOMPARE(m_catcher->messages, QStringList{u"Zazo | UNESITE SIFRU ARTIKLA"_s});
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+
+    m_catcher->messages.clear();
+    typeCode(u"999"_s);
+    QCOMPARE(m_catcher->messages, QStringList{u"TERVAL | Niste unijeli artikal!"_s});
+    QCOMPARE(edit(u"txtSifra"_s)->text(), QString());
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+
+    m_catcher->messages.clear();
+    // The lookup opens over the till; closing it without a pick still enables writing.
+    QString lookupShown;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *lookup = QApplication::activeModalWidget()) {
+            lookupShown = lookup->objectName();
+            lookup->close();
+        }
+    });
+    QTest::mouseClick(control<QPushButton>(u"cmdArtikal"_s), Qt::LeftButton);
+    QCOMPARE(lookupShown, u"FrmSifart1"_s);
+    QVERIFY(control(u"cmdSnimi"_s)->isEnabled());
+    QTest::mouseClick(control<QPushButton>(u"cmdSnimi"_s), Qt::LeftButton);
+    QCOMPARE(m_catcher->messages, QStringList{u"Zazo | UNESITE SIFRU ARTIKLA"_s});
+    QCOMPARE(storedLines(), QStringList());
+}
+
+void TestFrmZazo::gridWidensForScrollBar_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("8 lines") << 8 << 6400;
+    QTest::newRow("9 lines") << 9 << 6680;
+}
+
+void TestFrmZazo::gridWidensForScrollBar()
+{
+    QFETCH(int, lines);
+    QFETCH(int, width);
+
+    QVERIFY(openTill());
+    for (int line = 1; line <= lines; ++line)
+        addStoredLine(1, 1, line, u"100"_s, 1.0f);
+    m_till->reloadReceiptGrid();
+    auto *grid = control<QTableWidget>(u"MSFlexGrid1"_s);
+    QCOMPARE(grid->rowCount(), lines + 1);
+    QCOMPARE(grid->width(), zazo::twipsToPixelsX(width, grid));
+}
+
+void TestFrmZazo::cancelDiscardsReceiptAndKeepsNumber()
+{
+    addStoredLine(3, 1, 1, u"300"_s, 1.0f);
+    QVERIFY(openTill());
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"2"_s);
+    enterLine(u"200"_s, u"1"_s);
+    enterLine(u"100"_s, u"4"_s);
+    QCOMPARE(promet(u"100"_s), 4.0);
+
+    QTest::mouseClick(control<QPushButton>(u"Commandodust"_s), Qt::LeftButton);
+    QCOMPARE(storedLines(3, 2), QStringList());
+    QCOMPARE(storedLines(3, 1), QStringList{u"300 1 1 #1"_s});
+    QCOMPARE(promet(u"100"_s), 0.0);
+    QCOMPARE(promet(u"200"_s), 0.0);
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+    QCOMPARE(edit(u"txtBrstavka"_s)->text(), u"1"_s);
+    QCOMPARE(edit(u"txtOperater"_s)->text(), QString());
+    QCOMPARE(edit(u"txtSifra"_s)->text(), QString());
+    QCOMPARE(labelText(u"Label11"_s), QString());
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 1);
+    QVERIFY(!control(u"cmdSnimi"_s)->isEnabled());
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+
+    // The next receipt takes the same number and starts from line 1 and a zero total.
+    enterLine(u"200"_s, u"1"_s);
+    QCOMPARE(storedLines(3, 2), QStringList{u"200 1 2,5 #1"_s});
+    QCOMPARE(labelText(u"Label11"_s), u"2,50"_s);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+}
+
+void TestFrmZazo::leavingTheTillDiscardsReceipt()
+{
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"2"_s);
+    enterLine(u"300"_s, u"1"_s);
+    m_mdi->findChild<QAction *>(u"mnuArtikli"_s)->trigger();
+    QVERIFY(!m_mdi->childWindow(u"frmZazo"_s));
+    QCOMPARE(storedLines(), QStringList());
+    QCOMPARE(promet(u"100"_s), 0.0);
+    QCOMPARE(promet(u"300"_s), 0.0);
+
+    QVERIFY(openTill());
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
+    enterLine(u"200"_s, u"1"_s);
+    m_mdi->close();
+    QCOMPARE(storedLines(), QStringList());
+    QCOMPARE(promet(u"200"_s), 0.0);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+}
+
+void TestFrmZazo::lineThatCannotBeStoredIsReported()
+{
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    // A line number beyond two bytes cannot be stored, as a new row either.
+    edit(u"txtBrstavka"_s)->setText(u"32768"_s);
+    enterLine(u"200"_s, u"2"_s);
+    QCOMPARE(m_catcher->messages, QStringList{u"Unexpected Error | Error: 6\r\nOverflow"_s});
+    QCOMPARE(storedLines(), QStringList{u"100 1 1,15 #1"_s});
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 2);
+    QCOMPARE(labelText(u"Label11"_s), u"1,15"_s);
+    QCOMPARE(promet(u"200"_s), 0.0);
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+}
+
+void TestFrmZazo::lineStaysWhenPrometCannotMove()
+{
+    QVERIFY(openTill());
+    typeCode(u"200"_s);
+    testdb::exec(u"DELETE FROM Artikal WHERE SifArt = '200'"_s);
+    typeQuantity(u"2"_s);
+    QCOMPARE(m_catcher->messages,
+             QStringList{u"Zazo | Artikal sa tim nazivom ne nalazi se u bazi podataka"_s});
+    QCOMPARE(storedLines(), QStringList{u"200 2 5 #1"_s});
+    QCOMPARE(labelText(u"Label11"_s), u"5,00"_s);
+    // The article is gone from the catalogue, so its line has no name.
+    QCOMPARE(gridRow(1), (QStringList{u"200"_s, QString(), u"2"_s, u"2,50"_s, u"5,00"_s}));
+}
+
+void TestFrmZazo::prometMatchesStoredLinesAfterASession()
+{
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"3"_s);
+    enterLine(u"200"_s, u"2,5"_s);
+    enterLine(u"100"_s, u"1"_s);
+    m_till->addToLine(); // an article button adds to the line it finds
+    enterLine(u"300"_s, u"4"_s);
+    QTest::mouseClick(control<QPushButton>(u"Command60"_s), Qt::LeftButton);
+    enterLine(u"200"_s, u"-1"_s);
+    QTest::mouseClick(control<QPushButton>(u"Command59"_s), Qt::LeftButton);
+    // A receipt left as stored (printing comes later), then one that is cancelled.
+    edit(u"txtBrblok"_s)->setText(u"2"_s);
+    edit(u"txtBrstavka"_s)->setText(u"1"_s);
+    enterLine(u"100"_s, u"7"_s);
+    enterLine(u"300"_s, u"1"_s);
+    QTest::mouseClick(control<QPushButton>(u"Commandodust"_s), Qt::LeftButton);
+    enterLine(u"300"_s, u"2"_s);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+
+    const zazo::RecordSet drift = zazo::RecordSet::open(
+        zazo::prepareConnection(),
+        u"SELECT a.SifArt FROM Artikal a WHERE a.SifArt NOT LIKE 'K%' AND "
+        u"COALESCE(a.Promet, 0) <> (SELECT COALESCE(SUM(s.Kolicina), 0) FROM Stavke s "
+        u"WHERE s.SifArt = a.SifArt)"_s);
+    QCOMPARE(drift.recordCount(), 0);
+    QCOMPARE(promet(u"100"_s), 2.0);
+    QCOMPARE(promet(u"200"_s), -1.0);
+    QCOMPARE(promet(u"300"_s), 6.0);
+}
+
+ZAZO_DATABASE_TEST_MAIN(TestFrmZazo, QApplication)
+
+#include "tst_frmzazo.moc"
