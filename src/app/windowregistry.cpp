@@ -2,6 +2,7 @@
 
 #include "app/childwindow.h"
 #include "app/frmlogo.h"
+#include "reports/frmizvjestaj.h"
 
 #include <QHash>
 #include <QSize>
@@ -30,7 +31,7 @@ void registerWorkingWindows()
                         {10635, 8235});
     registerPlaceholder(QStringLiteral("FrmPorezni"), QStringLiteral("Porezni Racun"),
                         {14430, 8595});
-    registerPlaceholder(QStringLiteral("frmIzvjestaj"), QStringLiteral("Izvjestaj"), {11265, 8580});
+    registerChildWindow(QStringLiteral("frmIzvjestaj"), [] { return new FrmIzvjestaj; });
     registerChildWindow(QStringLiteral("frmLogo"), [] { return new FrmLogo; });
 }
 
