@@ -12,8 +12,11 @@ void addHeadings(Report &report, int pageHeaderHeight, CallerTexts caller)
         .size(10)
         .strong()
         .centred();
-    header.namedLabel(QStringLiteral("Label13"), QStringLiteral("Od datuma"), 3270, 1215).right();
-    header.namedLabel(QStringLiteral("Label14"), QStringLiteral("Do datuma"), 4800, 1200);
+    // The range sits under the title, either side of the short rule.
+    header.namedLabel(QStringLiteral("Label13"), QStringLiteral("Od datuma"), 3270, 1215)
+        .at(300)
+        .right();
+    header.namedLabel(QStringLiteral("Label14"), QStringLiteral("Do datuma"), 4800, 1200).at(300);
     header.line(4530, 480, 4755, 480);
     report.takeCaptionsAtStart({{QStringLiteral("Label13"), QStringLiteral("DatOd")},
                                 {QStringLiteral("Label14"), QStringLiteral("DatDo")}},

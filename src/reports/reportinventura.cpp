@@ -12,8 +12,11 @@ Report reportInventura(CallerTexts caller)
         .size(12)
         .strong()
         .centred();
-    header.namedLabel(QStringLiteral("Label9"), QStringLiteral("Od datuma"), 3255, 1170).right();
-    header.namedLabel(QStringLiteral("Label10"), QStringLiteral("Do datuma"), 4860, 1290);
+    // The range sits under the title, either side of the short rule.
+    header.namedLabel(QStringLiteral("Label9"), QStringLiteral("Od datuma"), 3255, 1170)
+        .at(300)
+        .right();
+    header.namedLabel(QStringLiteral("Label10"), QStringLiteral("Do datuma"), 4860, 1290).at(300);
     header.line(4515, 480, 4755, 480);
     report.takeCaptionsAtStart({{QStringLiteral("Label9"), QStringLiteral("DatOd")},
                                 {QStringLiteral("Label10"), QStringLiteral("DatDo")}},

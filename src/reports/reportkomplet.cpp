@@ -11,10 +11,12 @@ Report reportKomplet(CallerTexts caller)
         .size(12)
         .strong()
         .centred();
+    // The range sits under the title, either side of the short rule.
     header.namedLabel(QStringLiteral("Label16"), QStringLiteral("Od datuma"), 3510, 1200)
+        .at(270)
         .size(10)
         .right();
-    header.namedLabel(QStringLiteral("Label17"), QStringLiteral("Do datuma"), 4980, 1245);
+    header.namedLabel(QStringLiteral("Label17"), QStringLiteral("Do datuma"), 4980, 1245).at(270);
     header.line(4740, 450, 4920, 450);
     report.takeCaptionsAtStart({{QStringLiteral("Label16"), QStringLiteral("DatOd")},
                                 {QStringLiteral("Label17"), QStringLiteral("DatDo")}},
