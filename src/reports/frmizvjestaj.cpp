@@ -9,12 +9,14 @@
 #include "reports/reportpreview.h"
 #include "reports/reportqueries.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace zazo {
 
@@ -197,6 +199,9 @@ void FrmIzvjestaj::showReport(reports::Report report, const QString &sql)
     report.dataControl1().connection = m_db;
     report.dataControl1().source = sql;
     try {
+        // A long range takes a moment to read and lay out.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         auto *preview = new ReportPreview(report.run(), this);
         preview->show();
     } catch (const Failure &failure) {

@@ -565,7 +565,6 @@ std::vector<PageItem> PageModel::items(int page) const
         size_t field = 0;
         for (const Element &element : section.elements()) {
             PageItem item;
-            item.section = &section;
             item.element = &element;
             const int left = leftMargin + element.x;
             const int top = placed.top + element.y;
@@ -617,16 +616,6 @@ QStringList PageModel::texts(int page, const QString &sectionName) const
         lines << parts.join(u" | ");
     }
     return lines;
-}
-
-QStringList PageModel::allTexts(int page) const
-{
-    QStringList result;
-    for (const PageItem &item : items(page)) {
-        if (item.element->kind == ElementKind::Label || item.element->kind == ElementKind::Field)
-            result << item.text;
-    }
-    return result;
 }
 
 } // namespace zazo::reports

@@ -142,7 +142,6 @@ struct PlacedSection
 // What a page shows, element by element, in page twips.
 struct PageItem
 {
-    const Section *section = nullptr;
     const Element *element = nullptr;
     QRect box;  // text boxes and rectangles
     QLine rule; // lines
@@ -162,8 +161,6 @@ struct PageModel
     QStringList sectionNames(int page) const;
     // The texts printed by one section on a page, each placing joined by " | " in order.
     QStringList texts(int page, const QString &sectionName) const;
-    // Every text on a page in printing order.
-    QStringList allTexts(int page) const;
 };
 
 // Reads the text of a control of the window that shows a report, by the control's name.
