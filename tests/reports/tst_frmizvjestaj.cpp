@@ -295,6 +295,36 @@ private Q_SLOTS:
         QTRY_VERIFY(!openPreview());
     }
 
+    void previewPagesThrough()
+    {
+        reports::Report report(u"Test"_s, u"Probni"_s, 9360);
+        report.pageHeader(500).label(u"Zaglavlje"_s, 0, 9000);
+        report.detail(6000).field(u"n"_s, 0, 1000);
+        reports::ReportRows rows({u"n"_s});
+        for (int i = 1; i <= 5; ++i)
+            rows.append({i});
+        ReportPreview preview(report.layout(rows));
+        preview.show();
+        const auto trigger = [&](const QString &name) {
+            preview.findChild<QAction *>(name)->trigger();
+        };
+        const auto pageLabel = [&] { return preview.findChild<QLabel *>(u"lblPage"_s)->text(); };
+        QCOMPARE(preview.windowTitle(), u"Probni"_s);
+        QCOMPARE(pageLabel(), u" Strana 1 od 3 "_s);
+        trigger(u"actPreviousPage"_s);
+        QCOMPARE(preview.currentPage(), 0);
+        trigger(u"actNextPage"_s);
+        QCOMPARE(pageLabel(), u" Strana 2 od 3 "_s);
+        trigger(u"actLastPage"_s);
+        trigger(u"actNextPage"_s);
+        QCOMPARE(pageLabel(), u" Strana 3 od 3 "_s);
+        trigger(u"actFirstPage"_s);
+        QCOMPARE(preview.currentPage(), 0);
+        const double zoom = preview.zoom();
+        trigger(u"actZoomOut"_s);
+        QVERIFY(preview.zoom() < zoom);
+    }
+
     void articleListNeedsNoDates()
     {
         testdb::addArticle(u"A1"_s, u"Kafa"_s);

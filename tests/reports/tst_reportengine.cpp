@@ -1,5 +1,6 @@
 #include "data/failure.h"
 #include "reports/reportengine.h"
+#include "reports/reportpainter.h"
 
 #include <QTest>
 
@@ -168,6 +169,19 @@ private Q_SLOTS:
             QFAIL("no failure was raised");
         } catch (const Failure &failure) {
             QCOMPARE(failure.code(), FailureCode::ItemNotFound);
+        }
+    }
+
+    void pdfIntoAMissingFolderFails()
+    {
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        report.detail(100).field(QStringLiteral("n"), 0, 1000);
+        const PageModel model = report.layout(ReportRows({QStringLiteral("n")}));
+        try {
+            writePdf(QStringLiteral("/nonexistent-folder/report.pdf"), model);
+            QFAIL("no failure was raised");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), FailureCode::PathNotFound);
         }
     }
 
