@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zazo {
 
 // The sheet of paper in the preview, drawn from the page model when it is shown.
