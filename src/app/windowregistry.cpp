@@ -4,6 +4,7 @@
 #include "app/frmlogo.h"
 #include "catalogue/frmartikli.h"
 #include "maintenance/frmazuriranje.h"
+#include "reports/frmizvjestaj.h"
 #include "till/frmzazo.h"
 
 #include <QHash>
@@ -32,7 +33,7 @@ void registerWorkingWindows()
     registerChildWindow(QStringLiteral("frmAzuriranje"), [] { return new FrmAzuriranje; });
     registerPlaceholder(QStringLiteral("FrmPorezni"), QStringLiteral("Porezni Racun"),
                         {14430, 8595});
-    registerPlaceholder(QStringLiteral("frmIzvjestaj"), QStringLiteral("Izvjestaj"), {11265, 8580});
+    registerChildWindow(QStringLiteral("frmIzvjestaj"), [] { return new FrmIzvjestaj; });
     registerChildWindow(QStringLiteral("frmLogo"), [] { return new FrmLogo; });
 }
 

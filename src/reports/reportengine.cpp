@@ -1,0 +1,621 @@
+#include "reports/reportengine.h"
+
+#include "data/failure.h"
+#include "data/recordset.h"
+#include "data/regional.h"
+
+#include <QDateTime>
+
+#include <utility>
+
+namespace zazo::reports {
+
+Element &Element::size(double points)
+{
+    pointSize = points;
+    return *this;
+}
+
+Element &Element::strong()
+{
+    bold = true;
+    return *this;
+}
+
+Element &Element::centred()
+{
+    align = Align::Centre;
+    return *this;
+}
+
+Element &Element::right()
+{
+    align = Align::Right;
+    return *this;
+}
+
+Element &Element::tahoma()
+{
+    fontFamily = QStringLiteral("Tahoma");
+    return *this;
+}
+
+Element &Element::at(int top, int boxHeight)
+{
+    y = top;
+    height = boxHeight;
+    return *this;
+}
+
+Element &Element::num()
+{
+    format = numberFormat.toString();
+    align = Align::Right;
+    return *this;
+}
+
+Element &Element::sumOver(const QString &group)
+{
+    summary = Summary::Group;
+    summaryGroup = group;
+    return *this;
+}
+
+Element &Element::total()
+{
+    summary = Summary::Report;
+    return *this;
+}
+
+Element &Element::asDate()
+{
+    dateValue = true;
+    return *this;
+}
+
+Section::Section(SectionKind kind, QString name, int height, QString groupKey)
+    : m_kind(kind)
+    , m_name(std::move(name))
+    , m_height(height)
+    , m_groupKey(std::move(groupKey))
+{}
+
+Element &Section::label(const QString &caption, int x, int width)
+{
+    return namedLabel(QString(), caption, x, width);
+}
+
+Element &Section::namedLabel(const QString &name, const QString &caption, int x, int width)
+{
+    Element &e = m_elements.emplace_back();
+    e.kind = ElementKind::Label;
+    e.name = name;
+    e.caption = caption;
+    e.x = x;
+    e.width = width;
+    return e;
+}
+
+Element &Section::field(const QString &column, int x, int width)
+{
+    Element &e = m_elements.emplace_back();
+    e.kind = ElementKind::Field;
+    e.name = column;
+    e.column = column;
+    e.x = x;
+    e.width = width;
+    return e;
+}
+
+Element &Section::line(int x1, int y1, int x2, int y2)
+{
+    Element &e = m_elements.emplace_back();
+    e.kind = ElementKind::Line;
+    e.x = x1;
+    e.y = y1;
+    e.x2 = x2;
+    e.y2 = y2;
+    return e;
+}
+
+Element &Section::rectangle(int x1, int y1, int x2, int y2)
+{
+    Element &e = line(x1, y1, x2, y2);
+    e.kind = ElementKind::Rectangle;
+    return e;
+}
+
+Element &Section::verticalRule(int x)
+{
+    return line(x, 0, x, m_height);
+}
+
+ReportRows::ReportRows(QStringList columns)
+    : m_columns(std::move(columns))
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_indexByLowerName.insert(m_columns.at(i).toLower(), i);
+}
+
+int ReportRows::columnIndex(const QString &column) const
+{
+    return m_indexByLowerName.value(column.toLower(), -1);
+}
+
+ReportRows ReportRows::fromQuery(const QSqlDatabase &db, const QString &sql,
+                                 const QVariantList &params)
+{
+    RecordSet set = RecordSet::open(db, sql, params);
+    ReportRows rows(set.columns());
+    for (; !set.eof(); set.moveNext()) {
+        QVariantList row;
+        row.reserve(rows.m_columns.size());
+        for (const QString &column : rows.m_columns)
+            row.append(set.value(column));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QString fieldText(const Element &field, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (field.dateValue) {
+        if (value.typeId() == QMetaType::QDate)
+            return regional::dateText(value.toDate());
+        if (value.typeId() == QMetaType::QDateTime)
+            return regional::dateText(value.toDateTime().date());
+        return regional::dateText(QDate::fromString(value.toString().left(10), Qt::ISODate));
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return field.format.isEmpty() ? regional::float8Text(value.toDouble())
+                                      : regional::formatNumber(value.toDouble(), field.format);
+    case QMetaType::Float:
+        return field.format.isEmpty()
+                   ? regional::float4Text(value.toFloat())
+                   : regional::formatNumber(static_cast<double>(value.toFloat()), field.format);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return field.format.isEmpty() ? value.toString()
+                                      : regional::formatNumber(value.toDouble(), field.format);
+    default:
+        return value.toString();
+    }
+}
+
+Report::Report(QString name, QString caption, int bodyWidth)
+    : m_name(std::move(name))
+    , m_caption(std::move(caption))
+    , m_bodyWidth(bodyWidth)
+{}
+
+Section &Report::add(SectionKind kind, const QString &name, int height, const QString &key)
+{
+    return m_sections.emplace_back(kind, name, height, key);
+}
+
+Section &Report::reportHeader(int height)
+{
+    return add(SectionKind::ReportHeader, QStringLiteral("ReportHeader"), height);
+}
+
+Section &Report::pageHeader(int height)
+{
+    return add(SectionKind::PageHeader, QStringLiteral("PageHeader"), height);
+}
+
+Section &Report::groupHeader(const QString &name, const QString &key, int height)
+{
+    return add(SectionKind::GroupHeader, name, height, key);
+}
+
+Section &Report::detail(int height)
+{
+    return add(SectionKind::Detail, QStringLiteral("Detail"), height);
+}
+
+Section &Report::groupFooter(const QString &name, const QString &headerName, int height)
+{
+    m_headerOfFooter.insert(name, headerName);
+    return add(SectionKind::GroupFooter, name, height);
+}
+
+Section &Report::pageFooter(int height)
+{
+    return add(SectionKind::PageFooter, QStringLiteral("PageFooter"), height);
+}
+
+Section &Report::reportFooter(int height)
+{
+    return add(SectionKind::ReportFooter, QStringLiteral("ReportFooter"), height);
+}
+
+Element *Report::label(const QString &name)
+{
+    for (Section &section : m_sections) {
+        for (Element &element : section.elements()) {
+            if (element.kind == ElementKind::Label && element.name == name)
+                return &element;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const Section *> Report::ofKind(SectionKind kind) const
+{
+    std::vector<const Section *> found;
+    for (const Section &section : m_sections) {
+        if (section.kind() == kind)
+            found.push_back(&section);
+    }
+    return found;
+}
+
+std::vector<Section> Report::sectionsInPrintingOrder() const
+{
+    std::vector<Section> order;
+    for (SectionKind kind :
+         {SectionKind::ReportHeader, SectionKind::PageHeader, SectionKind::GroupHeader,
+          SectionKind::Detail, SectionKind::GroupFooter, SectionKind::PageFooter,
+          SectionKind::ReportFooter}) {
+        for (const Section *section : ofKind(kind))
+            order.push_back(*section);
+    }
+    return order;
+}
+
+void Report::takeCaptionsAtStart(QList<std::pair<QString, QString>> labelsAndControls,
+                                 CallerTexts caller)
+{
+    setReportStart([labelsAndControls = std::move(labelsAndControls),
+                    caller = std::move(caller)](Report &report) {
+        for (const auto &[labelName, control] : labelsAndControls) {
+            if (Element *target = report.label(labelName))
+                target->caption = caller(control);
+        }
+    });
+}
+
+PageModel Report::run()
+{
+    return layout(ReportRows::fromQuery(m_dataControl.connection, m_dataControl.source,
+                                        m_dataControl.parameters));
+}
+
+namespace {
+
+struct Group
+{
+    int header = -1;
+    int footer = -1;
+    int keyColumn = -1; // -1: one group over all rows
+};
+
+struct Accumulator
+{
+    int column = -1;
+    int group = -1; // -1: the whole report
+    double sum = 0.0;
+    bool any = false;
+};
+
+struct FieldBinding
+{
+    const Element *element = nullptr;
+    int column = -1;
+    int accumulator = -1;
+};
+
+// Walks the rows once, placing sections on pages as they print.
+class Layouter
+{
+public:
+    Layouter(PageModel &model, const ReportRows &rows,
+             const QHash<QString, QString> &headerOfFooter, int bodyWidth);
+    void run();
+
+private:
+    int sectionIndex(SectionKind kind) const;
+    int columnOf(const Element &element) const;
+    void bindFields();
+    void startPage();
+    void finishPage();
+    void place(int section, const QVariantList *row);
+    bool keyChanged(const Group &group, const QVariantList &previous,
+                    const QVariantList &current) const;
+
+    PageModel &m_model;
+    const ReportRows &m_rows;
+    std::vector<Group> m_groups; // outermost first
+    std::vector<Accumulator> m_accumulators;
+    std::vector<std::vector<FieldBinding>> m_fields; // per section
+    int m_reportHeader, m_pageHeader, m_detail, m_pageFooter, m_reportFooter;
+    int m_bodyBottom;
+    int m_y = 0;
+    bool m_pageHasContent = false;
+};
+
+Layouter::Layouter(PageModel &model, const ReportRows &rows,
+                   const QHash<QString, QString> &headerOfFooter, int bodyWidth)
+    : m_model(model)
+    , m_rows(rows)
+    , m_reportHeader(sectionIndex(SectionKind::ReportHeader))
+    , m_pageHeader(sectionIndex(SectionKind::PageHeader))
+    , m_detail(sectionIndex(SectionKind::Detail))
+    , m_pageFooter(sectionIndex(SectionKind::PageFooter))
+    , m_reportFooter(sectionIndex(SectionKind::ReportFooter))
+{
+    m_model.leftMargin = (pageWidthTwips - bodyWidth) / 2;
+    const int footerHeight =
+        m_pageFooter < 0 ? 0 : m_model.sections[static_cast<size_t>(m_pageFooter)].height();
+    m_bodyBottom = pageHeightTwips - pageBottomMarginTwips - footerHeight;
+
+    QHash<QString, int> groupByHeader;
+    for (int i = 0; i < static_cast<int>(m_model.sections.size()); ++i) {
+        const Section &section = m_model.sections[static_cast<size_t>(i)];
+        if (section.kind() != SectionKind::GroupHeader)
+            continue;
+        Group group;
+        group.header = i;
+        if (!section.groupKey().isEmpty()) {
+            group.keyColumn = m_rows.columnIndex(section.groupKey());
+            if (group.keyColumn < 0)
+                throw Failure(FailureCode::ItemNotFound,
+                              QStringLiteral("Item cannot be found in the collection "
+                                             "corresponding to the requested name or ordinal."));
+        }
+        groupByHeader.insert(section.name(), static_cast<int>(m_groups.size()));
+        m_groups.push_back(group);
+    }
+    for (int i = 0; i < static_cast<int>(m_model.sections.size()); ++i) {
+        const Section &section = m_model.sections[static_cast<size_t>(i)];
+        if (section.kind() == SectionKind::GroupFooter) {
+            const auto group = groupByHeader.constFind(headerOfFooter.value(section.name()));
+            if (group != groupByHeader.constEnd())
+                m_groups[static_cast<size_t>(*group)].footer = i;
+        }
+    }
+    bindFields();
+    // Sums over a group restart with its header; the group is found by its header's name.
+    for (auto &sectionFields : m_fields) {
+        for (FieldBinding &binding : sectionFields) {
+            if (binding.accumulator >= 0 && binding.element->summary == Summary::Group)
+                m_accumulators[static_cast<size_t>(binding.accumulator)].group =
+                    groupByHeader.value(binding.element->summaryGroup, -1);
+        }
+    }
+}
+
+int Layouter::sectionIndex(SectionKind kind) const
+{
+    for (int i = 0; i < static_cast<int>(m_model.sections.size()); ++i) {
+        if (m_model.sections[static_cast<size_t>(i)].kind() == kind)
+            return i;
+    }
+    return -1;
+}
+
+int Layouter::columnOf(const Element &element) const
+{
+    const int column = m_rows.columnIndex(element.column);
+    if (column < 0)
+        throw Failure(FailureCode::ItemNotFound,
+                      QStringLiteral("Item cannot be found in the collection corresponding to "
+                                     "the requested name or ordinal: ") +
+                          element.column);
+    return column;
+}
+
+void Layouter::bindFields()
+{
+    m_fields.resize(m_model.sections.size());
+    for (size_t i = 0; i < m_model.sections.size(); ++i) {
+        for (const Element &element : m_model.sections[i].elements()) {
+            if (element.kind != ElementKind::Field)
+                continue;
+            FieldBinding binding{&element, columnOf(element), -1};
+            if (element.summary != Summary::None) {
+                binding.accumulator = static_cast<int>(m_accumulators.size());
+                m_accumulators.push_back({binding.column, -1, 0.0, false});
+            }
+            m_fields[i].push_back(binding);
+        }
+    }
+}
+
+void Layouter::startPage()
+{
+    m_model.pages.emplace_back();
+    m_y = pageTopMarginTwips;
+    m_pageHasContent = false;
+    if (m_model.pages.size() == 1 && m_reportHeader >= 0)
+        place(m_reportHeader, m_rows.count() > 0 ? &m_rows.rows().front() : nullptr);
+    if (m_pageHeader >= 0)
+        place(m_pageHeader, nullptr);
+    m_pageHasContent = false;
+}
+
+void Layouter::finishPage()
+{
+    if (m_pageFooter < 0)
+        return;
+    const int top = m_y;
+    m_y = m_bodyBottom;
+    place(m_pageFooter, nullptr);
+    m_y = top;
+}
+
+void Layouter::place(int section, const QVariantList *row)
+{
+    const Section &s = m_model.sections[static_cast<size_t>(section)];
+    if (s.height() <= 0)
+        return;
+    const bool fixedPlace = section == m_pageFooter || section == m_pageHeader ||
+                            (section == m_reportHeader && !m_pageHasContent);
+    // A section that does not fit goes to the next page; one taller than a whole page is
+    // printed where it is rather than pushed on for ever.
+    if (!fixedPlace && m_y + s.height() > m_bodyBottom && m_pageHasContent) {
+        finishPage();
+        startPage();
+    }
+    PlacedSection placed;
+    placed.section = section;
+    placed.top = m_y;
+    const auto &fields = m_fields[static_cast<size_t>(section)];
+    placed.fieldTexts.reserve(fields.size());
+    for (const FieldBinding &binding : fields) {
+        if (binding.accumulator >= 0) {
+            const Accumulator &a = m_accumulators[static_cast<size_t>(binding.accumulator)];
+            placed.fieldTexts.push_back(a.any ? fieldText(*binding.element, QVariant(a.sum))
+                                              : QString());
+        } else {
+            placed.fieldTexts.push_back(row ? fieldText(*binding.element, row->at(binding.column))
+                                            : QString());
+        }
+    }
+    m_model.pages.back().push_back(std::move(placed));
+    m_y += s.height();
+    if (section != m_pageHeader && section != m_pageFooter)
+        m_pageHasContent = true;
+}
+
+bool Layouter::keyChanged(const Group &group, const QVariantList &previous,
+                          const QVariantList &current) const
+{
+    if (group.keyColumn < 0)
+        return false;
+    return previous.at(group.keyColumn) != current.at(group.keyColumn);
+}
+
+void Layouter::run()
+{
+    startPage();
+    const auto &rows = m_rows.rows();
+    const int groupCount = static_cast<int>(m_groups.size());
+    auto printFooters = [&](int fromLevel, const QVariantList &lastRow) {
+        for (int level = groupCount - 1; level >= fromLevel; --level) {
+            const int footer = m_groups[static_cast<size_t>(level)].footer;
+            if (footer >= 0)
+                place(footer, &lastRow);
+        }
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QVariantList &row = rows[i];
+        int firstNew = 0;
+        if (i > 0) {
+            firstNew = groupCount;
+            for (int level = 0; level < groupCount; ++level) {
+                if (keyChanged(m_groups[static_cast<size_t>(level)], rows[i - 1], row)) {
+                    firstNew = level;
+                    break;
+                }
+            }
+            printFooters(firstNew, rows[i - 1]);
+        }
+        for (Accumulator &a : m_accumulators) {
+            if (a.group >= firstNew) {
+                a.sum = 0.0;
+                a.any = false;
+            }
+        }
+        for (int level = firstNew; level < groupCount; ++level)
+            place(m_groups[static_cast<size_t>(level)].header, &row);
+        for (Accumulator &a : m_accumulators) {
+            const QVariant &value = row.at(a.column);
+            bool ok = false;
+            const double number = value.isNull() ? 0.0 : value.toDouble(&ok);
+            if (ok) {
+                a.sum += number;
+                a.any = true;
+            }
+        }
+        if (m_detail >= 0)
+            place(m_detail, &row);
+    }
+    if (!rows.empty())
+        printFooters(0, rows.back());
+    if (m_reportFooter >= 0)
+        place(m_reportFooter, rows.empty() ? nullptr : &rows.back());
+    finishPage();
+}
+
+} // namespace
+
+PageModel Report::layout(const ReportRows &rows)
+{
+    if (m_reportStart)
+        m_reportStart(*this);
+    PageModel model;
+    model.caption = m_caption;
+    model.sections = sectionsInPrintingOrder();
+    Layouter(model, rows, m_headerOfFooter, m_bodyWidth).run();
+    return model;
+}
+
+std::vector<PageItem> PageModel::items(int page) const
+{
+    std::vector<PageItem> result;
+    for (const PlacedSection &placed : pages.at(static_cast<size_t>(page))) {
+        const Section &section = sections[static_cast<size_t>(placed.section)];
+        size_t field = 0;
+        for (const Element &element : section.elements()) {
+            PageItem item;
+            item.element = &element;
+            const int left = leftMargin + element.x;
+            const int top = placed.top + element.y;
+            switch (element.kind) {
+            case ElementKind::Label:
+            case ElementKind::Field:
+                item.box =
+                    QRect(left, top, element.width,
+                          element.height >= 0 ? element.height : section.height() - element.y);
+                item.text = element.kind == ElementKind::Label ? element.caption
+                                                               : placed.fieldTexts[field++];
+                break;
+            case ElementKind::Line:
+                item.rule = QLine(left, top, leftMargin + element.x2, placed.top + element.y2);
+                break;
+            case ElementKind::Rectangle:
+                item.box = QRect(left, top, element.x2 - element.x, element.y2 - element.y);
+                break;
+            }
+            result.push_back(std::move(item));
+        }
+    }
+    return result;
+}
+
+QStringList PageModel::sectionNames(int page) const
+{
+    QStringList names;
+    for (const PlacedSection &placed : pages.at(static_cast<size_t>(page)))
+        names << sections[static_cast<size_t>(placed.section)].name();
+    return names;
+}
+
+QStringList PageModel::texts(int page, const QString &sectionName) const
+{
+    QStringList lines;
+    for (const PlacedSection &placed : pages.at(static_cast<size_t>(page))) {
+        const Section &section = sections[static_cast<size_t>(placed.section)];
+        if (section.name() != sectionName)
+            continue;
+        QStringList parts;
+        size_t field = 0;
+        for (const Element &element : section.elements()) {
+            if (element.kind == ElementKind::Label)
+                parts << element.caption;
+            else if (element.kind == ElementKind::Field)
+                parts << placed.fieldTexts[field++];
+        }
+        lines << parts.join(u" | ");
+    }
+    return lines;
+}
+
+} // namespace zazo::reports

@@ -1,0 +1,238 @@
+#pragma once
+
+#include <QHash>
+#include <QLine>
+#include <QRect>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// A small banded report engine. A report is a list of sections in printing order, each
+// holding labels, fields bound to columns, lines and rectangles placed in twips. Laying a
+// report out over its rows gives a page model: which section printed where on which page,
+// with the texts of its fields. Painting the model is a separate step (reportpainter.h),
+// so the preview, the printer and PDF all draw the same pages.
+namespace zazo::reports {
+
+// 8.5 × 11 inches in twips.
+inline constexpr int pageWidthTwips = 12240;
+inline constexpr int pageHeightTwips = 15840;
+inline constexpr int pageTopMarginTwips = 1440;
+inline constexpr int pageBottomMarginTwips = 1440;
+
+enum class SectionKind {
+    ReportHeader,
+    PageHeader,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    PageFooter,
+    ReportFooter
+};
+
+enum class ElementKind { Label, Field, Line, Rectangle };
+enum class Align { Left, Centre, Right };
+enum class Summary { None, Group, Report };
+
+// "#,##0.00": thousands grouping and two decimals with the Bosnian separators.
+inline constexpr QStringView numberFormat = u"#,##0.00";
+
+struct Element
+{
+    ElementKind kind = ElementKind::Label;
+    QString name;
+    QString caption; // labels
+    QString column;  // fields
+    QString format;  // fields: a number pattern, or empty for the value's own text
+    bool dateValue = false;
+    Summary summary = Summary::None;
+    QString summaryGroup; // the group header whose rows a group sum covers
+    // Text boxes: position and size in the section. Lines and rectangles: the two corners.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = -1; // -1: down to the bottom of the section
+    int x2 = 0;
+    int y2 = 0;
+    QString fontFamily = QStringLiteral("Arial");
+    double pointSize = 10.0;
+    bool bold = false;
+    Align align = Align::Left;
+
+    // Chained setters, so a layout reads like its design table.
+    Element &size(double points);
+    Element &strong();
+    Element &centred();
+    Element &right();
+    Element &tahoma();
+    Element &at(int top, int boxHeight = -1);
+    // Right-aligned "#,##0.00".
+    Element &num();
+    Element &sumOver(const QString &group);
+    Element &total();
+    Element &asDate();
+};
+
+class Section
+{
+public:
+    Section(SectionKind kind, QString name, int height, QString groupKey = {});
+
+    SectionKind kind() const { return m_kind; }
+    const QString &name() const { return m_name; }
+    int height() const { return m_height; }
+    const QString &groupKey() const { return m_groupKey; }
+    const std::deque<Element> &elements() const { return m_elements; }
+    std::deque<Element> &elements() { return m_elements; }
+
+    Element &label(const QString &caption, int x, int width);
+    Element &namedLabel(const QString &name, const QString &caption, int x, int width);
+    Element &field(const QString &column, int x, int width);
+    Element &line(int x1, int y1, int x2, int y2);
+    Element &rectangle(int x1, int y1, int x2, int y2);
+    // A vertical rule over the whole height of the section.
+    Element &verticalRule(int x);
+
+private:
+    SectionKind m_kind;
+    QString m_name;
+    int m_height;
+    QString m_groupKey;
+    std::deque<Element> m_elements;
+};
+
+// Rows handed to the engine: column names matched without regard to case.
+class ReportRows
+{
+public:
+    ReportRows() = default;
+    explicit ReportRows(QStringList columns);
+
+    void append(QVariantList row) { m_rows.push_back(std::move(row)); }
+    // -1 when there is no such column.
+    int columnIndex(const QString &column) const;
+    const QStringList &columns() const { return m_columns; }
+    const std::vector<QVariantList> &rows() const { return m_rows; }
+    int count() const { return static_cast<int>(m_rows.size()); }
+
+    // Every row of a query, read through a record set.
+    static ReportRows fromQuery(const QSqlDatabase &db, const QString &sql,
+                                const QVariantList &params = {});
+
+private:
+    QStringList m_columns;
+    QHash<QString, int> m_indexByLowerName;
+    std::vector<QVariantList> m_rows;
+};
+
+// One section printed on a page: its top in page twips and the texts of its fields in the
+// order of the section's elements (labels and rules take theirs from the section).
+struct PlacedSection
+{
+    int section = 0; // index into PageModel::sections
+    int top = 0;
+    std::vector<QString> fieldTexts;
+};
+
+// What a page shows, element by element, in page twips.
+struct PageItem
+{
+    const Element *element = nullptr;
+    QRect box;  // text boxes and rectangles
+    QLine rule; // lines
+    QString text;
+};
+
+struct PageModel
+{
+    QString caption;
+    int leftMargin = 0;
+    std::vector<Section> sections;
+    std::vector<std::vector<PlacedSection>> pages;
+
+    int pageCount() const { return static_cast<int>(pages.size()); }
+    std::vector<PageItem> items(int page) const;
+    // The names of the sections printed on a page, top to bottom.
+    QStringList sectionNames(int page) const;
+    // The texts printed by one section on a page, each placing joined by " | " in order.
+    QStringList texts(int page, const QString &sectionName) const;
+};
+
+// Reads the text of a control of the window that shows a report, by the control's name.
+using CallerTexts = std::function<QString(const QString &controlName)>;
+
+// The data control of a layout: where the engine reads its rows from.
+struct DataControl
+{
+    QSqlDatabase connection;
+    QString source;
+    QVariantList parameters;
+};
+
+class Report
+{
+public:
+    Report(QString name, QString caption, int bodyWidth);
+
+    const QString &name() const { return m_name; }
+    const QString &caption() const { return m_caption; }
+    int bodyWidth() const { return m_bodyWidth; }
+
+    Section &reportHeader(int height);
+    Section &pageHeader(int height);
+    // Groups are declared outermost first; a header without key makes one group of all rows.
+    Section &groupHeader(const QString &name, const QString &key, int height);
+    Section &detail(int height);
+    // Footers are declared innermost first, each naming its header.
+    Section &groupFooter(const QString &name, const QString &headerName, int height);
+    Section &pageFooter(int height);
+    Section &reportFooter(int height);
+
+    DataControl &dataControl1() { return m_dataControl; }
+
+    // The label of that name in any section; nullptr when there is none.
+    Element *label(const QString &name);
+
+    // Runs once when the report starts, before the first page (the report header's format
+    // event); layouts set label captions from their calling window here.
+    void setReportStart(std::function<void(Report &)> handler)
+    {
+        m_reportStart = std::move(handler);
+    }
+
+    // At report start each named label takes the text of the caller's control of that
+    // name: pairs of label and control name.
+    void takeCaptionsAtStart(QList<std::pair<QString, QString>> labelsAndControls,
+                             CallerTexts caller);
+
+    // Reads the rows of the data control and lays them out. Throws Failure.
+    PageModel run();
+    // Lays out given rows. Throws Failure(ItemNotFound) for a field bound to no column.
+    PageModel layout(const ReportRows &rows);
+
+    // The sections in printing order.
+    std::vector<Section> sectionsInPrintingOrder() const;
+
+private:
+    Section &add(SectionKind kind, const QString &name, int height, const QString &key = {});
+    std::vector<const Section *> ofKind(SectionKind kind) const;
+
+    QString m_name;
+    QString m_caption;
+    int m_bodyWidth;
+    std::deque<Section> m_sections; // in the order declared
+    QHash<QString, QString> m_headerOfFooter;
+    DataControl m_dataControl;
+    std::function<void(Report &)> m_reportStart;
+};
+
+// The text a field shows for a value: its format for numbers, dates as dd.mm.yyyy when
+// the field is a date, otherwise the value's own text; a Null shows nothing.
+QString fieldText(const Element &field, const QVariant &value);
+
+} // namespace zazo::reports

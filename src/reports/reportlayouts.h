@@ -1,0 +1,18 @@
+#pragma once
+
+#include "reports/reportengine.h"
+
+// The report layouts shown from the report window, one file each. Layouts with a date
+// range in their heading read the texts of DatOd and DatDo from the caller at report start.
+namespace zazo::reports {
+
+Report reportSpisak();
+Report reportArtikal(CallerTexts caller);
+Report reportZalihe();
+Report reportDokument(CallerTexts caller);
+Report reportDokument1(CallerTexts caller);
+Report reportKomplet(CallerTexts caller);
+Report reportInventura(CallerTexts caller);
+Report activeReport1(CallerTexts caller);
+
+} // namespace zazo::reports

@@ -1,0 +1,111 @@
+#include "reports/reportqueries.h"
+
+#include "data/dialect.h"
+
+namespace zazo::reports::queries {
+
+namespace {
+
+// VAT contained in one unit, at the rate stored on the line.
+const QString vrPdv =
+    QStringLiteral("Stavke.CijenaJed * ((Stavke.StopaPDV * 100) / (Stavke.StopaPDV + 100)) / 100");
+
+QString vrBezPdv()
+{
+    return u"(Stavke.CijenaJed - " + vrPdv + u") * Stavke.Kolicina";
+}
+
+QString vatColumns()
+{
+    return vrPdv + u" AS VrPDV, " + vrBezPdv() + u" AS VrBezPDV, " + vrPdv +
+           u" * Stavke.Kolicina AS IznosPDV";
+}
+
+// A payment flag is Null until the receipt is printed, so its split value stays Null too.
+QString paymentSplit(QStringView flag)
+{
+    return vrBezPdv() + u" * Stavke." + flag;
+}
+
+QString linesOfRange(const QDate &from, const QDate &to)
+{
+    return u" FROM Stavke LEFT JOIN Artikal ON Stavke.SifArt = Artikal.SifArt"
+           u" WHERE Stavke.Datum BETWEEN " +
+           dialect::dateLiteral(from) + u" AND " + dialect::dateLiteral(to);
+}
+
+} // namespace
+
+QString paymentMethodTurnover(const QDate &from, const QDate &to)
+{
+    const QString cash = paymentSplit(u"IznosGotovina");
+    const QString card = paymentSplit(u"IznosKartica");
+    const QString cheque = paymentSplit(u"IznosCek");
+    const QString transfer = paymentSplit(u"IznosVirman");
+    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, "
+           u"Stavke.IznosGotovina, Stavke.IznosKartica, Stavke.IznosCek, Stavke.IznosVirman, "
+           u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, " +
+           vatColumns() + u", Artikal.NazArt, " + cash + u" AS GVrBezPDV, " + card +
+           u" AS KVrBezPDV, " + cheque + u" AS CVrBezPDV, " + transfer + u" AS VVrBezPDV, " + cash +
+           u" + " + card + u" + " + cheque + u" + " + transfer + u" AS VUBezPDV" +
+           linesOfRange(from, to) + u" ORDER BY Stavke.BrDok, Stavke.Operater";
+}
+
+QString operatorTurnover(const QDate &from, const QDate &to)
+{
+    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, "
+           u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, " +
+           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) +
+           u" ORDER BY Stavke.BrDok, Stavke.Operater";
+}
+
+QString dailyTurnover(const QDate &from, const QDate &to)
+{
+    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.CijenaSaPDV, Stavke.Datum, "
+           u"Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, " +
+           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) +
+           u" ORDER BY Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka";
+}
+
+QString receiptTurnover(const QDate &from, const QDate &to)
+{
+    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.SifArt, "
+           u"Stavke.CijenaJed, Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Datum, " +
+           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) +
+           u" ORDER BY Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka";
+}
+
+QString articleTurnover(const QDate &from, const QDate &to)
+{
+    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.SifArt, "
+           u"Stavke.CijenaJed, Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Datum, " +
+           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) + u" ORDER BY Stavke.SifArt";
+}
+
+QString stock()
+{
+    return QStringLiteral(
+        "SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, Zaduzenje, Promet, "
+        "Zaduzenje - Promet AS zaliha, (Zaduzenje - Promet) * CijenaSaPDV AS vrijednost "
+        "FROM Artikal ORDER BY SifArt");
+}
+
+QString inventory()
+{
+    return QStringLiteral(
+        "SELECT Artikal.SifArt, Artikal.NazArt, Artikal.JedMjere, Artikal.CijenaSaPDV, "
+        "Artikal.Promet, Artikal.Zaduzenje, Artikal.Inventura, "
+        "Artikal.Zaduzenje - Artikal.Promet AS KnjKol, "
+        "(Artikal.Zaduzenje - Artikal.Promet) * Artikal.CijenaSaPDV AS KnjVr, "
+        "Artikal.Inventura * Artikal.CijenaSaPDV AS InvVr, "
+        "Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet) AS VMKol, "
+        "(Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet)) * Artikal.CijenaSaPDV "
+        "AS VMVr FROM Artikal ORDER BY Artikal.SifArt");
+}
+
+QString articleList()
+{
+    return QStringLiteral("SELECT SifArt, NazArt FROM Artikal ORDER BY SifArt");
+}
+
+} // namespace zazo::reports::queries

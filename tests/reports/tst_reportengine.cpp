@@ -1,0 +1,237 @@
+#include "data/failure.h"
+#include "reports/reportengine.h"
+#include "reports/reportpainter.h"
+
+#include <QTest>
+
+using namespace zazo;
+using namespace zazo::reports;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows of documents and operators with amounts, sorted as the turnover queries sort them.
+ReportRows salesRows()
+{
+    ReportRows rows({QStringLiteral("BrDok"), QStringLiteral("Operater"), QStringLiteral("Iznos"),
+                     QStringLiteral("Datum")});
+    rows.append({1, QStringLiteral("Ana"), 10.0, QDate(2010, 5, 17)});
+    rows.append({1, QStringLiteral("Ana"), 2.5, QDate(2010, 5, 17)});
+    rows.append({1, QStringLiteral("Bo"), -4.0, QDate(2010, 5, 18)});
+    rows.append({2, QStringLiteral("Bo"), 1000.0, QDate(2010, 5, 19)});
+    return rows;
+}
+
+// Documents outside, operators inside, with sums at both levels and in total.
+Report twoLevelReport()
+{
+    Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+    report.reportHeader(300).label(QStringLiteral("Naslov"), 0, 9000);
+    report.pageHeader(200).label(QStringLiteral("Zaglavlje"), 0, 9000);
+    report.groupHeader(QStringLiteral("GHDok"), QStringLiteral("brdok"), 100)
+        .field(QStringLiteral("BRDOK"), 0, 500);
+    report.groupHeader(QStringLiteral("GHOp"), QStringLiteral("operater"), 0);
+    report.detail(100).field(QStringLiteral("iznos"), 0, 1000).num();
+    Section &op = report.groupFooter(QStringLiteral("GFOp"), QStringLiteral("GHOp"), 100);
+    op.field(QStringLiteral("Operater"), 0, 1000);
+    op.field(QStringLiteral("Iznos"), 1000, 1000).num().sumOver(QStringLiteral("GHOp"));
+    Section &doc = report.groupFooter(QStringLiteral("GFDok"), QStringLiteral("GHDok"), 100);
+    doc.field(QStringLiteral("Datum"), 0, 1000).asDate();
+    doc.field(QStringLiteral("Iznos"), 1000, 1000).num().sumOver(QStringLiteral("GHDok"));
+    report.reportFooter(100).field(QStringLiteral("Iznos"), 1000, 1000).num().total();
+    return report;
+}
+
+} // namespace
+
+class TestReportEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sectionsPrintInBandOrder()
+    {
+        const PageModel model = twoLevelReport().layout(salesRows());
+        QCOMPARE(model.pageCount(), 1);
+        // The operator header has height 0 and prints nothing.
+        const QStringList expected = {u"ReportHeader"_s, u"PageHeader"_s,  u"GHDok"_s,  u"Detail"_s,
+                                      u"Detail"_s,       u"GFOp"_s,        u"Detail"_s, u"GFOp"_s,
+                                      u"GFDok"_s,        u"GHDok"_s,       u"Detail"_s, u"GFOp"_s,
+                                      u"GFDok"_s,        u"ReportFooter"_s};
+        QCOMPARE(model.sectionNames(0), expected);
+    }
+
+    void footersShowLastRowAndPlainSums()
+    {
+        const PageModel model = twoLevelReport().layout(salesRows());
+        QCOMPARE(model.texts(0, u"GFOp"_s),
+                 QStringList({u"Ana | 12,50"_s, u"Bo | -4,00"_s, u"Bo | 1.000,00"_s}));
+        // The first document spans two dates: its footer shows the date of its last row.
+        QCOMPARE(model.texts(0, u"GFDok"_s),
+                 QStringList({u"18.05.2010 | 8,50"_s, u"19.05.2010 | 1.000,00"_s}));
+        QCOMPARE(model.texts(0, u"ReportFooter"_s), QStringList({u"1.008,50"_s}));
+        QCOMPARE(model.texts(0, u"GHDok"_s), QStringList({u"1"_s, u"2"_s}));
+    }
+
+    void nullsAddNothingAndAnAllNullSumStaysEmpty()
+    {
+        ReportRows rows({QStringLiteral("BrDok"), QStringLiteral("Operater"),
+                         QStringLiteral("Iznos"), QStringLiteral("Datum")});
+        rows.append({1, QStringLiteral("Ana"), QVariant(), QDate(2010, 5, 17)});
+        rows.append({1, QStringLiteral("Bo"), 3.0, QDate(2010, 5, 17)});
+        rows.append({1, QStringLiteral("Bo"), QVariant(), QDate(2010, 5, 17)});
+        const PageModel model = twoLevelReport().layout(rows);
+        QCOMPARE(model.texts(0, u"GFOp"_s), QStringList({u"Ana | "_s, u"Bo | 3,00"_s}));
+        QCOMPARE(model.texts(0, u"ReportFooter"_s), QStringList({u"3,00"_s}));
+    }
+
+    void noRowsPrintsHeadingsAndEmptyTotals()
+    {
+        ReportRows rows({QStringLiteral("BrDok"), QStringLiteral("Operater"),
+                         QStringLiteral("Iznos"), QStringLiteral("Datum")});
+        const PageModel model = twoLevelReport().layout(rows);
+        QCOMPARE(model.sectionNames(0),
+                 QStringList({u"ReportHeader"_s, u"PageHeader"_s, u"ReportFooter"_s}));
+        QCOMPARE(model.texts(0, u"ReportFooter"_s), QStringList({QString()}));
+    }
+
+    void pageBreaksRepeatPageHeaderAndFooter()
+    {
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        report.reportHeader(960).label(QStringLiteral("Naslov"), 0, 9000);
+        report.pageHeader(500).label(QStringLiteral("Zaglavlje"), 0, 9000);
+        report.detail(1000).field(QStringLiteral("n"), 0, 1000);
+        report.pageFooter(500).label(QStringLiteral("Podnozje"), 0, 9000);
+        ReportRows rows({QStringLiteral("n")});
+        for (int i = 1; i <= 25; ++i)
+            rows.append({i});
+        const PageModel model = report.layout(rows);
+        // The body is 12960 twips: 500 of page footer leave 12460. The first page holds
+        // the report header, the page header and 11 rows; the next ones 11 rows as well.
+        QCOMPARE(model.pageCount(), 3);
+        for (int page = 0; page < model.pageCount(); ++page) {
+            const QStringList names = model.sectionNames(page);
+            QCOMPARE(names.count(u"PageHeader"_s), 1);
+            QCOMPARE(names.last(), u"PageFooter"_s);
+            const auto footer = std::find_if(
+                model.pages[static_cast<size_t>(page)].begin(),
+                model.pages[static_cast<size_t>(page)].end(), [&](const PlacedSection &placed) {
+                    return model.sections[static_cast<size_t>(placed.section)].name() ==
+                           u"PageFooter";
+                });
+            QCOMPARE(footer->top, pageHeightTwips - pageBottomMarginTwips - 500);
+        }
+        QCOMPARE(model.sectionNames(0).first(), u"ReportHeader"_s);
+        QCOMPARE(model.sectionNames(1).first(), u"PageHeader"_s);
+        QCOMPARE(model.texts(0, u"Detail"_s).size(), 11);
+        QCOMPARE(model.texts(1, u"Detail"_s).first(), u"12"_s);
+        QCOMPARE(model.texts(2, u"Detail"_s).last(), u"25"_s);
+        // Nothing runs into the page footer.
+        for (int page = 0; page < model.pageCount(); ++page) {
+            for (const PlacedSection &placed : model.pages[static_cast<size_t>(page)]) {
+                const Section &s = model.sections[static_cast<size_t>(placed.section)];
+                if (s.kind() != SectionKind::PageFooter)
+                    QVERIFY(placed.top + s.height() <= pageHeightTwips - 1440 - 500);
+            }
+        }
+    }
+
+    void labelsTakeCallerTextsAtReportStart()
+    {
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        report.reportHeader(300).namedLabel(QStringLiteral("Label9"), QStringLiteral("Od datuma"),
+                                            0, 1000);
+        report.detail(100).field(QStringLiteral("n"), 0, 1000);
+        QString typed = QStringLiteral("1.5.2010");
+        int calls = 0;
+        report.takeCaptionsAtStart({{QStringLiteral("Label9"), QStringLiteral("DatOd")}},
+                                   [&](const QString &control) {
+                                       ++calls;
+                                       return control == u"DatOd" ? typed : QString();
+                                   });
+        ReportRows rows({QStringLiteral("n")});
+        rows.append({1});
+        QCOMPARE(report.layout(rows).texts(0, u"ReportHeader"_s), QStringList({u"1.5.2010"_s}));
+        QCOMPARE(calls, 1);
+        // Each run reads the caller afresh.
+        typed = QStringLiteral("17.05.2010");
+        QCOMPARE(report.layout(rows).texts(0, u"ReportHeader"_s), QStringList({u"17.05.2010"_s}));
+    }
+
+    void fieldBoundToNoColumnFails()
+    {
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        report.detail(100).field(QStringLiteral("Nema"), 0, 1000);
+        ReportRows rows({QStringLiteral("n")});
+        rows.append({1});
+        try {
+            report.layout(rows);
+            QFAIL("no failure was raised");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), FailureCode::ItemNotFound);
+        }
+    }
+
+    void pdfIntoAMissingFolderFails()
+    {
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        report.detail(100).field(QStringLiteral("n"), 0, 1000);
+        const PageModel model = report.layout(ReportRows({QStringLiteral("n")}));
+        try {
+            writePdf(QStringLiteral("/nonexistent-folder/report.pdf"), model);
+            QFAIL("no failure was raised");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), FailureCode::PathNotFound);
+        }
+    }
+
+    void fieldTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<bool>("date");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("grouped") << QVariant(1234567.891) << true << false << u"1.234.567,89"_s;
+        QTest::newRow("negative") << QVariant(-11.7) << true << false << u"-11,70"_s;
+        QTest::newRow("float") << QVariant(11.7f) << true << false << u"11,70"_s;
+        QTest::newRow("null number") << QVariant() << true << false << QString();
+        QTest::newRow("integer plain") << QVariant(qlonglong(17)) << false << false << u"17"_s;
+        QTest::newRow("double plain") << QVariant(8.5) << false << false << u"8,5"_s;
+        QTest::newRow("date") << QVariant(QDate(2010, 5, 7)) << false << true << u"07.05.2010"_s;
+        QTest::newRow("date as text")
+            << QVariant(u"2010-05-17"_s) << false << true << u"17.05.2010"_s;
+        QTest::newRow("text") << QVariant(u"Kafa"_s) << false << false << u"Kafa"_s;
+    }
+
+    void fieldTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, number);
+        QFETCH(bool, date);
+        QFETCH(QString, expected);
+        Element field;
+        field.kind = ElementKind::Field;
+        if (number)
+            field.num();
+        if (date)
+            field.asDate();
+        QCOMPARE(fieldText(field, value), expected);
+    }
+
+    void pageItemsPlaceElementsInPageTwips()
+    {
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        Section &header = report.reportHeader(600);
+        header.label(QStringLiteral("Naslov"), 135, 9000);
+        header.line(4515, 480, 4755, 480);
+        const PageModel model = report.layout(ReportRows({QStringLiteral("n")}));
+        const std::vector<PageItem> items = model.items(0);
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(model.leftMargin, 1440);
+        QCOMPARE(items[0].box, QRect(1440 + 135, 1440, 9000, 600));
+        QCOMPARE(items[1].rule, QLine(1440 + 4515, 1440 + 480, 1440 + 4755, 1440 + 480));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"
