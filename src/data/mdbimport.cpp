@@ -245,8 +245,9 @@ public:
     void finish() { flush(); }
 
 private:
-    // Well below the bound-parameter limits of both engines (32766 and 65535).
-    static constexpr int maxParameters = 4000;
+    // About a thousand values per statement: larger batches gained nothing when measured,
+    // and this stays far below the engines' limits (32766 and 65535).
+    static constexpr int maxParameters = 1000;
 
     void flush()
     {
@@ -311,26 +312,6 @@ void exec(const QSqlDatabase &db, const QString &sql)
     QSqlQuery query(db);
     if (!query.exec(sql))
         throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-}
-
-ImportTotals readTotals(const QSqlDatabase &db)
-{
-    ImportTotals totals;
-    totals.articles = scalar(db, QStringLiteral("SELECT COUNT(*) FROM Artikal")).toLongLong();
-    totals.sellers = scalar(db, QStringLiteral("SELECT COUNT(*) FROM Prodavac")).toLongLong();
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral(
-            "SELECT COUNT(*), COALESCE(SUM(CAST(Kolicina AS DOUBLE PRECISION)), 0), "
-            "COALESCE(SUM(CAST(CijenaSaPDV AS DOUBLE PRECISION)), 0), COALESCE(MAX(BrDok), 0), "
-            "COALESCE(MAX(BrBlok), 0) FROM Stavke")) ||
-        !query.next())
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-    totals.lines = query.value(0).toLongLong();
-    totals.sumKolicina = query.value(1).toDouble();
-    totals.sumCijenaSaPDV = query.value(2).toDouble();
-    totals.maxBrDok = query.value(3).toInt();
-    totals.maxBrBlok = query.value(4).toInt();
-    return totals;
 }
 
 // The engines add in their own order; what is left is rounding far below a cent.
@@ -410,7 +391,7 @@ private:
 ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db, bool replace)
 {
     const ImportTotals before = readTotals(db);
-    if (before.articles + before.lines + before.sellers > 0) {
+    if (holdsTillData(before)) {
         if (!replace)
             throw Failure(FailureCode::IntegrityViolation,
                           u"Baza programa vec ima podatke (artikala: " +
@@ -493,6 +474,31 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
 
 } // namespace
 
+ImportTotals readTotals(const QSqlDatabase &db)
+{
+    ImportTotals totals;
+    totals.articles = scalar(db, QStringLiteral("SELECT COUNT(*) FROM Artikal")).toLongLong();
+    totals.sellers = scalar(db, QStringLiteral("SELECT COUNT(*) FROM Prodavac")).toLongLong();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral(
+            "SELECT COUNT(*), COALESCE(SUM(CAST(Kolicina AS DOUBLE PRECISION)), 0), "
+            "COALESCE(SUM(CAST(CijenaSaPDV AS DOUBLE PRECISION)), 0), COALESCE(MAX(BrDok), 0), "
+            "COALESCE(MAX(BrBlok), 0) FROM Stavke")) ||
+        !query.next())
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    totals.lines = query.value(0).toLongLong();
+    totals.sumKolicina = query.value(1).toDouble();
+    totals.sumCijenaSaPDV = query.value(2).toDouble();
+    totals.maxBrDok = query.value(3).toInt();
+    totals.maxBrBlok = query.value(4).toInt();
+    return totals;
+}
+
+bool holdsTillData(const ImportTotals &totals)
+{
+    return totals.articles + totals.lines + totals.sellers > 0;
+}
+
 QString ImportResult::summary() const
 {
     const auto line = [](const QString &label, const QString &old, const QString &now) -> QString {
@@ -516,10 +522,42 @@ QString ImportResult::summary() const
     return text;
 }
 
+namespace {
+
+// With SQLite's small default page cache, a transaction of a million lines spills its
+// index pages to the journal over and over; a large cache for the import's duration keeps
+// them in memory until the commit.
+class LargeSqliteCache
+{
+public:
+    explicit LargeSqliteCache(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        if (dialect::engineOf(db) != Engine::Sqlite)
+            return;
+        m_previous = scalar(db, QStringLiteral("PRAGMA cache_size")).toString();
+        exec(db, QStringLiteral("PRAGMA cache_size = -262144")); // KiB
+    }
+    ~LargeSqliteCache()
+    {
+        if (!m_previous.isEmpty())
+            QSqlQuery(m_db).exec(u"PRAGMA cache_size = " + m_previous);
+    }
+    LargeSqliteCache(const LargeSqliteCache &) = delete;
+    LargeSqliteCache &operator=(const LargeSqliteCache &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_previous;
+};
+
+} // namespace
+
 ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, bool replace)
 {
     QSqlDatabase connection = db;
     const Engine engine = dialect::engineOf(connection);
+    const LargeSqliteCache cache(connection);
     if (!connection.transaction())
         throw dialect::failureFrom(connection.lastError(), engine);
     try {

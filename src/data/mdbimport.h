@@ -30,6 +30,10 @@ struct ImportResult
     QString summary() const;
 };
 
+// What the program's database holds now; a caller asks before replacing it.
+ImportTotals readTotals(const QSqlDatabase &db);
+bool holdsTillData(const ImportTotals &totals);
+
 // Moves the catalogue, the sale lines and the seller from an old database into the
 // program's database, in one transaction: either everything comes over or nothing
 // changes.
