@@ -118,25 +118,6 @@ template <typename T> T littleEndian(const unsigned char *bytes)
     return qFromLittleEndian<T>(bytes);
 }
 
-// The format counts days from 30.12.1899; the fraction is the time of day, and for
-// days before the zero date it still counts forward from midnight.
-QVariant fromOleDate(double value)
-{
-    double wholeDays = std::trunc(value);
-    qint64 msecs = std::llround(std::fabs(value - wholeDays) * msecsPerDay);
-    if (msecs >= msecsPerDay) {
-        msecs -= msecsPerDay;
-        wholeDays += 1;
-    }
-    const QDate date = zeroDate.addDays(static_cast<qint64>(wholeDays));
-    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
-    if (date == zeroDate)
-        return time;
-    if (msecs == 0)
-        return date;
-    return QDateTime(date, time, Qt::UTC);
-}
-
 struct TableDef
 {
     explicit TableDef(MdbTableDef *table)
@@ -232,7 +213,7 @@ QVariant MdbReader::File::value(MdbTableDef *table, const MdbField &field) const
         if (!std::isfinite(days) || days < -657434.0 || days >= 2958466.0)
             throw damaged(path, u"datum u koloni " + QString::fromUtf8(column->name) +
                                     u" je izvan raspona");
-        return fromOleDate(days);
+        return dateTimeValue(days);
     }
     case Type::Text:
     case Type::Memo:
@@ -265,6 +246,25 @@ QVariant MdbReader::File::value(MdbTableDef *table, const MdbField &field) const
         break;
     }
     return {};
+}
+
+// The format counts days from 30.12.1899; the fraction is the time of day, and for
+// days before the zero date it still counts forward from midnight.
+QVariant MdbReader::dateTimeValue(double value)
+{
+    double wholeDays = std::trunc(value);
+    qint64 msecs = std::llround(std::fabs(value - wholeDays) * msecsPerDay);
+    if (msecs >= msecsPerDay) {
+        msecs -= msecsPerDay;
+        wholeDays += 1;
+    }
+    const QDate date = zeroDate.addDays(static_cast<qint64>(wholeDays));
+    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
+    if (date == zeroDate)
+        return time;
+    if (msecs == 0)
+        return date;
+    return QDateTime(date, time, Qt::UTC);
 }
 
 MdbReader::MdbReader(const QString &path)

@@ -48,6 +48,10 @@ public:
         Type type;
     };
 
+    // A stored Date/Time (days since 30.12.1899, the fraction the time of day) as the
+    // rows give it.
+    static QVariant dateTimeValue(double days);
+
     explicit MdbReader(const QString &path);
     ~MdbReader() override;
     MdbReader(const MdbReader &) = delete;

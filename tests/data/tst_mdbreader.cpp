@@ -162,6 +162,33 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    void dateTimeValue_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("zero date is midnight") << 0.0 << QVariant(QTime(0, 0));
+        QTest::newRow("time of day") << 0.5 << QVariant(QTime(12, 0));
+        QTest::newRow("rounded to the millisecond")
+            << (9 * 3600 + 15 * 60 + 30) / 86400.0 << QVariant(QTime(9, 15, 30));
+        QTest::newRow("date") << 45352.0 << QVariant(QDate(2024, 3, 1));
+        QTest::newRow("date and time")
+            << 45352.25 << QVariant(QDateTime(QDate(2024, 3, 1), QTime(6, 0), Qt::UTC));
+        // Before the zero date the fraction still counts forward from midnight.
+        QTest::newRow("before the zero date")
+            << -1.25 << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
+        QTest::newRow("just before midnight rounds to the next day")
+            << 45352.9999999999 << QVariant(QDate(2024, 3, 2));
+    }
+
+    void dateTimeValue()
+    {
+        QFETCH(double, days);
+        QFETCH(QVariant, expected);
+        const QVariant actual = MdbReader::dateTimeValue(days);
+        QCOMPARE(actual.typeId(), expected.typeId());
+        QCOMPARE(actual, expected);
+    }
+
     void oleObject()
     {
         const QByteArray photo = rowsOf(QStringLiteral("nwind.mdb"), QStringLiteral("Employees"))
