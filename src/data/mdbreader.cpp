@@ -118,6 +118,25 @@ template <typename T> T littleEndian(const unsigned char *bytes)
     return qFromLittleEndian<T>(bytes);
 }
 
+// Jet 3 keeps texts in the code page of the Windows that wrote the file (1250 for a
+// Bosnian one) and names it in the header; the library assumes 1252 unless told.
+void useCodePageOfFile(MdbHandle *mdb)
+{
+    const int codePage = mdb->f->code_page;
+    if (mdb->f->jet_version != MDB_VER_JET3 || codePage == 0 || codePage == 1252)
+        return;
+    const char *variable = "MDB_JET3_CHARSET";
+    const bool wasSet = qEnvironmentVariableIsSet(variable);
+    const QByteArray previous = qgetenv(variable);
+    qputenv(variable, "CP" + QByteArray::number(codePage));
+    mdb_iconv_close(mdb);
+    mdb_iconv_init(mdb);
+    if (wasSet)
+        qputenv(variable, previous);
+    else
+        qunsetenv(variable);
+}
+
 struct TableDef
 {
     explicit TableDef(MdbTableDef *table)
@@ -276,6 +295,7 @@ MdbReader::MdbReader(const QString &path)
     m_file->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!m_file->mdb)
         throw Failure(FailureCode::CannotOpenDatabase, u"Datoteka " + path + u" nije Access baza");
+    useCodePageOfFile(m_file->mdb);
     // A copy cut short is the usual damage; the library would only miss the tables
     // whose pages are gone.
     if (QFileInfo(path).size() % static_cast<qint64>(m_file->mdb->fmt->pg_size) != 0)

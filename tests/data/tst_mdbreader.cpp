@@ -189,6 +189,32 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    // A Jet 3 file written on a Central European Windows: the same sample with code page
+    // 1250 in its header, so its "å" (0xE5) reads as that code page's "ĺ".
+    void jet3CodePageFromTheHeader()
+    {
+        QFile nwind(sample(QStringLiteral("nwind.mdb")));
+        QVERIFY(nwind.open(QIODevice::ReadOnly));
+        QByteArray content = nwind.readAll();
+        // The header is stored masked with a fixed key stream; these bytes unmask to 1250.
+        content[0x3c] = '\x99';
+        content[0x3d] = '\x46';
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cp1250.mdb"));
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(content);
+        copy.close();
+        const MdbReader reader(path);
+        QString city;
+        int row = 0;
+        reader.readRows(QStringLiteral("Customers"), [&](const QVariantList &values) {
+            if (row++ == 4)
+                city = values.at(5).toString();
+        });
+        QCOMPARE(city, QStringLiteral("Lule\u013a"));
+    }
+
     void oleObject()
     {
         const QByteArray photo = rowsOf(QStringLiteral("nwind.mdb"), QStringLiteral("Employees"))
