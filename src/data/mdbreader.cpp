@@ -44,10 +44,12 @@ struct GFree
 };
 using GString = std::unique_ptr<char, GFree>;
 
+// An empty text stays apart from Null: SQL drivers bind a null QString as Null.
 QString takeText(char *text)
 {
     const GString owned(text);
-    return owned ? QString::fromUtf8(owned.get()) : QString();
+    const QString result = owned ? QString::fromUtf8(owned.get()) : QString();
+    return result.isNull() ? QStringLiteral("") : result;
 }
 
 MdbReader::Type typeOf(int columnType)
