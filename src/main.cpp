@@ -3,14 +3,53 @@
 #include "data/connection.h"
 #include "data/demodata.h"
 #include "data/failure.h"
+#include "data/mdbimport.h"
+#include "data/mdbreader.h"
 #include "data/settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTextStream>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// An import runs without windows, so it needs no display (a shop's server, a script).
+bool importRequested(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--import-mdb") == 0 ||
+            std::strncmp(argv[i], "--import-mdb=", 13) == 0)
+            return true;
+    return false;
+}
+
+// Prints the summary on success; a failure's message goes to stderr.
+int runImport(const QString &file, bool replace)
+{
+    try {
+        const zazo::MdbReader reader(file);
+        const zazo::ImportResult result =
+            zazo::importOldDatabase(reader, zazo::prepareConnection(), replace);
+        QTextStream(stdout) << result.summary();
+        return 0;
+    } catch (const zazo::Failure &failure) {
+        QTextStream(stderr) << "Uvoz nije uspio, baza programa nije promijenjena: "
+                            << failure.description() << '\n';
+        return 1;
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    const bool importing = importRequested(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        importing ? std::make_unique<QCoreApplication>(argc, argv)
+                  : std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zazo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zazo"));
     QApplication::setOrganizationName(QStringLiteral("zazo"));
@@ -28,8 +67,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption demoOption(
         QStringLiteral("demo"),
         QStringLiteral("Fill a newly created database with a small demo shop."));
-    parser.addOptions({configOption, databaseOption, demoOption});
-    parser.process(app);
+    const QCommandLineOption importOption(
+        QStringLiteral("import-mdb"),
+        QStringLiteral("Import the catalogue, sale lines and seller from the old program's "
+                       "Access database FILE into the configured database, print a summary "
+                       "and exit."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption replaceOption(
+        QStringLiteral("replace"),
+        QStringLiteral("With --import-mdb: replace the data the database already holds, once "
+                       "the whole import has succeeded."));
+    parser.addOptions({configOption, databaseOption, demoOption, importOption, replaceOption});
+    parser.process(*app);
 
     zazo::AppSettings::initialise(parser.value(configOption));
     zazo::ConnectionSettings connection = zazo::AppSettings::connection();
@@ -43,9 +92,15 @@ int main(int argc, char *argv[])
         if (created && parser.isSet(demoOption))
             zazo::fillDemoShop(zazo::prepareConnection());
     } catch (const zazo::Failure &failure) {
+        if (importing) {
+            QTextStream(stderr) << failure.description() << '\n';
+            return 1;
+        }
         zazo::reportError(nullptr, failure);
         return 1;
     }
+    if (importing)
+        return runImport(parser.value(importOption), parser.isSet(replaceOption));
 
     zazo::FrmMDI mainWindow;
     mainWindow.showMaximized();

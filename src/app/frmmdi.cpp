@@ -5,16 +5,23 @@
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "app/windowregistry.h"
+#include "data/connection.h"
+#include "data/failure.h"
+#include "data/mdbimport.h"
+#include "data/mdbreader.h"
 #include "data/settings.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QUrl>
 
@@ -92,6 +99,8 @@ void FrmMDI::buildMenu()
     connect(addItem(mnuUnos, QStringLiteral("&Azuriranje Baze"), "mnuAzuriranje",
                     QKeySequence(Qt::CTRL | Qt::Key_B)),
             &QAction::triggered, this, &FrmMDI::mnuAzuriranje_Click);
+    connect(addItem(mnuUnos, QStringLiteral("&Uvoz stare baze..."), "mnuUvoz"), &QAction::triggered,
+            this, &FrmMDI::mnuUvoz_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Zatvori Program"), "mnuNapusti",
                     QKeySequence(Qt::CTRL | Qt::Key_Z)),
             &QAction::triggered, this, &FrmMDI::mnuNapusti_Click);
@@ -205,6 +214,50 @@ void FrmMDI::mnuArtikli_Click()
 void FrmMDI::mnuAzuriranje_Click()
 {
     openChildWindow(QStringLiteral("frmAzuriranje"));
+}
+
+// Brings over a shop's old Access database. The working windows are unloaded first, as
+// they hold numbers and rows read from the database that the import replaces.
+void FrmMDI::mnuUvoz_Click()
+{
+    const QString title = QStringLiteral("Uvoz stare baze");
+    const QString file = QFileDialog::getOpenFileName(
+        this, title, QString(), QStringLiteral("Access baza (*.mdb);;Sve datoteke (*)"));
+    if (file.isEmpty())
+        return;
+    unloadChildWindows();
+    try {
+        const MdbReader reader(file);
+        const QSqlDatabase db = prepareConnection();
+        const ImportTotals now = readTotals(db);
+        const bool replace = holdsTillData(now);
+        if (replace &&
+            QMessageBox::question(
+                this, title,
+                u"Baza programa vec ima podatke (artikala: " + QString::number(now.articles) +
+                    u", stavki: " + QString::number(now.lines) + u", prodavaca: " +
+                    QString::number(now.sellers) +
+                    u").\nZamijeniti ih podacima stare baze? Stari podaci se brisu tek kad "
+                    u"uvoz uspije.",
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ImportResult result;
+        try {
+            result = importOldDatabase(reader, db, replace);
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        showMessage(this, u"Uvoz zavrsen.\n\n" + result.summary(), title);
+    } catch (const Failure &failure) {
+        // The description names the table, row and column at fault; the error table's
+        // general text for the code would not.
+        showMessage(
+            this, u"Uvoz nije uspio, baza programa nije promijenjena.\n\n" + failure.description(),
+            title);
+    }
 }
 
 void FrmMDI::mnuNapusti_Click()

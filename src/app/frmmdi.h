@@ -49,6 +49,7 @@ protected:
 private Q_SLOTS:
     void mnuArtikli_Click();
     void mnuAzuriranje_Click();
+    void mnuUvoz_Click();
     void mnuNapusti_Click();
     void mnuZazo_Click();
     void mnuPorezni_Click();
