@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the till needs to build, run and test, when missing.
+# Installs the Debian 12 packages the till needs to build, run, test and package, when
+# missing, and any more packages named as arguments.
 set -euo pipefail
 
 packages=(
@@ -7,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
   libgl-dev libsqlite3-dev clang libclang-rt-14-dev
   postgresql postgresql-contrib libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core dpkg-dev
+  "$@"
 )
 
 missing=()
