@@ -1,7 +1,9 @@
 #include "data/receiptprinter.h"
 
 #include "data/failure.h"
+#include "data/printoutfile.h"
 #include "data/settings.h"
+#include "till/receipttext.h"
 
 #include <QFile>
 #include <QSettings>
@@ -81,6 +83,31 @@ private Q_SLOTS:
         QFETCH(PrinterCodePage, codePage);
         QFETCH(QByteArray, expected);
         QCOMPARE(encodeForPrinter(letters, codePage), expected);
+    }
+
+    void printerGetsTheReceiptFileText()
+    {
+        ReceiptText receipt;
+        receipt.seller.town = QStringLiteral("Bihać");
+        receipt.documentNumber = 7;
+        receipt.receiptNumber = 12;
+        receipt.date = QDate(2026, 12, 20);
+        receipt.timeOfDay = QTime(14, 5, 9);
+        receipt.operatorName = QStringLiteral("Đulsa");
+        printout::SaleLine line;
+        line.code = QStringLiteral("1001");
+        line.name = QStringLiteral("Čokolada šumska");
+        line.unit = QStringLiteral("kom");
+        line.quantity = 2;
+        line.unitPrice = 1.15;
+        line.storedRate = 17;
+        receipt.items = {line};
+        const QStringList lines = receipt.text();
+
+        const QByteArray bytes = receiptPrinterBytes(lines, ReceiptPrinterSettings{});
+        const QByteArray file = encodePrintout(lines);
+        QVERIFY(bytes.startsWith(QByteArray("\x1b@\x1bt\x2d")));
+        QCOMPARE(bytes.mid(5, file.size()), file);
     }
 
     void missingLettersAndControlsBecomeQuestionMarks_data()
