@@ -89,10 +89,6 @@ private Q_SLOTS:
     {
         ReceiptText receipt;
         receipt.seller.town = QStringLiteral("Bihać");
-        receipt.documentNumber = 7;
-        receipt.receiptNumber = 12;
-        receipt.date = QDate(2026, 12, 20);
-        receipt.timeOfDay = QTime(14, 5, 9);
         receipt.operatorName = QStringLiteral("Đulsa");
         printout::SaleLine line;
         line.code = QStringLiteral("1001");
