@@ -4,11 +4,21 @@
 #include "data/printoutfile.h"
 #include "data/settings.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QUrl>
 
 #include <array>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 namespace zazo {
 
@@ -94,6 +104,71 @@ void sendOverTcp(const QUrl &url, const QByteArray &bytes, int timeoutMs)
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMs);
 }
+
+#ifdef Q_OS_UNIX
+Failure deviceFailure(int error, const QString &path)
+{
+    const QString description = QString::fromLocal8Bit(std::strerror(error)) + u": " + path;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+        return Failure(FailureCode::DeviceUnavailable, description);
+    case EACCES:
+    case EPERM:
+        return Failure(FailureCode::PermissionDenied,
+                       description + QStringLiteral(" (is the user in the printer's group, lp?)"));
+    case EBUSY:
+        return Failure(FailureCode::FileAlreadyOpen, description);
+    default:
+        return Failure(FailureCode::DeviceIo, description);
+    }
+}
+
+// A printer out of paper, with its cover open or switched off keeps a blocking write
+// waiting for ever; without blocking, the till gives up after the timeout and says so.
+void writeToDevice(const QString &path, const QByteArray &bytes, int timeoutMs)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw deviceFailure(errno, path);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            throw deviceFailure(errno, path);
+        pollfd wait{fd, POLLOUT, 0};
+        const int ready = ::poll(&wait, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            throw deviceFailure(errno, path);
+        if (ready == 0)
+            throw Failure(FailureCode::DeviceUnavailable,
+                          QStringLiteral("The printer does not take the printout (out of paper, "
+                                         "cover open or switched off?): ") +
+                              path);
+        if (wait.revents & (POLLERR | POLLHUP))
+            throw Failure(FailureCode::DeviceIo,
+                          QStringLiteral("The printer stopped taking the printout: ") + path);
+    }
+}
+#endif
 
 } // namespace
 
@@ -194,6 +269,13 @@ void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs)
         sendOverTcp(url, bytes, timeoutMs);
         return;
     }
+#ifdef Q_OS_UNIX
+    const QFileInfo info(port);
+    if (port.startsWith(u"/dev/") || (info.exists() && !info.isFile())) {
+        writeToDevice(port, bytes, timeoutMs);
+        return;
+    }
+#endif
     writePrintoutBytes(port, bytes);
 }
 

@@ -48,9 +48,10 @@ QByteArray receiptPrinterBytes(const QStringList &lines, const ReceiptPrinterSet
 
 // Sends bytes to a printer port: a device path (/dev/usb/lp0), a file, or tcp://host[:port]
 // for a network printer (port 9100 by default). A network printer has timeoutMs to accept
-// the connection and again to take the bytes. Throws Failure: DeviceUnavailable when the
-// printer is missing, refuses or does not answer, DeviceIo when the sending breaks off,
-// PermissionDenied, BadFileName for an empty or malformed port.
+// the connection, and any printer timeoutMs to take each part of the bytes. Throws
+// Failure: DeviceUnavailable when the printer is missing, refuses or does not take the
+// bytes in time, DeviceIo when the sending breaks off, PermissionDenied, BadFileName for
+// an empty or malformed port.
 void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs = 5000);
 
 // Prints on the receipt printer of the settings: receipts (with CashDrawer::Open for a

@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace zazo;
 
 Q_DECLARE_METATYPE(zazo::PrinterCodePage)
@@ -268,6 +272,22 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), bytes);
     }
 
+    void deviceGetsTheBytes()
+    {
+        // A FIFO stands in for a printer device: not a plain file, and it takes bytes only
+        // while someone reads.
+        const QString device = m_dir.filePath(QStringLiteral("lp-reading"));
+        QCOMPARE(::mkfifo(QFile::encodeName(device).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const QByteArray bytes = receiptPrinterBytes(letters, ReceiptPrinterSettings{});
+        sendToPrinter(device, bytes);
+        QByteArray got(bytes.size() + 16, '\0');
+        const ssize_t n = ::read(reader, got.data(), std::size_t(got.size()));
+        ::close(reader);
+        QCOMPARE(got.left(n), bytes);
+    }
+
     void unavailablePrinters_data()
     {
         QTest::addColumn<QString>("port");
@@ -278,6 +298,9 @@ private Q_SLOTS:
         closed.close();
         QTest::newRow("connection refused")
             << QStringLiteral("tcp://127.0.0.1:%1").arg(freePort) << FailureCode::DeviceUnavailable;
+        const QString switchedOff = m_dir.filePath(QStringLiteral("lp-nobody-reads"));
+        QCOMPARE(::mkfifo(QFile::encodeName(switchedOff).constData(), 0600), 0);
+        QTest::newRow("device nobody reads") << switchedOff << FailureCode::DeviceUnavailable;
         QTest::newRow("no such device")
             << QStringLiteral("/dev/usb/zazo-no-printer") << FailureCode::DeviceUnavailable;
         QTest::newRow("no host") << QStringLiteral("tcp://:9100") << FailureCode::BadFileName;
@@ -296,6 +319,9 @@ private Q_SLOTS:
             QVERIFY(!failure.description().isEmpty());
         }
     }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 QTEST_GUILESS_MAIN(TestReceiptPrinter)
