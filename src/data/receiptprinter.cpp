@@ -126,6 +126,27 @@ Failure deviceFailure(int error, const QString &path)
     }
 }
 
+// Waits until the device takes more bytes; for a USB printer that is also when the last
+// transfer has been printed or buffered.
+void awaitWritable(int fd, const QString &path, int timeoutMs)
+{
+    pollfd wait{fd, POLLOUT, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&wait, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        throw deviceFailure(errno, path);
+    if (ready == 0)
+        throw Failure(FailureCode::DeviceUnavailable,
+                      QStringLiteral("The printer does not take the printout (out of paper, "
+                                     "cover open or switched off?): ") +
+                          path);
+    if (wait.revents & (POLLERR | POLLHUP | POLLNVAL))
+        throw Failure(FailureCode::DeviceIo,
+                      QStringLiteral("The printer stopped taking the printout: ") + path);
+}
+
 // A printer out of paper, with its cover open or switched off keeps a blocking write
 // waiting for ever; without blocking, the till gives up after the timeout and says so.
 void writeToDevice(const QString &path, const QByteArray &bytes, int timeoutMs)
@@ -146,27 +167,15 @@ void writeToDevice(const QString &path, const QByteArray &bytes, int timeoutMs)
             ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
         if (written > 0) {
             done += written;
-            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            awaitWritable(fd, path, timeoutMs);
+        } else if (!(written < 0 && errno == EINTR)) {
+            throw deviceFailure(written < 0 ? errno : EIO, path);
         }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            throw deviceFailure(errno, path);
-        pollfd wait{fd, POLLOUT, 0};
-        const int ready = ::poll(&wait, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            throw deviceFailure(errno, path);
-        if (ready == 0)
-            throw Failure(FailureCode::DeviceUnavailable,
-                          QStringLiteral("The printer does not take the printout (out of paper, "
-                                         "cover open or switched off?): ") +
-                              path);
-        if (wait.revents & (POLLERR | POLLHUP))
-            throw Failure(FailureCode::DeviceIo,
-                          QStringLiteral("The printer stopped taking the printout: ") + path);
     }
+    // The last part must be taken too: a printer that stops now is reported, not lost
+    // behind the close.
+    awaitWritable(fd, path, timeoutMs);
 }
 #endif
 
