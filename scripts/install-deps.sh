@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the till needs to build, run and test, when missing.
+# Installs the Debian 12 packages the till needs to build, run, test and package, when
+# missing, and any more packages named as arguments.
 set -euo pipefail
 
 packages=(
@@ -8,7 +9,8 @@ packages=(
   libgl-dev libsqlite3-dev clang libclang-rt-14-dev
   mdbtools-dev
   postgresql postgresql-contrib libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core dpkg-dev
+  "$@"
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: on SQLite and on a throwaway PostgreSQL server started
-# here, then once more in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# here, then once more in a build with AddressSanitizer and UndefinedBehaviorSanitizer;
+# last it makes the Debian package and checks its contents.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,4 +25,6 @@ fuzzwork=$(mktemp -d)
 cp tests/fuzz/corpus/regional/* "$fuzzwork"/
 build-fuzz/tests/fuzz/fuzz_regional -max_total_time=20 "$fuzzwork" 2>&1 | tail -n 2 || status=1
 rm -rf "$fuzzwork"
+# The Debian package of the release build holds the program, its desktop entry and icon.
+scripts/package.sh build || status=1
 exit $status

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Photographs the till on a fresh demo database under a virtual X server, into
+# docs/till.png (or the file given), for the README.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-docs/till.png}
+scripts/install-deps.sh xvfb x11-utils imagemagick
+scripts/build.sh build
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the given descriptor.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+
+(cd "$work" && exec env QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$root/build/src/zazo" \
+  --config zazo-demo.ini --database zazo-demo.db --demo -geometry 1024x640+0+0) &
+pids+=($!)
+# Waits until the main window (class zazo) is mapped, then gives it a moment to paint.
+for _ in $(seq 200); do
+  xwininfo -root -tree 2>/dev/null | grep -q '("zazo" "Zazo")' && break
+  sleep 0.1
+done
+xwininfo -root -tree | grep -q '("zazo" "Zazo")' || { echo "The till did not open a window" >&2; exit 1; }
+sleep 2
+# Without a window manager nothing maximises the window, so the picture is the window's.
+window=$(xwininfo -root -tree | awk '/\("zazo" "Zazo"\)/ { print $1; exit }')
+mkdir -p "$(dirname "$out")"
+import -window "$window" "$out"
+echo "Wrote $out"

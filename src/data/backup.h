@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace zazo {
+
+struct BackupSettings
+{
+    QString folder; // backup/folder; empty: the folder "backup" beside the database file
+    int keep = 30;  // backup/keep, the newest copies kept
+
+    // Throws Failure(BadFileMode) for a backup/keep that is not a whole number above 0.
+    static BackupSettings fromSettings();
+};
+
+struct BackupResult
+{
+    bool written = false;
+    QString file;        // the copy written
+    QStringList removed; // older copies removed to keep the newest ones
+    QString message;     // one line for the cashier or the status bar
+};
+
+// Copies the embedded database after a day closing into the backup folder as
+// "<database name>-<document number>-<yyyy-MM-dd>.db" (SQLite's VACUUM INTO, a consistent
+// copy even while the file is in use), then removes all but the newest copies by date and
+// document number. Run it after the closing is committed, never inside a transaction. A
+// PostgreSQL database is left to the server's own backups: nothing is written and the
+// result says so. Throws Failure when the copy cannot be made or an old one not removed;
+// the closing stands either way, so the caller shows the message and goes on.
+BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
+                                const BackupSettings &settings = BackupSettings::fromSettings());
+
+} // namespace zazo

@@ -1,0 +1,328 @@
+#include "data/receiptprinter.h"
+
+#include "data/failure.h"
+#include "data/printoutfile.h"
+#include "data/settings.h"
+#include "till/receipttext.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zazo;
+
+Q_DECLARE_METATYPE(zazo::PrinterCodePage)
+Q_DECLARE_METATYPE(zazo::CashDrawer)
+
+namespace {
+
+const QStringList letters = {QStringLiteral("Čaj ćevapi šećer žito đak"),
+                             QStringLiteral("ČĆŠŽĐ 12,50 KM")};
+
+void useSettings(QTemporaryDir &dir, const QVariantMap &values)
+{
+    const QString path = dir.filePath(QStringLiteral("printer.ini"));
+    QFile::remove(path);
+    {
+        QSettings file(path, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            file.setValue(it.key(), it.value());
+    }
+    AppSettings::initialise(path);
+}
+
+// Takes the one connection a printer port gets and everything sent on it.
+QByteArray receivedBy(QTcpServer &server)
+{
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(10000))
+        return {};
+    QTcpSocket *socket = server.nextPendingConnection();
+    QByteArray data = socket->readAll();
+    while (socket->state() == QAbstractSocket::ConnectedState && socket->waitForReadyRead(10000))
+        data.append(socket->readAll());
+    data.append(socket->readAll());
+    return data;
+}
+
+} // namespace
+
+class TestReceiptPrinter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void textInTheCodePage_data()
+    {
+        QTest::addColumn<PrinterCodePage>("codePage");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("windows-1250") << PrinterCodePage::Windows1250
+                                      << QByteArray("\xc8"
+                                                    "aj \xe6"
+                                                    "evapi \x9a"
+                                                    "e\xe6"
+                                                    "er \x9eito \xf0"
+                                                    "ak\r\n"
+                                                    "\xc8\xc6\x8a\x8e\xd0 12,50 KM\r\n");
+        QTest::newRow("cp852") << PrinterCodePage::Cp852
+                               << QByteArray("\xac"
+                                             "aj \x86"
+                                             "evapi \xe7"
+                                             "e\x86"
+                                             "er \xa7ito \xd0"
+                                             "ak\r\n"
+                                             "\xac\x8f\xe6\xa6\xd1 12,50 KM\r\n");
+    }
+
+    void textInTheCodePage()
+    {
+        QFETCH(PrinterCodePage, codePage);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(encodeForPrinter(letters, codePage), expected);
+    }
+
+    void printerGetsTheReceiptFileText()
+    {
+        ReceiptText receipt;
+        receipt.seller.town = QStringLiteral("Bihać");
+        receipt.operatorName = QStringLiteral("Đulsa");
+        printout::SaleLine line;
+        line.code = QStringLiteral("1001");
+        line.name = QStringLiteral("Čokolada šumska");
+        line.unit = QStringLiteral("kom");
+        line.quantity = 2;
+        line.unitPrice = 1.15;
+        line.storedRate = 17;
+        receipt.items = {line};
+        const QStringList lines = receipt.text();
+
+        const QByteArray bytes = receiptPrinterBytes(lines, ReceiptPrinterSettings{});
+        const QByteArray file = encodePrintout(lines);
+        QVERIFY(bytes.startsWith(QByteArray("\x1b@\x1bt\x2d")));
+        QCOMPARE(bytes.mid(5, file.size()), file);
+    }
+
+    void missingLettersAndControlsBecomeQuestionMarks_data()
+    {
+        QTest::addColumn<PrinterCodePage>("codePage");
+        QTest::newRow("windows-1250") << PrinterCodePage::Windows1250;
+        QTest::newRow("cp852") << PrinterCodePage::Cp852;
+    }
+
+    void missingLettersAndControlsBecomeQuestionMarks()
+    {
+        QFETCH(PrinterCodePage, codePage);
+        // An ESC in an article name must not reach the printer as a command.
+        const QStringList lines = {QStringLiteral("a\x1b"
+                                                  "d\tb \u4e2d")};
+        QCOMPARE(encodeForPrinter(lines, codePage), QByteArray("a?d?b ?\r\n"));
+    }
+
+    void cp852AgreesWithIcu()
+    {
+        QStringEncoder encoder("IBM852");
+        QStringDecoder decoder("IBM852");
+        if (!encoder.isValid())
+            QSKIP("This Qt has no CP852 codec to compare with");
+        for (char16_t code = 0x20; code < 0x2600; ++code) {
+            // ICU leaves 0xAA unmapped; it is the not sign in CP852.
+            if (code == 0x7F || code == 0xAC || QChar::isSurrogate(code))
+                continue;
+            const QString ch(QChar{code});
+            const QByteArray icu = encoder.encode(ch);
+            const bool icuHasIt = icu.size() == 1 && decoder.decode(icu) == ch;
+            const QByteArray ours = encodeForPrinter({ch}, PrinterCodePage::Cp852).chopped(2);
+            QCOMPARE(ours, icuHasIt ? icu : QByteArray("?"));
+        }
+    }
+
+    void printoutSequence_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("drawerSetting");
+        QTest::addColumn<CashDrawer>("drawer");
+        QTest::addColumn<QByteArray>("tail");
+        const QByteArray feed("\x1b"
+                              "d\x04");
+        const QByteArray cut("\x1dVB\x00", 4);
+        const QByteArray pulse("\x1bp\x00\x19\xfa", 5);
+        QTest::newRow("cut, card payment") << true << true << CashDrawer::Keep << feed + cut;
+        QTest::newRow("cut, cash, drawer on")
+            << true << true << CashDrawer::Open << feed + cut + pulse;
+        QTest::newRow("cash, drawer off") << true << false << CashDrawer::Open << feed + cut;
+        QTest::newRow("no cut, cash, drawer on")
+            << false << true << CashDrawer::Open << feed + pulse;
+        QTest::newRow("no cut") << false << false << CashDrawer::Keep << feed;
+    }
+
+    void printoutSequence()
+    {
+        QFETCH(bool, cut);
+        QFETCH(bool, drawerSetting);
+        QFETCH(CashDrawer, drawer);
+        QFETCH(QByteArray, tail);
+        ReceiptPrinterSettings settings;
+        settings.codePage = PrinterCodePage::Cp852;
+        settings.codePageNumber = 18;
+        settings.cut = cut;
+        settings.drawer = drawerSetting;
+        const QByteArray expected =
+            QByteArray("\x1b@\x1bt\x12") + encodeForPrinter(letters, PrinterCodePage::Cp852) + tail;
+        QCOMPARE(receiptPrinterBytes(letters, settings, drawer), expected);
+    }
+
+    void settingsRead_data()
+    {
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<bool>("printer");
+        QTest::addColumn<PrinterCodePage>("codePage");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("drawer");
+        QTest::newRow("defaults") << QVariantMap{} << false << PrinterCodePage::Windows1250 << 45
+                                  << true << false;
+        QTest::newRow("cp852, Epson number")
+            << QVariantMap{{QStringLiteral("receipt/output"), QStringLiteral("printer")},
+                           {QStringLiteral("printer/codepage"), QStringLiteral("CP852")}}
+            << true << PrinterCodePage::Cp852 << 18 << true << false;
+        QTest::newRow("own number, no cut, drawer")
+            << QVariantMap{{QStringLiteral("printer/codepage"), QStringLiteral("windows-1250")},
+                           {QStringLiteral("printer/codepageNumber"), 72},
+                           {QStringLiteral("printer/cut"), false},
+                           {QStringLiteral("printer/drawer"), true}}
+            << false << PrinterCodePage::Windows1250 << 72 << false << true;
+    }
+
+    void settingsRead()
+    {
+        QFETCH(QVariantMap, values);
+        QFETCH(bool, printer);
+        QFETCH(PrinterCodePage, codePage);
+        QFETCH(int, number);
+        QFETCH(bool, cut);
+        QFETCH(bool, drawer);
+        QTemporaryDir dir;
+        useSettings(dir, values);
+        QCOMPARE(receiptOutput() == ReceiptOutput::Printer, printer);
+        const ReceiptPrinterSettings s = ReceiptPrinterSettings::fromSettings();
+        QCOMPARE(s.codePage, codePage);
+        QCOMPARE(s.codePageNumber, number);
+        QCOMPARE(s.cut, cut);
+        QCOMPARE(s.drawer, drawer);
+    }
+
+    void wrongSettingsAreRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("output") << QStringLiteral("receipt/output") << QStringLiteral("paper");
+        QTest::newRow("code page") << QStringLiteral("printer/codepage") << QStringLiteral("cp437");
+        QTest::newRow("number") << QStringLiteral("printer/codepageNumber")
+                                << QStringLiteral("300");
+        QTest::newRow("cut") << QStringLiteral("printer/cut") << QStringLiteral("maybe");
+    }
+
+    void wrongSettingsAreRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        useSettings(dir, {{key, value}});
+        try {
+            receiptOutput();
+            ReceiptPrinterSettings::fromSettings();
+            QFAIL("the setting was taken");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), FailureCode::BadFileMode);
+            QVERIFY2(failure.description().contains(key), qPrintable(failure.description()));
+        }
+    }
+
+    void networkPrinterGetsTheReceipt()
+    {
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        useSettings(dir, {{QStringLiteral("printer/port"),
+                           QStringLiteral("tcp://127.0.0.1:%1").arg(printer.serverPort())},
+                          {QStringLiteral("printer/drawer"), true}});
+        printOnReceiptPrinter(letters, CashDrawer::Open);
+        const QByteArray got = receivedBy(printer);
+        QCOMPARE(got, receiptPrinterBytes(letters, ReceiptPrinterSettings::fromSettings(),
+                                          CashDrawer::Open));
+        QVERIFY(got.endsWith(QByteArray("\x1bp\x00\x19\xfa", 5)));
+    }
+
+    void fileAsPort()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("printer.bin"));
+        const QByteArray bytes("\x1b@abc\r\n");
+        sendToPrinter(path, bytes);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
+    void deviceGetsTheBytes()
+    {
+        // A FIFO stands in for a printer device: not a plain file, and it takes bytes only
+        // while someone reads.
+        const QString device = m_dir.filePath(QStringLiteral("lp-reading"));
+        QCOMPARE(::mkfifo(QFile::encodeName(device).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const QByteArray bytes = receiptPrinterBytes(letters, ReceiptPrinterSettings{});
+        sendToPrinter(device, bytes);
+        QByteArray got(bytes.size() + 16, '\0');
+        const ssize_t n = ::read(reader, got.data(), std::size_t(got.size()));
+        ::close(reader);
+        QCOMPARE(got.left(n), bytes);
+    }
+
+    void unavailablePrinters_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<qint32>("code");
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 freePort = closed.serverPort();
+        closed.close();
+        QTest::newRow("connection refused")
+            << QStringLiteral("tcp://127.0.0.1:%1").arg(freePort) << FailureCode::DeviceUnavailable;
+        const QString switchedOff = m_dir.filePath(QStringLiteral("lp-nobody-reads"));
+        QCOMPARE(::mkfifo(QFile::encodeName(switchedOff).constData(), 0600), 0);
+        QTest::newRow("device nobody reads") << switchedOff << FailureCode::DeviceUnavailable;
+        QTest::newRow("no such device")
+            << QStringLiteral("/dev/usb/zazo-no-printer") << FailureCode::DeviceUnavailable;
+        QTest::newRow("no host") << QStringLiteral("tcp://:9100") << FailureCode::BadFileName;
+        QTest::newRow("no port") << QString() << FailureCode::BadFileName;
+    }
+
+    void unavailablePrinters()
+    {
+        QFETCH(QString, port);
+        QFETCH(qint32, code);
+        try {
+            sendToPrinter(port, QByteArray("\x1b@"), 2000);
+            QFAIL("the bytes went somewhere");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), code);
+            QVERIFY(!failure.description().isEmpty());
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestReceiptPrinter)
+#include "tst_receiptprinter.moc"
