@@ -7,7 +7,13 @@
 #include "data/failure.h"
 #include "data/recordset.h"
 #include "data/regional.h"
+#include "till/boardlayout.h"
+#include "till/boardstore.h"
+#include "till/frmtast.h"
+#include "till/frmtastkol.h"
+#include "till/payment.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -242,13 +248,13 @@ void FrmZazo::createControls()
 void FrmZazo::createBoard()
 {
     // The category buttons start on a grid of two rows; layoutCategoryButtons places them.
-    constexpr std::array<int, 5> columnLefts{60, 2300, 4540, 6810, 9060};
     const QFont categoryFont = fontOf(u"Tahoma"_s, 8.25, false);
     for (int k = 0; k < 10; ++k) {
-        QPushButton *category =
-            button(this, u"Command"_s + QString::number(k), u"Command1"_s,
-                   columnLefts[static_cast<size_t>(k / 2)], k % 2 == 0 ? 60 : 600, 2100, 400);
+        const QRect start = till::categoryStartingPlace(k);
+        QPushButton *category = button(this, u"Command"_s + QString::number(k), u"Command1"_s,
+                                       start.left(), start.top(), start.width(), start.height());
         category->setFont(categoryFont);
+        setBackColor(category, colorFromBgr(till::categoryColour(k)));
         m_categoryButtons[static_cast<size_t>(k)] = category;
     }
     m_categoryButtons[0]->setToolTip(u"Klikni zA POČETAK"_s);
@@ -305,6 +311,7 @@ void FrmZazo::connectEvents()
     enterActsAsTab(m_txtSifra);
     onKeyDown(m_txtKolicina, this, [this](int key) { return txtKolicina_KeyDown(key); });
     acceptOnlyCharacters(m_txtKolicina, u"0123456789,+-"_s, [] { beep(); });
+    connectTouchEvents();
 }
 
 void FrmZazo::readSellerDetails()
@@ -573,23 +580,86 @@ void FrmZazo::clearBoard()
     m_slotCodes.fill(QString());
 }
 
-// The slot codes of the board category; no article button is shown until the board is
-// filled from the catalogue.
+// Articles of the board category on their buttons, sized by how many there are. The
+// buttons are found by their names, and a failure leaves the board without any article.
 void FrmZazo::layoutArticleBoard()
 {
-    for (QPushButton *article : m_articleButtons)
-        article->setVisible(false);
-    for (int j = 1; j <= 44; ++j)
-        m_slotCodes[static_cast<size_t>(j - 1)] =
-            m_boardCategory + QString::number(j).rightJustified(2, u'0');
+    const QHash<QString, QWidget *> controls = ownControls();
+    hideArticleButtons(controls);
+    const std::optional<int> category = m_boardCategory.size() == 1 && m_boardCategory[0].isDigit()
+                                            ? std::optional<int>(m_boardCategory.toInt())
+                                            : std::nullopt;
+    if (category) {
+        // The operator button, Command10, takes the category's colour with its articles.
+        const QColor colour =
+            m_categoryButtons[static_cast<size_t>(*category)]->palette().color(QPalette::Button);
+        for (QWidget *control : controls) {
+            const std::optional<int> number = till::boardButtonNumber(control->objectName());
+            if (auto *boardButton = qobject_cast<QAbstractButton *>(control);
+                boardButton && number && *number < 55)
+                setBackColor(boardButton, colour);
+        }
+    }
+    for (int j = 1; j <= till::slotCount; ++j)
+        m_slotCodes[static_cast<size_t>(j - 1)] = till::slotCode(m_boardCategory, j);
+
+    till::ArticleBoard board;
+    try {
+        board = till::layOutArticleBoard(m_boardCategory, till::slotRows(m_db, m_boardCategory));
+    } catch (const Failure &) {
+        hideArticleButtons(controls);
+        return;
+    }
+    for (size_t j = 0; j < board.buttons.size(); ++j)
+        m_slotFlags[j] = board.buttons[j].shown ? u"1"_s : QString();
+    if (board.failure) {
+        hideArticleButtons(controls);
+        return;
+    }
+    for (int j = 1; j <= till::slotCount; ++j) {
+        auto *article =
+            qobject_cast<QAbstractButton *>(controls.value(u"Command"_s + QString::number(10 + j)));
+        const till::ArticleButton &slot = board.buttons[static_cast<size_t>(j - 1)];
+        if (!article)
+            continue;
+        if (!slot.shown) {
+            article->setVisible(false);
+            continue;
+        }
+        article->setText(slot.caption);
+        article->setToolTip(slot.toolTip);
+        placeInTwips(article, slot.place.left(), slot.place.top(), slot.place.width(),
+                     slot.place.height());
+        article->setVisible(true);
+    }
     focusQuantity();
+    setEnabled(true);
 }
 
-// A category button shows only when its category row was found.
+// The category buttons from the catalogue rows "0" to "9", laid out once as the till opens.
 void FrmZazo::layoutCategoryButtons()
 {
-    for (size_t k = 0; k < m_categoryButtons.size(); ++k)
-        m_categoryButtons[k]->setVisible(!m_categoryFlags[k].isEmpty());
+    std::vector<till::BoardRow> rows;
+    try {
+        rows = till::categoryRows(m_db);
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+        return;
+    }
+    const till::CategoryLayout layout = till::layOutCategoryButtons(rows);
+    for (size_t k = 0; k < m_categoryButtons.size(); ++k) {
+        QPushButton *category = m_categoryButtons[k];
+        const till::CategoryButton &placed = layout.buttons[k];
+        m_categoryFlags[k] = layout.present[k] ? u"1"_s : QString();
+        if (placed.caption)
+            category->setText(*placed.caption);
+        placeInTwips(category, placed.place.left(), placed.place.top(), placed.place.width(),
+                     placed.place.height());
+        if (placed.visibility != till::Visibility::Kept)
+            category->setVisible(placed.visibility == till::Visibility::Shown);
+    }
+    if (layout.failure)
+        reportError(this, *layout.failure);
 }
 
 void FrmZazo::resetBoard()
@@ -673,6 +743,7 @@ void FrmZazo::showArticleLookup()
 
 void FrmZazo::Command10_Click()
 {
+    showOperatorKeypad();
     resetBoard();
     m_txtOperater->setFocus();
 }
@@ -719,6 +790,124 @@ void FrmZazo::unloadSteps()
 {
     deleteReceiptLines();
     emptyReceipt();
+}
+
+// Touch board, payment and keypads.
+void FrmZazo::connectTouchEvents()
+{
+    for (int k = 0; k < till::categoryCount; ++k)
+        connect(m_categoryButtons[static_cast<size_t>(k)], &QPushButton::clicked, this,
+                [this, k] { categoryButton_Click(k); });
+    for (int j = 1; j <= till::slotCount; ++j)
+        connect(m_articleButtons[static_cast<size_t>(j - 1)], &QPushButton::clicked, this,
+                [this, j] { pickArticleButton(j); });
+    connect(m_Commandkol, &QPushButton::clicked, this, &FrmZazo::Commandkol_Click);
+    connect(m_txtUplata, &QLineEdit::textChanged, this, &FrmZazo::txtUplata_Change);
+    onKeyDown(m_txtUplata, this, [this](int key) { return txtUplata_KeyDown(key); });
+}
+
+QHash<QString, QWidget *> FrmZazo::ownControls()
+{
+    QHash<QString, QWidget *> controls;
+    for (QWidget *control : controlsByName(this)) {
+        if (control->window() == window())
+            controls.insert(control->objectName(), control);
+    }
+    return controls;
+}
+
+void FrmZazo::hideArticleButtons(const QHash<QString, QWidget *> &controls)
+{
+    for (QWidget *control : controls) {
+        const std::optional<int> number = till::boardButtonNumber(control->objectName());
+        if (number && *number > 10 && *number < 55)
+            control->setVisible(false);
+    }
+}
+
+void FrmZazo::categoryButton_Click(int category)
+{
+    checkOperator();
+    if (m_operatorFlag.isEmpty())
+        return;
+    clearBoard();
+    m_boardCategory = QString::number(category);
+    layoutArticleBoard();
+    m_Frame40->setTitle(m_categoryButtons[static_cast<size_t>(category)]->text());
+}
+
+// One touch sells one unit of the slot's article, or takes one back in storno mode, and
+// the till is back in sale mode for the next touch.
+void FrmZazo::pickArticleButton(int slot)
+{
+    m_txtSifra->setText(m_slotCodes[static_cast<size_t>(slot - 1)]);
+    lookUpArticle();
+    addToLine();
+    m_saleSign = u"+"_s;
+    if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
+        m_txtKolicina->setText(regional::float4Text(*quantity < 0 ? *quantity * -1 : *quantity));
+    m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
+    setBackColor(m_Command59, QApplication::palette(m_Command59).color(QPalette::Dark));
+    m_Command60->setText(u"storno "_s);
+    setBackColor(m_Command60, QColor());
+    m_cmdSnimi->setEnabled(true);
+    focusQuantity();
+}
+
+void FrmZazo::showOperatorKeypad()
+{
+    FrmTast keypad(m_txtOperater, this);
+    keypad.exec();
+}
+
+void FrmZazo::Commandkol_Click()
+{
+    {
+        FrmTastkol keypad(m_txtKolicina, this);
+        keypad.exec();
+    }
+    if (m_txtKolicina->text().isEmpty())
+        m_txtKolicina->setText(u"1"_s);
+    // A quantity that does not read as a number (a lone comma) is left for the entry to refuse.
+    if (m_saleSign == u"-") {
+        if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
+            m_txtKolicina->setText(regional::float4Text(*quantity * -1));
+    }
+    m_txtOperater->setFocus();
+    focusQuantity();
+}
+
+// The change follows every keystroke; a paid amount that does not read as a number (yet)
+// shows no change rather than the change of an amount no longer typed.
+void FrmZazo::txtUplata_Change()
+{
+    if (m_Label11->text().isEmpty()) {
+        m_txtUplata->clear();
+        return;
+    }
+    showChange();
+}
+
+bool FrmZazo::txtUplata_KeyDown(int key)
+{
+    if (m_Label11->text().isEmpty()) {
+        showMessage(this,
+                    u"Prethodno morate unijeti podatke da bi mogli izracunati povrat novca"_s);
+        m_txtUplata->clear();
+        m_txtOperater->setFocus();
+    }
+    if (key != Qt::Key_Return)
+        return false;
+    if (!m_txtUplata->text().isEmpty())
+        showChange();
+    m_txtOperater->setFocus();
+    return true;
+}
+
+void FrmZazo::showChange()
+{
+    m_txtKusur->setText(
+        till::changeText(m_txtUplata->text(), m_Label11->text()).value_or(QString()));
 }
 
 } // namespace zazo

@@ -3,6 +3,7 @@
 #include "app/childwindow.h"
 #include "till/receiptstore.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 
 #include <array>
@@ -66,6 +67,12 @@ public:
     void txtSifra_LostFocus();
     bool txtSifra_KeyDown(int key);
     bool txtKolicina_KeyDown(int key);
+    // Touch board, payment and keypads: category 0 to 9, article slot 1 to 44.
+    void categoryButton_Click(int category);
+    void pickArticleButton(int slot);
+    void Commandkol_Click();
+    void txtUplata_Change();
+    bool txtUplata_KeyDown(int key);
 
     const QString &saleSign() const { return m_saleSign; }
     const QString &boardCategory() const { return m_boardCategory; }
@@ -96,6 +103,13 @@ private:
     void disableNumberBoxes();
     void focusQuantity();
     till::LineEntry lineEntry() const;
+    // Touch board, payment and keypads.
+    void connectTouchEvents();
+    // The till's own controls by name, without those of a dialog shown over it.
+    QHash<QString, QWidget *> ownControls();
+    void hideArticleButtons(const QHash<QString, QWidget *> &controls);
+    void showOperatorKeypad();
+    void showChange();
 
     QSqlDatabase m_db;
 
