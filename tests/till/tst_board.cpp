@@ -5,6 +5,8 @@
 #include "data/regional.h"
 #include "messagewatcher.h"
 #include "testdatabase.h"
+#include "till/frmtast.h"
+#include "till/frmtastkol.h"
 #include "till/frmzazo.h"
 
 #include <QApplication>
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void changeFollowsPaidAmount();
     void paidAmountWithoutTotal();
 
+    void keypadKeys_data();
+    void keypadKeys();
     void quantityKeypad_data();
     void quantityKeypad();
     void operatorKeypad_data();
@@ -373,6 +377,68 @@ void TestBoard::paidAmountWithoutTotal()
     QCOMPARE(paid->text(), QString());
     QCOMPARE(edit(u"txtKusur"_s)->text(), QString());
     QTRY_VERIFY(focused(u"txtOperater"_s));
+}
+
+void TestBoard::keypadKeys_data()
+{
+    QTest::addColumn<bool>("quantity");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<qreal>("points");
+
+    QTest::newRow("operator 0") << false << u"Command1"_s << u"0"_s << QRect(240, 120, 975, 810)
+                                << 9.75;
+    QTest::newRow("operator 5") << false << u"Command6"_s << u"5"_s << QRect(255, 1035, 975, 810)
+                                << 9.75;
+    QTest::newRow("operator 9") << false << u"Command10"_s << u"9"_s << QRect(4695, 1005, 975, 810)
+                                << 9.75;
+    QTest::newRow("operator A") << false << u"Command13"_s << u"A"_s << QRect(240, 1935, 975, 810)
+                                << 9.75;
+    QTest::newRow("operator Prazni")
+        << false << u"Command14"_s << u"Prazni"_s << QRect(1365, 1935, 2010, 810) << 9.75;
+    QTest::newRow("operator Nastavak")
+        << false << u"Command15"_s << u"Nastavak"_s << QRect(3585, 1950, 2070, 810) << 9.75;
+    QTest::newRow("quantity 0") << true << u"Command1"_s << u"0"_s << QRect(165, 195, 975, 810)
+                                << 9.75;
+    QTest::newRow("quantity 6") << true << u"Command7"_s << u"6"_s << QRect(1335, 1080, 975, 810)
+                                << 9.75;
+    QTest::newRow("quantity comma")
+        << true << u"Command11"_s << u", "_s << QRect(150, 2010, 975, 810) << 24.0;
+    QTest::newRow("quantity Prazni")
+        << true << u"Command14"_s << u"Prazni"_s << QRect(1350, 2010, 1980, 810) << 9.75;
+    QTest::newRow("quantity Nastavak")
+        << true << u"Command15"_s << u"Nastavak"_s << QRect(3540, 1995, 2055, 810) << 9.75;
+}
+
+void TestBoard::keypadKeys()
+{
+    QFETCH(bool, quantity);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+    QFETCH(qreal, points);
+
+    QLineEdit box;
+    box.setText(u"12"_s);
+    std::unique_ptr<QDialog> keypad;
+    if (quantity)
+        keypad = std::make_unique<zazo::FrmTastkol>(&box);
+    else
+        keypad = std::make_unique<zazo::FrmTast>(&box);
+    QCOMPARE(keypad->objectName(), quantity ? u"frmTastkol"_s : u"frmTast"_s);
+    QCOMPARE(keypad->windowTitle(), u"Form1"_s);
+    // Only the quantity keypad starts from an empty box.
+    QCOMPARE(box.text(), quantity ? QString() : u"12"_s);
+
+    auto *key = keypad->findChild<QPushButton *>(name);
+    QVERIFY(key);
+    QCOMPARE(key->text(), caption);
+    QCOMPARE(key->geometry(),
+             pixels(key, place.left(), place.top(), place.width(), place.height()));
+    QCOMPARE(key->font().family(), u"Arial"_s);
+    QCOMPARE(key->font().pointSizeF(), points);
+    QVERIFY(key->font().bold());
 }
 
 void TestBoard::quantityKeypad_data()
