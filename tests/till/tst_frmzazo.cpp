@@ -316,8 +316,8 @@ void TestFrmZazo::startUpState()
     QCOMPARE(edit(u"txtOperater"_s)->echoMode(), QLineEdit::Password);
     QCOMPARE(edit(u"txtOperater"_s)->maxLength(), 13);
     QCOMPARE(edit(u"txtKolicina"_s)->maxLength(), 8);
-    QCOMPARE(m_till->sellerDetails().mjesto, u"Tuzla"_s);
-    QCOMPARE(m_till->sellerDetails().nemaPdv, u"PDV obveznik"_s);
+    QCOMPARE(m_till->sellerDetails().town, u"Tuzla"_s);
+    QCOMPARE(m_till->sellerDetails().vatNote, u"PDV obveznik"_s);
     QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
 }
 
@@ -326,7 +326,7 @@ void TestFrmZazo::sellerRowMissing()
     testdb::exec(u"DELETE FROM Prodavac"_s);
     QVERIFY(openTill());
     QCOMPARE(m_catcher->messages, QStringList{u"TERVAL | Niste unijeli artikal!"_s});
-    QCOMPARE(m_till->sellerDetails().mjesto, QString());
+    QCOMPARE(m_till->sellerDetails().town, QString());
 }
 
 void TestFrmZazo::numbering_data()
