@@ -212,6 +212,7 @@ private Q_SLOTS:
     void printWithoutLines_data();
     void printWithoutLines();
     void unwritableReceiptFileKeepsTheReceipt();
+    void receiptWithoutAFollowingNumberIsNotPrinted();
     void receiptPrinterOutput_data();
     void receiptPrinterOutput();
     void closeDocument_data();
@@ -1003,6 +1004,20 @@ void TestFrmZazo::unwritableReceiptFileKeepsTheReceipt()
     QVERIFY(printoutLines(fileBytes(receiptFile())).contains(u"Operater: Ana Anic - Zazo.1"_s));
     QCOMPARE(paymentFlags(1, 1), QStringList{u"0 1 0 0"_s});
     QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+}
+
+// Printing the last receipt number a document can hold would leave the till writing on to
+// the printed receipt.
+void TestFrmZazo::receiptWithoutAFollowingNumberIsNotPrinted()
+{
+    QVERIFY(openTill());
+    edit(u"txtBrblok"_s)->setText(u"32767"_s);
+    enterLine(u"100"_s, u"1"_s);
+    printWith(u"OptGotovina"_s);
+    QCOMPARE(m_catcher->messages, QStringList{u"Unexpected Error | Error: 6\r\nOverflow"_s});
+    QVERIFY(!QFile::exists(receiptFile()));
+    QCOMPARE(storedLines(1, 32767), QStringList{u"100 1 1,15 #1"_s});
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"32767"_s);
 }
 
 void TestFrmZazo::receiptPrinterOutput_data()
