@@ -218,6 +218,7 @@ private Q_SLOTS:
     void closeDocument_data();
     void closeDocument();
     void closeDocumentWithoutLines();
+    void unwritableClosingReportStillCloses();
     void failedBackupLeavesTheDocumentClosed();
 
 private:
@@ -948,19 +949,22 @@ void TestFrmZazo::printWithoutLines_data()
 {
     QTest::addColumn<QString>("quantity"); // of the one line entered; empty for none
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("cleared"); // the window made ready for the next customer
 
     QTest::newRow("nothing entered")
         << QString()
-        << u"TERVAL | Niste unijeli sifru artikla i kolicinu,  ili niste podatke snimili"_s;
-    QTest::newRow("only a zero line") << u"0"_s << u"TERVAL | Niste unijeli artikal!"_s;
+        << u"TERVAL | Niste unijeli sifru artikla i kolicinu,  ili niste podatke snimili"_s << true;
+    QTest::newRow("only a zero line") << u"0"_s << u"TERVAL | Niste unijeli artikal!"_s << false;
 }
 
 void TestFrmZazo::printWithoutLines()
 {
     QFETCH(QString, quantity);
     QFETCH(QString, message);
+    QFETCH(bool, cleared);
 
     QVERIFY(openTill());
+    signInAs(u"7"_s);
     if (!quantity.isEmpty())
         enterLine(u"100"_s, quantity);
     printWith(u"OptVirman"_s);
@@ -969,6 +973,8 @@ void TestFrmZazo::printWithoutLines()
     QCOMPARE(storedLines(), QStringList());
     QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
     QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 1);
+    QCOMPARE(control<QRadioButton>(u"OptGotovina"_s)->isChecked(), cleared);
+    QCOMPARE(labelText(u"labelOperater"_s).isEmpty(), cleared);
 }
 
 void TestFrmZazo::unwritableReceiptFileKeepsTheReceipt()
@@ -1196,6 +1202,26 @@ void TestFrmZazo::closeDocumentWithoutLines()
     QVERIFY(!QFile::exists(closingFile()));
     QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
     QVERIFY(!QDir(backupFolder()).exists());
+}
+
+void TestFrmZazo::unwritableClosingReportStillCloses()
+{
+    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    setSetting(u"files/closing"_s, QString(notAFolder + u"/zakljucak.txt"));
+
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    printWith(u"OptGotovina"_s);
+    m_catcher->messages.clear();
+    closeWith(u"z"_s);
+    QCOMPARE(m_catcher->messages.size(), 2);
+    QVERIFY2(m_catcher->messages[1].startsWith(u"Unexpected Error | Error: 76\r\n"_s),
+             qPrintable(m_catcher->messages[1]));
+    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
 }
 
 void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
