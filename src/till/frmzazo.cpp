@@ -3,15 +3,21 @@
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "catalogue/frmsifart1.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/failure.h"
+#include "data/receiptprinter.h"
 #include "data/recordset.h"
 #include "data/regional.h"
+#include "data/settings.h"
 #include "till/boardlayout.h"
 #include "till/boardstore.h"
+#include "till/closingreport.h"
 #include "till/frmtast.h"
 #include "till/frmtastkol.h"
 #include "till/payment.h"
+#include "till/printoutreplace.h"
+#include "till/receipttext.h"
 
 #include <QApplication>
 #include <QDate>
@@ -110,6 +116,7 @@ FrmZazo::FrmZazo(QWidget *parent)
     createControls();
     arrangeTabOrder();
     connectEvents();
+    connectPrintingEvents();
 
     m_saleSign = u"+"_s;
     m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
@@ -770,6 +777,10 @@ void FrmZazo::txtSifra_LostFocus()
 
 bool FrmZazo::txtSifra_KeyDown(int key)
 {
+    if (key == Qt::Key_End) {
+        printReceipt();
+        return true;
+    }
     if (key == Qt::Key_Return && m_txtSifra->text().isEmpty()) {
         showMessage(this, u"UNESITE SIFRU ARTIKLA"_s);
         m_txtOperater->setFocus();
@@ -908,6 +919,220 @@ void FrmZazo::showChange()
 {
     m_txtKusur->setText(
         till::changeText(m_txtUplata->text(), m_Label11->text()).value_or(QString()));
+}
+
+// Receipt printing and document closing.
+
+void FrmZazo::connectPrintingEvents()
+{
+    connect(m_CmdStampa, &QPushButton::clicked, this, &FrmZazo::CmdStampa_Click);
+    connect(m_Command61, &QPushButton::clicked, this, &FrmZazo::Command61_Click);
+    connect(m_cmdZakljucak, &QPushButton::clicked, this, &FrmZazo::cmdZakljucak_Click);
+}
+
+PaymentMethod FrmZazo::paymentMethod() const
+{
+    if (m_OptKartica->isChecked())
+        return PaymentMethod::Card;
+    if (m_OptCek->isChecked())
+        return PaymentMethod::Cheque;
+    if (m_OptVirman->isChecked())
+        return PaymentMethod::Transfer;
+    return PaymentMethod::Cash;
+}
+
+void FrmZazo::deleteZeroLines()
+{
+    try {
+        till::deleteZeroLines(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+    }
+}
+
+void FrmZazo::markPaymentMethod()
+{
+    try {
+        till::markPaymentMethod(m_db, m_txtBrdok->text(), m_txtBrblok->text(), paymentMethod());
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+    }
+}
+
+bool FrmZazo::printReceipt()
+{
+    if (m_MSFlexGrid1->rowCount() < 2) {
+        showMessage(this, u"Niste unijeli sifru artikla i kolicinu,  ili niste podatke snimili"_s,
+                    u"TERVAL"_s);
+        return false;
+    }
+    ReceiptText receipt;
+    QStringList lines;
+    int nextReceipt = 0;
+    try {
+        // The number after this one is taken before anything is written: a receipt that
+        // was printed must never stay the receipt the till goes on writing to.
+        nextReceipt = toInt16(double(textToInt16(m_txtBrblok->text())) + 1.0);
+        const till::StoredLines stored =
+            till::receiptLines(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+        receipt.heading = ReceiptHeading::fromSettings();
+        receipt.seller = m_seller;
+        receipt.documentNumber = stored.document;
+        receipt.receiptNumber = stored.firstReceipt;
+        receipt.date = stored.date;
+        const QTime now = QTime::currentTime();
+        receipt.timeOfDay = QTime(now.hour(), now.minute(), now.second());
+        receipt.operatorName = m_labelOperater->text();
+        receipt.payment = paymentMethod();
+        receipt.paidText = m_txtUplata->text();
+        receipt.changeText = m_txtKusur->text();
+        receipt.items = stored.items;
+        lines = receipt.text();
+        replacePrintoutFile(AppSettings::receiptFile(), lines);
+    } catch (const Failure &failure) {
+        // The lines stay stored and on the same receipt, so it can be printed again once
+        // the cause is put right; the grid shows what is stored (zero lines are gone).
+        reportError(this, failure);
+        reloadReceiptGrid();
+        return false;
+    }
+    m_txtUplata->clear();
+    m_txtKusur->clear();
+    startNextReceipt(nextReceipt);
+    sendToReceiptPrinter(lines, receipt.payment);
+    return true;
+}
+
+void FrmZazo::cutGridToHeadings()
+{
+    m_MSFlexGrid1->setRowCount(1);
+    resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
+}
+
+void FrmZazo::startNextReceipt(int receiptNumber)
+{
+    m_txtBrstavka->setText(u"1"_s);
+    m_txtBrblok->setText(QString::number(receiptNumber));
+    m_runningTotal.reset();
+    for (QLabel *shown : {m_Label11, m_Label7, m_Label8, m_Label9})
+        shown->clear();
+    m_txtOperater->setFocus();
+    cutGridToHeadings();
+}
+
+void FrmZazo::sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment)
+{
+    try {
+        if (receiptOutput() == ReceiptOutput::Printer)
+            printOnReceiptPrinter(lines, payment == PaymentMethod::Cash ? CashDrawer::Open
+                                                                        : CashDrawer::Keep);
+    } catch (const Failure &failure) {
+        // The receipt is stored and in the receipt file; "Paragon blok" prints it again.
+        reportError(this, failure);
+    }
+}
+
+void FrmZazo::CmdStampa_Click()
+{
+    deleteZeroLines();
+    markPaymentMethod();
+    const bool nothingEntered = m_MSFlexGrid1->rowCount() < 2;
+    // A receipt that could not be written keeps its operator, paid amount and method, so
+    // the cashier prints it again as it is.
+    if (!printReceipt() && !nothingEntered)
+        return;
+    Command59_Click();
+    m_txtSifra->clear();
+    m_txtOperater->clear();
+    m_labelOperater->clear();
+    for (QLabel *shown : {m_Label7, m_Label8, m_Label9})
+        shown->clear();
+    m_txtUplata->clear();
+    m_txtKusur->clear();
+    m_OptGotovina->setChecked(true);
+}
+
+void FrmZazo::Command61_Click()
+{
+    m_cmdZakljucak->setVisible(true);
+    m_txtOperater->clear();
+    showMessage(this, u"Ukoliko zelite zakljuciti DAN u polje operater upisite slovo z i "
+                      u"kliknite na POTVRDI ZAKLJUCIVANJE"_s);
+    m_txtOperater->setFocus();
+}
+
+void FrmZazo::cmdZakljucak_Click()
+{
+    m_cmdZakljucak->setVisible(false);
+    if (!m_txtOperater->text().startsWith(u'z')) {
+        showMessage(this,
+                    u"Dokument nije zakljucen! Ukoliko zelite zakljuciti dokument ponovno "
+                    u"kliknite na dugme Zakljuci dokument pa u polju Operater upisite slovo z "
+                    u"ili rijec koja pocinje sa z a zatim potvrdite zakljucivanje. "_s,
+                    u"TERVAL"_s);
+        return;
+    }
+    std::optional<int> closed;
+    try {
+        closed = printClosingReport();
+    } catch (const Failure &) {
+        // Nothing was closed: the till stays on the document.
+        showMessage(this, u"Zakljucak nije moguc - Nema tog dokumenta"_s, u"TERVAL"_s);
+        return;
+    }
+    moveToNextDocument();
+    if (closed)
+        backUpClosedDocument(*closed);
+}
+
+std::optional<int> FrmZazo::printClosingReport()
+{
+    const till::StoredLines closed = till::closeDocument(m_db, m_txtBrdok->text());
+    if (closed.items.isEmpty()) {
+        showMessage(this, u"Stampa nije moguca - nema tog dokumenta"_s, u"TERVAL"_s);
+        return std::nullopt;
+    }
+    try {
+        ClosingReport report;
+        report.heading = ClosingHeading::fromSettings();
+        report.seller = m_seller;
+        report.documentNumber = closed.document;
+        report.lastReceiptNumber = closed.lastReceipt;
+        report.date = closed.date;
+        const QTime now = QTime::currentTime();
+        report.timeOfDay = QTime(now.hour(), now.minute(), now.second());
+        report.items = closed.items;
+        replacePrintoutFile(AppSettings::closingFile(), report.text());
+    } catch (const Failure &failure) {
+        // The document is closed all the same; the cashier learns why there is no report.
+        reportError(this, failure);
+    }
+    return closed.document;
+}
+
+void FrmZazo::moveToNextDocument()
+{
+    findDocumentNumber();
+    findReceiptNumber();
+    findLineNumber();
+    cutGridToHeadings();
+    for (QLabel *shown : {m_Label7, m_Label8, m_Label9, m_Label11})
+        shown->clear();
+    m_txtSifra->clear();
+    m_runningTotal.reset();
+    m_txtOperater->setFocus();
+    m_txtOperater->clear();
+}
+
+// A backup that fails never undoes the closing nor stops the next sale.
+void FrmZazo::backUpClosedDocument(int document)
+{
+    try {
+        backupAfterClosing(m_db, document, QDate::currentDate());
+    } catch (const Failure &failure) {
+        showMessage(this, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
+                              failure.description());
+    }
 }
 
 } // namespace zazo

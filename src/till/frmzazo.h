@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 
 #include <array>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -74,10 +75,24 @@ public:
     void txtUplata_Change();
     bool txtUplata_KeyDown(int key);
 
+    // Receipt printing and document closing.
+    void deleteZeroLines();
+    void markPaymentMethod();
+    // True when the receipt was written to the receipt file and the till stands on the
+    // next receipt; otherwise the receipt stays open as it is stored.
+    bool printReceipt();
+    // Closes the lines of the document and writes its closing report. Returns the document
+    // closed, nothing when it had no lines; throws Failure when the lines could not be
+    // closed, and then none of them is.
+    std::optional<int> printClosingReport();
+    void CmdStampa_Click();
+    void Command61_Click();
+    void cmdZakljucak_Click();
+
     const QString &saleSign() const { return m_saleSign; }
     const QString &boardCategory() const { return m_boardCategory; }
     const QString &operatorFlag() const { return m_operatorFlag; }
-    const till::SellerDetails &sellerDetails() const { return m_seller; }
+    const printout::SellerDetails &sellerDetails() const { return m_seller; }
     const till::RunningTotal &runningTotal() const { return m_runningTotal; }
     double articleRate() const { return m_articleRate; }
 
@@ -111,12 +126,21 @@ private:
     void showOperatorKeypad();
     void showChange();
 
+    // Receipt printing and document closing.
+    void connectPrintingEvents();
+    PaymentMethod paymentMethod() const;
+    void cutGridToHeadings();
+    void startNextReceipt(int receiptNumber);
+    void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment);
+    void moveToNextDocument();
+    void backUpClosedDocument(int document);
+
     QSqlDatabase m_db;
 
     QString m_saleSign = QStringLiteral("+");
     QString m_boardCategory = QStringLiteral("a");
     QString m_operatorFlag;
-    till::SellerDetails m_seller;
+    printout::SellerDetails m_seller;
     till::RunningTotal m_runningTotal;
     double m_articleRate = 0;
     std::array<QString, 10> m_categoryFlags;
