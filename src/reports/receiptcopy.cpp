@@ -6,8 +6,6 @@
 
 namespace zazo::reports {
 
-using printout::amountField;
-using printout::rule;
 using printout::spacer;
 
 ReceiptCopy ReceiptCopy::read(const QSqlDatabase &db, const QString &document,
@@ -36,28 +34,11 @@ ReceiptCopy ReceiptCopy::read(const QSqlDatabase &db, const QString &document,
 QStringList ReceiptCopy::printedLines() const
 {
     printout::requireItems(items);
-    QStringList lines{seller.name,
-                      seller.town,
-                      seller.address,
-                      seller.vatNumber,
-                      seller.vatNote,
-                      printout::receiptNumberLine(documentNumber, receiptNumber),
-                      printout::placeDateTimeLine(seller.town, date, timeOfDay),
-                      spacer(),
-                      rule(printout::receiptRuleWidth),
-                      QStringLiteral("Sifra artikla Naziv artikla         j.m."),
-                      QStringLiteral("%Pdv Izn.pdv. Kolicina Cijena Vrijednost"),
-                      rule(printout::receiptRuleWidth)};
-
-    printout::VatSummary summary(10);
-    for (const printout::SaleLine &item : items)
-        lines += printout::saleLineTexts(item, summary.add(item));
-
-    lines << u"               Za platiti (km)" + amountField(summary.total()) << spacer()
-          << spacer() << QStringLiteral("%Pdv   Vr.bez pdv  Izn.pdv.  Vr.sa pdv")
-          << rule(printout::receiptRuleWidth) << summary.summaryLine()
-          << rule(printout::receiptRuleWidth) << spacer()
-          << QStringLiteral("           HVALA NA POSJETI !       ");
+    QStringList lines{seller.name};
+    lines += printout::receiptHead(seller, documentNumber, receiptNumber, date, timeOfDay,
+                                   u"%Pdv Izn.pdv. Kolicina Cijena Vrijednost");
+    lines += printout::itemsAndTotals(items, u"Za platiti (km)");
+    lines << QStringLiteral("           HVALA NA POSJETI !       ");
     for (int i = 0; i < 6; ++i)
         lines << spacer();
     return lines;

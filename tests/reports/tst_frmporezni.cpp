@@ -1,6 +1,7 @@
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
 #include "data/settings.h"
+#include "messagewatcher.h"
 #include "reports/frmporezni.h"
 #include "reports/reportpreview.h"
 #include "testdatabase.h"
@@ -13,12 +14,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -27,31 +26,6 @@ using zazo::FrmMDI;
 using zazo::FrmPorezni;
 
 namespace {
-
-// Answers every message box with OK as soon as it is up and keeps "title | text".
-class MessageCatcher
-{
-public:
-    MessageCatcher()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            messages << box->windowTitle() + u" | " + box->text();
-            box->accept();
-        });
-        m_timer.start();
-    }
-
-    QStringList take() { return std::exchange(messages, {}); }
-
-    QStringList messages;
-
-private:
-    QTimer m_timer;
-};
 
 void addLine(int brdok, int brblok, int brstavka, const QString &code, float quantity,
              float unitPrice, const QString &odobren = {})
@@ -63,8 +37,8 @@ void addLine(int brdok, int brblok, int brstavka, const QString &code, float qua
                   quantity * unitPrice, odobren});
 }
 
-const QString notFound = u"TERVAL | Dokument i racun koji trazite ne nalazi se u Bazi"_s;
-const QString digitsOnly = u"TERVAL | U ovo polje dozvoljen je unos samo brojeva"_s;
+const QString notFound = u"TERVAL|Dokument i racun koji trazite ne nalazi se u Bazi"_s;
+const QString digitsOnly = u"TERVAL|U ovo polje dozvoljen je unos samo brojeva"_s;
 
 } // namespace
 
@@ -84,7 +58,7 @@ private Q_SLOTS:
         m_port = testdb::tempPath(u"lpt1.prn"_s);
         QFile::remove(m_port);
         zazo::AppSettings::store().setValue(u"printer/port"_s, m_port);
-        m_catcher = std::make_unique<MessageCatcher>();
+        m_messages = std::make_unique<MessageWatcher>();
         m_mdi = std::make_unique<FrmMDI>();
         m_mdi->showMaximized();
         QApplication::setActiveWindow(m_mdi.get());
@@ -95,7 +69,7 @@ private Q_SLOTS:
     {
         m_mdi.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_catcher.reset();
+        m_messages.reset();
         m_window = nullptr;
     }
 
@@ -154,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(edit(u"txtBrDok"_s)->text(), document);
         QCOMPARE(edit(u"txtBrBlok"_s)->text(), receipt);
         QCOMPARE(m_window->sellerDetails().town, u"Tuzla"_s);
-        QCOMPARE(m_catcher->take(), QStringList());
+        QCOMPARE(m_messages->take(), QStringList());
     }
 
     void sellerRowMissing()
@@ -162,10 +136,10 @@ private Q_SLOTS:
         testdb::exec(u"DELETE FROM Prodavac"_s);
         QVERIFY(openWindow());
         // The till behind and this window each report it.
-        QCOMPARE(m_catcher->take(), QStringList(2, u"TERVAL | Niste unijeli artikal!"_s));
+        QCOMPARE(m_messages->take(), QStringList(2, u"TERVAL|Niste unijeli artikal!"_s));
         QCOMPARE(m_window->sellerDetails().name, QString());
         clickButton(u"cmdStampa"_s);
-        QCOMPARE(m_catcher->take(), QStringList());
+        QCOMPARE(m_messages->take(), QStringList());
         QVERIFY(printed().startsWith(QByteArray("\x1b@\x1bt\x2d\r\n\r\n\r\n")));
     }
 
@@ -186,10 +160,10 @@ private Q_SLOTS:
         field->setFocus();
         QTest::keyClicks(field, u"1a2"_s);
         QCOMPARE(field->text(), u"12"_s);
-        QCOMPARE(m_catcher->take(), QStringList{digitsOnly});
+        QCOMPARE(m_messages->take(), QStringList{digitsOnly});
         QTest::keyClick(field, Qt::Key_Backspace);
         QCOMPARE(field->text(), u"1"_s);
-        QCOMPARE(m_catcher->take(), QStringList());
+        QCOMPARE(m_messages->take(), QStringList());
     }
 
     void buyerIdHoldsThirteenCharacters()
@@ -198,7 +172,7 @@ private Q_SLOTS:
         QLineEdit *id = edit(u"txtPDVBroj"_s);
         QTest::keyClicks(id, u"12345678901234"_s);
         QCOMPARE(id->text(), u"1234567890123"_s);
-        QCOMPARE(m_catcher->take(), QStringList());
+        QCOMPARE(m_messages->take(), QStringList());
     }
 
     void enterMovesOn()
@@ -239,7 +213,7 @@ private Q_SLOTS:
         nameReceipt(document, receipt);
         edit(u"txtNaziv"_s)->setFocus();
         clickButton(button);
-        QCOMPARE(m_catcher->take(), QStringList{notFound});
+        QCOMPARE(m_messages->take(), QStringList{notFound});
         QTRY_VERIFY(focused(u"txtBrDok"_s));
         QVERIFY(!m_window->findChild<zazo::ReportPreview *>());
         QVERIFY(!QFile::exists(m_port));
@@ -255,7 +229,7 @@ private Q_SLOTS:
         QTest::keyClicks(edit(u"txtAdresa"_s), u"Mostarska 7"_s);
         QTest::keyClicks(edit(u"txtPDVBroj"_s), u"4200000000001"_s);
         clickButton(u"cmdPDV"_s);
-        QCOMPARE(m_catcher->take(), QStringList());
+        QCOMPARE(m_messages->take(), QStringList());
         auto *preview = m_window->findChild<zazo::ReportPreview *>();
         QVERIFY(preview);
         QCOMPARE(preview->windowTitle(), u"ActiveReport1"_s);
@@ -273,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(openWindow());
         nameReceipt(u"3"_s, u"2"_s);
         clickButton(u"cmdStampa"_s);
-        QCOMPARE(m_catcher->take(), QStringList());
+        QCOMPARE(m_messages->take(), QStringList());
         const QStringList lines = QString::fromLatin1(printed()).split(u"\r\n"_s);
         QCOMPARE(lines.at(0), u"\x1b@\x1bt\x2dRadnja Test"_s);
         QCOMPARE(lines.at(5), u"Racun broj  3 / 2 "_s);
@@ -293,8 +267,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("printer missing")
             << u"/dev/zazo-no-such-printer"_s << false
-            << u"TERVAL | Podesite putanju do uredjaja koji nedostaje."_s;
-        QTest::newRow("article deleted") << QString() << true << u"TERVAL | Nema tog dokumenta"_s;
+            << u"TERVAL|Podesite putanju do uredjaja koji nedostaje."_s;
+        QTest::newRow("article deleted") << QString() << true << u"TERVAL|Nema tog dokumenta"_s;
     }
 
     void failedCopies()
@@ -309,14 +283,14 @@ private Q_SLOTS:
         QVERIFY(openWindow());
         nameReceipt(u"3"_s, u"2"_s);
         clickButton(u"cmdStampa"_s);
-        QCOMPARE(m_catcher->take(), QStringList{message});
+        QCOMPARE(m_messages->take(), QStringList{message});
         QVERIFY(!QFile::exists(m_port));
 
         zazo::AppSettings::store().setValue(u"printer/port"_s, m_port);
         if (articleDeleted)
             testdb::addArticle(u"100"_s, u"Kruh"_s, u"kom"_s, 1.50f, 17.0f);
         clickButton(u"cmdStampa"_s);
-        QCOMPARE(m_catcher->take(), QStringList());
+        QCOMPARE(m_messages->take(), QStringList());
         QVERIFY(printed().contains("HVALA NA POSJETI"));
     }
 
@@ -364,7 +338,7 @@ private:
     }
 
     std::unique_ptr<FrmMDI> m_mdi;
-    std::unique_ptr<MessageCatcher> m_catcher;
+    std::unique_ptr<MessageWatcher> m_messages;
     FrmPorezni *m_window = nullptr;
     QString m_port;
 };
