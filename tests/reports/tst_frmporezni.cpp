@@ -1,5 +1,6 @@
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
+#include "data/connection.h"
 #include "data/settings.h"
 #include "messagewatcher.h"
 #include "reports/frmporezni.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -217,6 +219,32 @@ private Q_SLOTS:
         QTRY_VERIFY(focused(u"txtBrDok"_s));
         QVERIFY(!m_window->findChild<zazo::ReportPreview *>());
         QVERIFY(!QFile::exists(m_port));
+    }
+
+    // A database that fails is reported as such, never as a receipt that is not there.
+    void databaseFailures_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("lines unreadable") << u"Stavke"_s << u"Unexpected Error|Error: "_s;
+        QTest::newRow("invoice unreadable")
+            << u"Prodavac"_s << u"Zazo|Nema tog dokumenta / racuna"_s;
+    }
+
+    void databaseFailures()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, message);
+        QVERIFY(openWindow());
+        // Sent unprepared: PostgreSQL prepares no DROP.
+        QVERIFY(QSqlQuery(zazo::prepareConnection()).exec(u"DROP TABLE "_s + table));
+        nameReceipt(u"3"_s, u"2"_s);
+        clickButton(u"cmdPDV"_s);
+        const QStringList seen = m_messages->take();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().startsWith(message), qPrintable(seen.first()));
+        QTRY_VERIFY(focused(u"txtBrDok"_s));
+        QVERIFY(!m_window->findChild<zazo::ReportPreview *>());
     }
 
     // The buyer's details typed in the window reach the invoice when it starts.
