@@ -11,6 +11,7 @@
 #include "reports/reportlayouts.h"
 #include "reports/reportpreview.h"
 #include "reports/reportqueries.h"
+#include "till/receiptstore.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -130,7 +131,7 @@ void FrmPorezni::proposeTillReceipt()
 void FrmPorezni::readSellerDetails()
 {
     try {
-        m_seller = reports::readSellerDetails(m_db);
+        m_seller = till::readSeller(m_db);
     } catch (const Failure &failure) {
         m_seller = {};
         reportError(this, failure);

@@ -49,10 +49,4 @@ QStringList ReceiptCopy::text() const
     return printedLines() << copyEndSequence.toString();
 }
 
-printout::SellerDetails readSellerDetails(const QSqlDatabase &db)
-{
-    const till::SellerDetails row = till::readSeller(db);
-    return {row.sifra, row.naziv, row.mjesto, row.adresa, row.pdvBroj, row.nemaPdv};
-}
-
 } // namespace zazo::reports

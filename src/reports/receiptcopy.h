@@ -38,8 +38,4 @@ struct ReceiptCopy
     QStringList text() const;
 };
 
-// The seller's details as the printouts take them. Throws Failure when the row '1' of
-// Prodavac is missing or one of its texts is empty (Null).
-printout::SellerDetails readSellerDetails(const QSqlDatabase &db);
-
 } // namespace zazo::reports

@@ -4,6 +4,7 @@
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "reports/receiptcopy.h"
+#include "till/receiptstore.h"
 #include "reports/reportlayouts.h"
 #include "reports/reportqueries.h"
 #include "testdatabase.h"
@@ -193,7 +194,7 @@ private Q_SLOTS:
         AppSettings::store().setValue(u"printer/port"_s, port);
 
         ReceiptCopy copy = ReceiptCopy::read(prepareConnection(), u"7"_s, u"3"_s);
-        copy.seller = readSellerDetails(prepareConnection());
+        copy.seller = till::readSeller(prepareConnection());
         copy.timeOfDay = QTime(14, 5, 9);
         QStringList expected{u"Radnja Čađo"_s,
                              u"Tuzla"_s,
