@@ -79,7 +79,7 @@ QString floorName(const ReportCase &report)
 
 void registerReport(BenchEngine engine, ShopSize size, const ReportCase &report)
 {
-    addScenario({floorName(report), {}, u"the yardstick of this report"_s, 5}, engine, size,
+    addScenario({floorName(report), {}, u"the yardstick of this report"_s, 3}, engine, size,
                 nullptr, [report] {
                     RecordSet set = RecordSet::open(
                         prepareConnection(), report.query(yearStart(), QDate::currentDate()));
@@ -89,7 +89,7 @@ void registerReport(BenchEngine engine, ShopSize size, const ReportCase &report)
                     benchmark::DoNotOptimize(rows);
                 });
     addScenario({u"report " + report.name + u": query + layout", floorName(report),
-                 u"≤ 2× the bare query"_s, 5},
+                 u"≤ 2× the bare query"_s, 3},
                 engine, size, nullptr,
                 [report] { benchmark::DoNotOptimize(prepared(report).run().pageCount()); });
     addScenario({u"report " + report.name + u": first preview page shown", {}, u"≤ 1 s"_s, 3},
