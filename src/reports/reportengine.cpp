@@ -2,11 +2,11 @@
 
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/recordset.h"
 #include "data/regional.h"
 
 #include <QDateTime>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <utility>
@@ -152,15 +152,7 @@ ReportRows ReportRows::fromQuery(const QSqlDatabase &db, const QString &sql,
     // straight into the report's rows, without a record set copy in between.
     if (!db.isOpen())
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
-    const Engine engine = dialect::engineOf(db);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw dialect::failureFrom(query.lastError(), engine);
-    for (const QVariant &param : params)
-        query.addBindValue(dialect::bindable(engine, param));
-    if (!query.exec())
-        throw dialect::failureFrom(query.lastError(), engine);
+    QSqlQuery query = forwardQuery(db, sql, params);
     const QSqlRecord record = query.record();
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)
@@ -175,7 +167,7 @@ ReportRows ReportRows::fromQuery(const QSqlDatabase &db, const QString &sql,
         rows.append(std::move(row));
     }
     if (query.lastError().isValid())
-        throw dialect::failureFrom(query.lastError(), engine);
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
     return rows;
 }
 
