@@ -1,7 +1,5 @@
 #include "catalogue/articlelookupmodel.h"
 
-#include "data/dialect.h"
-
 namespace zazo {
 
 QString containsPattern(const QString &fragment)
@@ -48,13 +46,8 @@ bool ArticleLookupModel::filter(const QSqlDatabase &db, Filter by, const QString
     QString sql = QStringLiteral("SELECT SifArt, NazArt FROM Artikal");
     QVariantList params;
     if (!fragment.isEmpty()) {
-        // PostgreSQL: the lowercased text, as a citext LIKE compares it, so that the
-        // trigram indexes on it serve the search.
-        const QString column = byCode ? QStringLiteral("SifArt") : QStringLiteral("NazArt");
-        if (dialect::engineOf(db) == Engine::Postgres)
-            sql += u" WHERE lower(" + column + u"::text) LIKE lower(?) ESCAPE '\\'";
-        else
-            sql += u" WHERE " + column + u" LIKE ? ESCAPE '\\'";
+        sql += byCode ? QStringLiteral(" WHERE SifArt LIKE ? ESCAPE '\\'")
+                      : QStringLiteral(" WHERE NazArt LIKE ? ESCAPE '\\'");
         params << containsPattern(fragment);
     }
     // The code is unique, so it settles the order of equal names page after page; names

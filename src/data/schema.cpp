@@ -72,24 +72,6 @@ QStringList versionOneStatements(Engine engine)
     return statements;
 }
 
-// The article lookup searches names and codes for a fragment anywhere in them, a page of
-// 200 at a time in name order. On PostgreSQL a citext LIKE lowercases every row, 100 000
-// of them in a large catalogue; trigram indexes on the lowercased texts find rare
-// fragments, and the name order index ends the scan for common ones after one page.
-// SQLite scans its catalogue fast enough without them.
-QStringList versionTwoStatements(Engine engine)
-{
-    if (engine != Engine::Postgres)
-        return {};
-    return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS artikal_nazart_trgm ON Artikal USING gin "
-                           "(lower(NazArt::text) gin_trgm_ops)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS artikal_sifart_trgm ON Artikal USING gin "
-                           "(lower(SifArt::text) gin_trgm_ops)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS artikal_name_order ON Artikal "
-                           "((NazArt IS NULL), NazArt, SifArt)")};
-}
-
 void run(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
@@ -112,11 +94,6 @@ void updateDB(QSqlDatabase &db, int fromVersion)
     const Engine engine = dialect::engineOf(db);
     if (fromVersion < 1) {
         const QStringList statements = versionOneStatements(engine);
-        for (const QString &statement : statements)
-            run(db, statement);
-    }
-    if (fromVersion < 2) {
-        const QStringList statements = versionTwoStatements(engine);
         for (const QString &statement : statements)
             run(db, statement);
     }
