@@ -1,5 +1,6 @@
 #include "floors.h"
 #include "harness.h"
+#include "scenarios.h"
 
 #include "data/settings.h"
 
@@ -12,13 +13,18 @@
 using namespace zazo::bench;
 
 // zazo_bench [--smoke] [--output FILE] [Google Benchmark options]
+// zazo_bench --probe-till-memory ENGINE ARTICLES LINES: the till's peak memory, in MB.
 int main(int argc, char **argv)
 {
     std::vector<char *> rest;
     QString output = QStringLiteral("docs/performance-table.md");
+    QStringList probe;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
             setSmokeRun(true);
+        else if (std::strcmp(argv[i], "--probe-till-memory") == 0 && i + 3 < argc)
+            for (int k = 1; k <= 3; ++k)
+                probe << QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc)
             output = QString::fromLocal8Bit(argv[++i]);
         else
@@ -29,9 +35,19 @@ int main(int argc, char **argv)
     QTemporaryDir settingsFolder;
     zazo::AppSettings::initialise(settingsFolder.filePath(QStringLiteral("bench.ini")));
 
+    if (!probe.isEmpty()) {
+        const BenchEngine engine = probe.at(0) == engineName(BenchEngine::Postgres)
+                                       ? BenchEngine::Postgres
+                                       : BenchEngine::Sqlite;
+        return probeTillMemory(engine, {probe.at(1).toInt(), probe.at(2).toInt()});
+    }
     for (BenchEngine engine : availableEngines()) {
         for (ShopSize size : {smallSize(), referenceSize()})
             registerFloors(engine, size);
+        registerTillScenarios(engine);
+        registerCatalogueScenarios(engine);
+        registerReportScenarios(engine);
+        registerMaintenanceScenarios(engine);
     }
     return runAll(restCount, rest.data(), output);
 }

@@ -30,6 +30,23 @@ struct OpenShop
 };
 OpenShop current;
 bool smoke = false;
+std::vector<std::function<void()>> releasers;
+
+void releaseShop()
+{
+    for (const auto &release : releasers)
+        release();
+}
+
+struct Figure
+{
+    QString what;
+    QString engine;
+    ShopSize size;
+    QString value;
+    QString goal;
+};
+std::vector<Figure> figures;
 
 QString dataFolder()
 {
@@ -105,6 +122,18 @@ struct Row
 };
 std::vector<Row> rows;
 
+// The same scenario on the same engine at the smallest size measured.
+const Row *smallestOf(const Row &row)
+{
+    const Row *smallest = nullptr;
+    for (const Row &candidate : rows)
+        if (candidate.measured && candidate.scenario.name == row.scenario.name &&
+            candidate.engine == row.engine && candidate.size.lines < row.size.lines &&
+            (!smallest || candidate.size.lines < smallest->size.lines))
+            smallest = &candidate;
+    return smallest;
+}
+
 QString sizeText(ShopSize size)
 {
     return QString::number(size.articles) + u" art. / " + QString::number(size.lines) + u" lines";
@@ -174,7 +203,7 @@ void writeTable(const QString &path)
     }
     QTextStream out(&file);
     out << "| Scenario | Engine | Size | Median (ms) | p95 (ms) | Floor | Ratio to floor (median) "
-           "| Goal |\n|---|---|---|---:|---:|---|---:|---|\n";
+           "| Growth from smaller size | Goal |\n|---|---|---|---:|---:|---|---:|---:|---|\n";
     for (const Row &row : rows) {
         if (!row.measured)
             continue;
@@ -182,12 +211,22 @@ void writeTable(const QString &path)
         const QString ratio = floor && floor->median > 0.0
                                   ? QString::number(row.median / floor->median, 'f', 2)
                                   : QStringLiteral("—");
+        const Row *smaller = smallestOf(row);
+        const QString growth = smaller && smaller->median > 0.0
+                                   ? QString::number(row.median / smaller->median, 'f', 2)
+                                   : QStringLiteral("—");
         out << "| " << row.scenario.name << " | " << row.engine << " | " << sizeText(row.size)
             << " | " << QString::number(row.median, 'f', 3) << " | "
             << QString::number(row.p95, 'f', 3) << " | "
             << (floor ? row.scenario.floor : QStringLiteral("—")) << " | " << ratio << " | "
-            << row.scenario.goal << " |\n";
+            << growth << " | " << row.scenario.goal << " |\n";
     }
+    if (figures.empty())
+        return;
+    out << "\n| Figure | Engine | Size | Value | Goal |\n|---|---|---|---:|---|\n";
+    for (const Figure &figure : figures)
+        out << "| " << figure.what << " | " << figure.engine << " | " << sizeText(figure.size)
+            << " | " << figure.value << " | " << figure.goal << " |\n";
 }
 
 } // namespace
@@ -210,6 +249,7 @@ void openShop(BenchEngine engine, ShopSize size)
     if (current.engine == engine && current.articles == size.articles &&
         current.lines == size.lines)
         return;
+    releaseShop();
     bool fresh = false;
     ConnectionSettings settings;
     if (engine == BenchEngine::Sqlite) {
@@ -253,11 +293,40 @@ void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
                                          operation();
                                  })
         ->Iterations(1)
-        ->Repetitions(smoke ? 3 : scenario.repetitions)
+        ->Repetitions(repetitionsOf(scenario))
         ->ReportAggregatesOnly(true)
         ->ComputeStatistics("p95", [](const std::vector<double> &v) { return percentile(v, 0.95); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+}
+
+int repetitionsOf(const Scenario &scenario)
+{
+    return smoke ? 3 : scenario.repetitions;
+}
+
+void whenShopCloses(std::function<void()> release)
+{
+    releasers.push_back(std::move(release));
+}
+
+void addFigure(const QString &what, BenchEngine engine, ShopSize size, const QString &value,
+               const QString &goal)
+{
+    figures.push_back({what, engineName(engine), size, value, goal});
+}
+
+double residentMegabytes(bool peak)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0.0;
+    const QByteArray key = peak ? QByteArrayLiteral("VmHWM:") : QByteArrayLiteral("VmRSS:");
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    }
+    return 0.0;
 }
 
 bool smokeRun()
@@ -275,12 +344,18 @@ ShopSize smallSize()
     return smoke ? ShopSize{300, 1000} : ShopSize{100000, 1000};
 }
 
+ShopSize openingSmallSize()
+{
+    return smoke ? ShopSize{300, 1000} : ShopSize{100000, 10000};
+}
+
 int runAll(int argc, char **argv, const QString &outputPath)
 {
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    releaseShop();
     writeTable(outputPath);
     return 0;
 }

@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release
-. scripts/pg-server.sh
+# A server already named in ZAZO_TEST_PG_* keeps its generated shops between runs.
+if [ -z "${ZAZO_TEST_PG_HOST:-}" ]; then
+  . scripts/pg-server.sh
+fi
 table=$(mktemp)
 QT_QPA_PLATFORM=offscreen build-release/bench/zazo_bench --output "$table" "$@"
 {

@@ -17,7 +17,9 @@ const QString noCurrentRecord = QStringLiteral(
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
     "requires a current record.");
 
-QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+} // namespace
+
+QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     const Engine engine = dialect::engineOf(db);
     QSqlQuery query(db);
@@ -31,8 +33,6 @@ QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantLis
     return query;
 }
 
-} // namespace
-
 RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     if (!db.isOpen())
@@ -40,7 +40,7 @@ RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVar
     RecordSet set;
     set.m_db = db;
     set.m_engine = dialect::engineOf(db);
-    QSqlQuery query = prepared(db, sql, params);
+    QSqlQuery query = forwardQuery(db, sql, params);
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) {
         set.m_columns << record.fieldName(i);
@@ -277,7 +277,7 @@ void RecordSet::insertPending()
                             ? QString(u"INSERT INTO " + m_table + u" DEFAULT VALUES RETURNING id")
                             : QString(u"INSERT INTO " + m_table + u" (" + names.join(u", ") +
                                       u") VALUES (" + marks.join(u", ") + u") RETURNING id");
-    QSqlQuery query = prepared(m_db, sql, params);
+    QSqlQuery query = forwardQuery(m_db, sql, params);
     if (!query.next())
         throw dialect::failureFrom(query.lastError(), m_engine);
     QVariantList row = m_newRow;
@@ -326,7 +326,7 @@ void RecordSet::deleteCurrent()
 
 int execute(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    QSqlQuery query = prepared(db, sql, params);
+    QSqlQuery query = forwardQuery(db, sql, params);
     return query.numRowsAffected();
 }
 

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
@@ -83,6 +84,10 @@ private:
     QHash<int, QVariant> m_pending; // column index → value not yet written
     QVariantList m_newRow;
 };
+
+// Runs a query with bound parameters, its rows to be read once forward; for reading many
+// rows without keeping them in a record set.
+QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 
 // Runs a statement with bound parameters; returns the number of rows it changed.
 int execute(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});

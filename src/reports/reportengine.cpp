@@ -1,10 +1,13 @@
 #include "reports/reportengine.h"
 
+#include "data/dialect.h"
 #include "data/failure.h"
 #include "data/recordset.h"
 #include "data/regional.h"
 
 #include <QDateTime>
+#include <QSqlError>
+#include <QSqlRecord>
 
 #include <utility>
 
@@ -145,15 +148,26 @@ int ReportRows::columnIndex(const QString &column) const
 ReportRows ReportRows::fromQuery(const QSqlDatabase &db, const QString &sql,
                                  const QVariantList &params)
 {
-    RecordSet set = RecordSet::open(db, sql, params);
-    ReportRows rows(set.columns());
-    for (; !set.eof(); set.moveNext()) {
+    // A year of lines is several hundred thousand rows: they go from the forward-only query
+    // straight into the report's rows, without a record set copy in between.
+    if (!db.isOpen())
+        throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
+    QSqlQuery query = forwardQuery(db, sql, params);
+    const QSqlRecord record = query.record();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    ReportRows rows(columns);
+    const int count = record.count();
+    while (query.next()) {
         QVariantList row;
-        row.reserve(rows.m_columns.size());
-        for (const QString &column : rows.m_columns)
-            row.append(set.value(column));
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(query.value(i));
         rows.append(std::move(row));
     }
+    if (query.lastError().isValid())
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
     return rows;
 }
 

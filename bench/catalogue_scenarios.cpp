@@ -1,0 +1,103 @@
+#include "scenarios.h"
+
+#include "app/childwindow.h"
+#include "app/frmmdi.h"
+#include "catalogue/frmsifart1.h"
+#include "floors.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace zazo::bench {
+
+namespace {
+
+// What the till hands the lookup: its code field, name label and quantity field.
+struct LookupOwner
+{
+    QWidget window;
+    QLineEdit *code = new QLineEdit(&window);
+    QLabel *name = new QLabel(&window);
+    QLineEdit *quantity = new QLineEdit(&window);
+    FrmSifart1 *dialog = nullptr;
+};
+std::unique_ptr<LookupOwner> lookup;
+
+// Typing a name fragment one key at a time, then taking the keys back.
+const QStringList keystrokes{u"1"_s, u"12"_s, u"123"_s, u"1234"_s, u"123"_s, u"12"_s, u"1"_s,
+                             u"s"_s, u"so"_s, u"sok"_s, u"sok "_s, u"sok"_s, u"so"_s, u"s"_s};
+
+void registerLookupKeystroke(BenchEngine engine, ShopSize size)
+{
+    static const bool released = [] {
+        whenShopCloses([] { lookup.reset(); });
+        return true;
+    }();
+    Q_UNUSED(released)
+    auto typed = std::make_shared<int>(0);
+    addScenario(
+        {u"lookup: keystroke in the name filter (query, first page, repaint)"_s, floorLikeScan,
+         u"p95 ≤ 50 ms; ≤ 2× the bare scan; no widget item per cell"_s, 60},
+        engine, size,
+        [] {
+            if (lookup)
+                return;
+            lookup = std::make_unique<LookupOwner>();
+            lookup->dialog =
+                new FrmSifart1(lookup->code, lookup->name, lookup->quantity, &lookup->window);
+            lookup->dialog->show();
+            QCoreApplication::processEvents();
+        },
+        [typed] {
+            auto *filter = control<QLineEdit>(*lookup->dialog, u"txtNazart"_s);
+            filter->setText(keystrokes.at(*typed % keystrokes.size()));
+            ++*typed;
+            control<QTableView>(*lookup->dialog, u"MSHFlexGrid2"_s)->viewport()->repaint();
+        });
+}
+
+QWidget *articleWindow()
+{
+    QWidget *window = mdi().childWindow(u"frmArtikli"_s);
+    return window ? window : mdi().openChildWindow(u"frmArtikli"_s);
+}
+
+void registerGridRefill(BenchEngine engine, ShopSize size)
+{
+    addScenario(
+        {u"articles: save a correction and refill the grid"_s, floorCommit, u"≤ 200 ms"_s, 30},
+        engine, size,
+        [] {
+            QWidget *window = articleWindow();
+            QApplication::setActiveWindow(&mdi());
+            auto *code = control<QLineEdit>(*window, u"txtSifra"_s);
+            code->setFocus();
+            code->setText(articleCode(7));
+            QTest::keyClick(code, Qt::Key_Return);
+            if (!control<QPushButton>(*window, u"cmdIspravi"_s)->isVisible())
+                qFatal("the article did not load for correction");
+        },
+        [] {
+            QWidget *window = articleWindow();
+            control<QPushButton>(*window, u"cmdIspravi"_s)->click();
+            control<QTableView>(*window, u"MSFlexGrid1"_s)->viewport()->repaint();
+        });
+}
+
+} // namespace
+
+void registerCatalogueScenarios(BenchEngine engine)
+{
+    registerLookupKeystroke(engine, referenceSize());
+    registerGridRefill(engine, referenceSize());
+}
+
+} // namespace zazo::bench

@@ -1,0 +1,333 @@
+#include "scenarios.h"
+
+#include "app/frmmdi.h"
+#include "data/connection.h"
+#include "data/recordset.h"
+#include "floors.h"
+#include "till/closingreport.h"
+#include "till/frmzazo.h"
+#include "till/receipttext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace zazo::bench {
+
+namespace {} // namespace
+
+// The main window of the program, opened once per shop and let go before the next one.
+std::unique_ptr<FrmMDI> mainWindow;
+
+FrmMDI &mdi()
+{
+    static const bool released = [] {
+        whenShopCloses([] {
+            if (!mainWindow)
+                return;
+            mainWindow->unloadChildWindows();
+            mainWindow.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        return true;
+    }();
+    Q_UNUSED(released)
+    if (!mainWindow) {
+        mainWindow = std::make_unique<FrmMDI>();
+        mainWindow->show();
+    }
+    return *mainWindow;
+}
+
+namespace {
+
+// The till as the menu opens it, with the first generated operator signed in.
+FrmZazo &openTill()
+{
+    auto *till = qobject_cast<FrmZazo *>(mdi().childWindow(u"frmZazo"_s));
+    if (!till)
+        till = qobject_cast<FrmZazo *>(mdi().openChildWindow(u"frmZazo"_s));
+    if (!till)
+        qFatal("the till did not open");
+    if (till->operatorFlag().isEmpty()) {
+        control<QLineEdit>(*till, u"txtOperater"_s)->setText(u"1"_s);
+        till->checkOperator();
+    }
+    return *till;
+}
+
+// Code, Enter, quantity, Enter, as the cashier types them; the line is stored and shown
+// when this returns.
+void enterLine(FrmZazo &till, const QString &code)
+{
+    auto *grid = control<QTableWidget>(till, u"MSFlexGrid1"_s);
+    const int rowsBefore = grid->rowCount();
+    auto *sifra = control<QLineEdit>(till, u"txtSifra"_s);
+    auto *kolicina = control<QLineEdit>(till, u"txtKolicina"_s);
+    sifra->setText(code);
+    if (!till.txtSifra_KeyDown(Qt::Key_Return)) {
+        kolicina->setFocus();
+        till.txtSifra_LostFocus();
+    }
+    kolicina->setText(u"1"_s);
+    till.txtKolicina_KeyDown(Qt::Key_Return);
+    if (grid->rowCount() != rowsBefore + 1)
+        qFatal("the line of %s was not shown", qPrintable(code));
+}
+
+// Articles entered one after another, each a new line of the receipt.
+QString nextArticle(ShopSize size)
+{
+    static int n = 0;
+    n = n % size.articles + 1;
+    return articleCode(n);
+}
+
+// SQLite counts the rows each statement steps through in a full table scan; the till's
+// statements that scanned Stavke while it opened.
+QStringList sqliteScansOfStavke(const std::function<void()> &work)
+{
+    QStringList scans;
+    const QVariant handle = prepareConnection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        qFatal("no SQLite handle");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    auto trace = [](unsigned, void *context, void *statement, void *) -> int {
+        auto *stmt = static_cast<sqlite3_stmt *>(statement);
+        if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1) > 0) {
+            const QString sql = QString::fromUtf8(sqlite3_sql(stmt));
+            if (sql.contains(u"Stavke", Qt::CaseInsensitive))
+                static_cast<QStringList *>(context)->append(sql);
+        }
+        return 0;
+    };
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, trace, &scans);
+    work();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return scans;
+}
+
+// PostgreSQL counts sequential scans per table; the server takes this session's counts in
+// once the session is idle after a statement that asks for it.
+qint64 postgresScansOfStavke()
+{
+    QSqlQuery query(prepareConnection());
+    query.exec(u"SELECT pg_stat_force_next_flush()"_s);
+    query.exec(u"SELECT seq_scan FROM pg_stat_user_tables WHERE relname = 'stavke'"_s);
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+void checkOpeningScans(BenchEngine engine, ShopSize size)
+{
+    mdi().unloadChildWindows();
+    QString found;
+    if (engine == BenchEngine::Sqlite) {
+        const QStringList scans = sqliteScansOfStavke([] { openTill(); });
+        found = scans.isEmpty() ? u"none"_s : scans.join(u"; ");
+    } else {
+        const qint64 before = postgresScansOfStavke();
+        openTill();
+        found = QString::number(postgresScansOfStavke() - before);
+    }
+    addFigure(u"full scans of Stavke while the till opens"_s, engine, size, found, u"none"_s);
+    mdi().unloadChildWindows();
+}
+
+void registerLineEntry(BenchEngine engine, ShopSize size)
+{
+    addScenario(
+        {u"till: line entry (code, Enter, quantity, Enter)"_s, floorCommit,
+         u"p95 ≤ 20 ms; ≤ 4× one commit; 1 000 000 lines ≤ 1.3× 1 000 lines"_s, 100},
+        engine, size, [] { openTill(); }, [size] { enterLine(openTill(), nextArticle(size)); });
+}
+
+void registerOpening(BenchEngine engine, ShopSize size)
+{
+    auto checked = std::make_shared<bool>(false);
+    addScenario(
+        {u"till: opening (numbering, grid, seller)"_s,
+         {},
+         u"≤ 1.5× the time with 10 000 lines; no full scan of Stavke"_s,
+         30},
+        engine, size,
+        [engine, size, checked] {
+            if (!*checked) {
+                *checked = true;
+                checkOpeningScans(engine, size);
+            }
+            mdi().unloadChildWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        [] { benchmark::DoNotOptimize(mdi().openChildWindow(u"frmZazo"_s)); });
+}
+
+// A document of its own for the closing and the receipt, far above the generated ones:
+// 5 000 lines in receipts of 50.
+constexpr int closingDocument = 32001;
+constexpr int closingLines = 5000;
+constexpr int receiptLines = 50;
+
+void ensureClosingDocument()
+{
+    const QSqlDatabase db = prepareConnection();
+    const RecordSet count = RecordSet::open(
+        db, u"SELECT COUNT(*) AS n FROM Stavke WHERE BrDok = ?"_s, {closingDocument});
+    if (count.value(u"n"_s).toInt() == closingLines)
+        return;
+    QSqlDatabase writable = db;
+    writable.transaction();
+    execute(db, u"DELETE FROM Stavke WHERE BrDok = ?"_s, {closingDocument});
+    QSqlQuery insert(db);
+    insert.prepare(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, Vrijeme, SifArt, "
+                   u"Kolicina, CijenaJed, CijenaSaPDV, StopaPDV, Odobren, Operater, Prodavac, "
+                   u"IznosGotovina, IznosKartica, IznosCek, IznosVirman) VALUES (?, ?, ?, ?, ?, "
+                   u"?, 2, 1.5, 3, 17, '', 'Operater 1', '1', 1, 0, 0, 0)"_s);
+    for (int line = 0; line < closingLines; ++line) {
+        insert.addBindValue(closingDocument);
+        insert.addBindValue(1 + line / receiptLines);
+        insert.addBindValue(1 + line % receiptLines);
+        insert.addBindValue(QDate::currentDate());
+        insert.addBindValue(QTime(12, 0));
+        insert.addBindValue(articleCode(1 + line));
+        if (!insert.exec())
+            qFatal("cannot write the closing document");
+    }
+    writable.commit();
+}
+
+// The stored lines of a document or one receipt joined to their articles, in receipt and
+// line order, as the printouts read them.
+QList<printout::SaleLine> readSaleLines(int document, int receipt)
+{
+    QString sql = u"SELECT s.SifArt, a.NazArt, a.JedMjere, s.Kolicina, s.CijenaJed, "
+                  u"a.StopaPDV AS KatStopa, s.StopaPDV FROM Stavke s LEFT JOIN Artikal a ON "
+                  u"s.SifArt = a.SifArt WHERE s.BrDok = ?"_s;
+    QVariantList params{document};
+    if (receipt > 0) {
+        sql += u" AND s.BrBlok = ?"_s;
+        params << receipt;
+    }
+    sql += u" ORDER BY s.BrBlok, s.BrStavka"_s;
+    QList<printout::SaleLine> items;
+    for (RecordSet set = RecordSet::open(prepareConnection(), sql, params); !set.eof();
+         set.moveNext()) {
+        printout::SaleLine item;
+        item.code = set.value(u"SifArt"_s).toString();
+        item.name = set.value(u"NazArt"_s).toString();
+        item.unit = set.value(u"JedMjere"_s).toString();
+        item.quantity = set.value(u"Kolicina"_s).toDouble();
+        item.unitPrice = set.value(u"CijenaJed"_s).toDouble();
+        const QVariant rate = set.value(u"KatStopa"_s);
+        if (!rate.isNull())
+            item.catalogueRate = rate.toDouble();
+        item.storedRate = set.value(u"StopaPDV"_s).toDouble();
+        items << item;
+    }
+    return items;
+}
+
+void registerClosing(BenchEngine engine, ShopSize size)
+{
+    addScenario(
+        {u"till: closing a document of 5 000 lines (read, report text, mark closed)"_s,
+         {},
+         u"≤ 1 s"_s,
+         10},
+        engine, size,
+        [] {
+            ensureClosingDocument();
+            execute(prepareConnection(), u"UPDATE Stavke SET Odobren = '' WHERE BrDok = ?"_s,
+                    {closingDocument});
+        },
+        [] {
+            ClosingReport report;
+            report.documentNumber = closingDocument;
+            report.items = readSaleLines(closingDocument, 0);
+            report.lastReceiptNumber = closingLines / receiptLines;
+            report.date = QDate::currentDate();
+            report.timeOfDay = QTime::currentTime();
+            benchmark::DoNotOptimize(report.text());
+            execute(prepareConnection(), u"UPDATE Stavke SET Odobren = '1' WHERE BrDok = ?"_s,
+                    {closingDocument});
+        });
+}
+
+void registerReceiptPrinting(BenchEngine engine, ShopSize size)
+{
+    addScenario(
+        {u"till: receipt text of 50 lines (read and lay out)"_s, {}, u"≤ 50 ms"_s, 50}, engine,
+        size, [] { ensureClosingDocument(); },
+        [] {
+            ReceiptText receipt;
+            receipt.documentNumber = closingDocument;
+            receipt.receiptNumber = 1;
+            receipt.date = QDate::currentDate();
+            receipt.timeOfDay = QTime::currentTime();
+            receipt.paidText = u"100"_s;
+            receipt.items = readSaleLines(closingDocument, 1);
+            benchmark::DoNotOptimize(receipt.text());
+        });
+}
+
+void registerPeakMemory(BenchEngine engine, ShopSize size)
+{
+    auto peaks = std::make_shared<QStringList>();
+    const Scenario scenario{u"till: start in a fresh process, 50 lines entered"_s,
+                            {},
+                            u"peak memory ≤ 150 MB (figure below)"_s,
+                            3};
+    const int repetitions = repetitionsOf(scenario);
+    addScenario(scenario, engine, size, nullptr, [engine, size, peaks, repetitions] {
+        QProcess probe;
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {u"--probe-till-memory"_s, engineName(engine), QString::number(size.articles),
+                     QString::number(size.lines)});
+        if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
+            qFatal("the till memory probe failed: %s", probe.readAllStandardError().constData());
+        *peaks << QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+        if (peaks->size() == repetitions)
+            addFigure(u"peak resident memory of the till (VmHWM, MB), each run"_s, engine, size,
+                      peaks->join(u", "), u"≤ 150 MB"_s);
+    });
+}
+
+} // namespace
+
+void registerTillScenarios(BenchEngine engine)
+{
+    for (ShopSize size : {smallSize(), referenceSize()})
+        registerLineEntry(engine, size);
+    for (ShopSize size : {openingSmallSize(), referenceSize()})
+        registerOpening(engine, size);
+    registerClosing(engine, referenceSize());
+    registerReceiptPrinting(engine, referenceSize());
+    registerPeakMemory(engine, referenceSize());
+}
+
+int probeTillMemory(BenchEngine engine, ShopSize size)
+{
+    openShop(engine, size);
+    FrmZazo &till = openTill();
+    for (int line = 1; line <= 50; ++line)
+        enterLine(till, articleCode(line));
+    QCoreApplication::processEvents();
+    std::printf("%.1f\n", residentMegabytes(true));
+    // Leaving the till deletes the receipt it was entering.
+    mainWindow.reset();
+    return 0;
+}
+
+} // namespace zazo::bench
