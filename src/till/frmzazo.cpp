@@ -1,5 +1,6 @@
 #include "till/frmzazo.h"
 
+#include "app/captionbutton.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "catalogue/frmsifart1.h"
@@ -72,7 +73,7 @@ Control *place(Control *control, const QString &name, int left, int top, int wid
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption, int left, int top,
                     int width, int height)
 {
-    auto *control = place(new QPushButton(caption, parent), name, left, top, width, height);
+    auto *control = place(new CaptionButton(caption, parent), name, left, top, width, height);
     control->setAutoDefault(false);
     return control;
 }

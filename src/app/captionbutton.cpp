@@ -1,0 +1,21 @@
+#include "app/captionbutton.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace zazo {
+
+void CaptionButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    style()->drawItemText(&painter, area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                          option.palette, isEnabled(), caption, QPalette::ButtonText);
+}
+
+} // namespace zazo
