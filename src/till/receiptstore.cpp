@@ -36,16 +36,26 @@ void control(const QSqlDatabase &db, const QString &statement)
         throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
 }
 
-// A series of writes that stands or falls as one. SQLite takes the write lock at once, so
-// a second till waits for it instead of failing half way.
+// The key of the PostgreSQL lock that all tills' writes of Stavke share.
+constexpr qint64 tillWriteLock = 0x5A415A4F; // "ZAZO"
+
+// A series of writes that stands or falls as one, and that no other till's writes
+// interleave with. SQLite takes the file's write lock at once, so a second till waits
+// for it instead of failing half way; PostgreSQL takes the tills' lock, released with
+// the transaction.
 class Transaction
 {
 public:
     explicit Transaction(const QSqlDatabase &db)
         : m_db(db)
     {
-        control(m_db,
-                dialect::engineOf(m_db) == Engine::Sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
+        if (dialect::engineOf(m_db) == Engine::Sqlite) {
+            control(m_db, u"BEGIN IMMEDIATE"_s);
+        } else {
+            control(m_db, u"BEGIN"_s);
+            control(m_db,
+                    u"SELECT pg_advisory_xact_lock("_s + QString::number(tillWriteLock) + u')');
+        }
     }
     ~Transaction()
     {
@@ -219,9 +229,53 @@ int nextLineNumber(const QString &shownNumber, const WrittenLine &written)
     return written.updatedExisting ? std::max(shownNumber.toInt(), following) : following;
 }
 
-WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite mode)
+namespace {
+
+bool receiptHasLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
+{
+    return RecordSet::open(
+               db, u"SELECT BrStavka FROM Stavke WHERE "_s + receiptCondition() + u" LIMIT 1",
+               receiptParams(document, receipt))
+               .recordCount() > 0;
+}
+
+// Closing marks every line of a document at once, so any one line tells.
+bool documentClosed(const QSqlDatabase &db, const QString &document)
+{
+    const RecordSet line = RecordSet::open(db,
+                                           u"SELECT Odobren FROM Stavke WHERE "_s +
+                                               dialect::numberEqualsText(u"BrDok") + u" LIMIT 1",
+                                           dialect::numberEqualsTextParams(document));
+    return line.recordCount() > 0 && line.value(u"Odobren"_s).toString() == u"1";
+}
+
+// Runs under the tills' lock: the numbers the entry is filed under, moved on when another
+// till has taken the receipt or closed the document since this till found them.
+LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
+{
+    LineEntry filed = entry;
+    const bool startsReceipt = textToInt16(entry.lineNumber) == 1;
+    if (!documentClosed(db, entry.document)) {
+        if (startsReceipt && receiptHasLines(db, entry.document, entry.receipt))
+            filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));
+        return filed;
+    }
+    if (!startsReceipt)
+        throw Failure(documentClosedElsewhere,
+                      u"Dokument "_s + entry.document +
+                          u" je zakljucen na drugoj kasi. Stavka nije upisana: stampajte ili "
+                          u"odustanite od racuna, pa stavku upisite na novi racun.");
+    filed.document = QString::number(documentNumber(db));
+    filed.receipt = QString::number(receiptNumberAfterStored(db, filed.document));
+    return filed;
+}
+
+} // namespace
+
+WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineWrite mode)
 {
     Transaction transaction(db);
+    const LineEntry entry = filedEntry(db, shownEntry);
     WrittenLine written;
     double quantityChange = entry.quantity;
     try {
@@ -253,6 +307,8 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite 
         quantityChange = entry.quantity;
         written.lineNumber = insertLine(db, entry);
     }
+    written.document = textToInt16(entry.document);
+    written.receipt = textToInt16(entry.receipt);
     try {
         runUndoable(db, [&] { moveTurnover(db, entry.code, quantityChange); });
     } catch (const Failure &failure) {
