@@ -1,5 +1,6 @@
 #include "data/recordset.h"
 
+#include "data/connection.h"
 #include "data/failure.h"
 #include "data/regional.h"
 
@@ -17,17 +18,25 @@ const QString noCurrentRecord = QStringLiteral(
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
     "requires a current record.");
 
+Failure failureOf(const QSqlDatabase &db, const QSqlError &error)
+{
+    Failure failure = dialect::failureFrom(error, dialect::engineOf(db));
+    if (reopenIfLost(db, error))
+        return Failure(FailureCode::CannotOpenDatabase, failure.description());
+    return failure;
+}
+
 QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     const Engine engine = dialect::engineOf(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw dialect::failureFrom(query.lastError(), engine);
+        throw failureOf(db, query.lastError());
     for (const QVariant &param : params)
         query.addBindValue(dialect::bindable(engine, param));
     if (!query.exec())
-        throw dialect::failureFrom(query.lastError(), engine);
+        throw failureOf(db, query.lastError());
     return query;
 }
 
@@ -35,7 +44,7 @@ QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantLis
 
 RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    if (!db.isOpen())
+    if (!openAgainIfClosed(db))
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
     RecordSet set;
     set.m_db = db;

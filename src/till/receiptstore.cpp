@@ -1,5 +1,6 @@
 #include "till/receiptstore.h"
 
+#include "data/connection.h"
 #include "data/dialect.h"
 #include "data/recordset.h"
 #include "data/regional.h"
@@ -31,9 +32,21 @@ QVariantList receiptParams(const QString &document, const QString &receipt)
 // Transaction control is sent as it is: PostgreSQL does not prepare it.
 void control(const QSqlDatabase &db, const QString &statement)
 {
+    openAgainIfClosed(db);
     QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    if (query.exec(statement))
+        return;
+    const Failure failure = dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    if (reopenIfLost(db, query.lastError()))
+        throw Failure(FailureCode::CannotOpenDatabase, failure.description());
+    throw failure;
+}
+
+// The server went away in the middle: the transaction is gone with the old connection,
+// so nothing more of it may run on the new one.
+bool connectionGone(const Failure &failure)
+{
+    return failure.code() == FailureCode::CannotOpenDatabase;
 }
 
 // The key of the PostgreSQL lock that all tills' writes of Stavke share.
@@ -88,7 +101,9 @@ template <typename Step> void runUndoable(const QSqlDatabase &db, Step step)
     control(db, u"SAVEPOINT till_step"_s);
     try {
         step();
-    } catch (const Failure &) {
+    } catch (const Failure &failure) {
+        if (connectionGone(failure))
+            throw;
         control(db, u"ROLLBACK TO SAVEPOINT till_step"_s);
         control(db, u"RELEASE SAVEPOINT till_step"_s);
         throw;
@@ -301,7 +316,9 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
             written.replacedAmount = adding ? 0.0f : storedAmount;
             quantityChange = double(quantity) - double(storedQuantity);
         });
-    } catch (const Failure &) {
+    } catch (const Failure &failure) {
+        if (connectionGone(failure))
+            throw;
         // The line is kept as a row of its own rather than lost.
         written = {};
         quantityChange = entry.quantity;
@@ -312,6 +329,8 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
     try {
         runUndoable(db, [&] { moveTurnover(db, entry.code, quantityChange); });
     } catch (const Failure &failure) {
+        if (connectionGone(failure))
+            throw;
         written.turnoverFailure = failure;
     }
     transaction.commit();
