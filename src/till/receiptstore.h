@@ -120,6 +120,11 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite 
 // then nothing is deleted.
 int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt);
 
+// Closes the document: every one of its lines approved (Odobren "1"), under the lock the
+// tills' line writes share, so a line written at that moment is either in the closing or
+// refused afterwards (see writeLine). Returns the number of lines approved.
+int approveDocument(const QSqlDatabase &db, const QString &document);
+
 // The lines of the receipt as the till's grid shows them, newest first: code, name,
 // quantity, unit price and amount. An empty column (a deleted article's name) is an
 // empty text. Throws Failure when the query fails.

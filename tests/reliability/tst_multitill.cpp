@@ -51,12 +51,6 @@ QString filedUnder(const till::WrittenLine &written)
     return u"%1/%2 #%3"_s.arg(written.document).arg(written.receipt).arg(written.lineNumber);
 }
 
-// How the closing of a document leaves its lines: every one of them approved.
-void closeDocument(const QSqlDatabase &db, int document)
-{
-    execute(db, u"UPDATE Stavke SET Odobren = '1' WHERE BrDok = ?"_s, {document});
-}
-
 } // namespace
 
 class TestMultiTill : public QObject
@@ -114,7 +108,7 @@ private Q_SLOTS:
         const QSqlDatabase there = QSqlDatabase::database(otherTill, false);
         write(here, entryFor(1, 1, 1, u"A1"_s, u"t"_s));
         write(there, entryFor(1, 2, 1, u"A2"_s, otherTill));
-        closeDocument(there, 1);
+        QCOMPARE(till::approveDocument(there, u"1"_s), 2);
         try {
             write(here, entryFor(1, 1, 2, u"A3"_s, u"t"_s));
             QFAIL("a line was written into a closed document");

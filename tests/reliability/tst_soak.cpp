@@ -125,7 +125,7 @@ private Q_SLOTS:
                 QVERIFY(!report.text().isEmpty());
                 QCOMPARE(Currency::fromDouble(reportTotal(report)).toDouble(),
                          documentTotal.toDouble());
-                execute(db, u"UPDATE Stavke SET Odobren = '1' WHERE BrDok = ?"_s, {document});
+                till::approveDocument(db, QString::number(document));
                 document = till::documentNumber(db);
                 receipt = till::receiptNumberAfterStored(db, QString::number(document));
                 QCOMPARE(receipt, 1);
