@@ -8,6 +8,7 @@
 // Output, one line per committed step:
 //   L <document> <receipt> <line> <code>   a line written (new or updated)
 //   P <document> <receipt>                  the receipt's payment stored (printed)
+//   R <document> <receipt>                  a line refused: another till closed the document
 // With --receipts 0 it enters receipts until it is killed.
 
 #include "data/connection.h"
@@ -84,7 +85,17 @@ int enterReceipts(const QCommandLineParser &options)
             entry.time = QTime(12, 0);
             const till::LineWrite mode =
                 k % 3 == 2 ? till::LineWrite::SetQuantity : till::LineWrite::AddQuantity;
-            const till::WrittenLine written = till::writeLine(db, entry, mode);
+            till::WrittenLine written;
+            try {
+                written = till::writeLine(db, entry, mode);
+            } catch (const Failure &failure) {
+                // Another till closed the document: the cashier prints what the receipt
+                // holds and goes on with a new one.
+                if (failure.code() != till::documentClosedElsewhere)
+                    throw;
+                report(u"R %1 %2"_s.arg(document).arg(receipt));
+                break;
+            }
             document = written.document;
             receipt = written.receipt;
             report(u"L %1 %2 %3 %4"_s.arg(document)

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -172,6 +173,50 @@ private Q_SLOTS:
         QCOMPARE(int(reports.printed.size()), tills * receipts);
         QCOMPARE(reliability::disagreement(prepareConnection(), reports), QString());
         QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt(), reports.lineCount());
+    }
+
+    // Documents closed over and over while the tills write: each line is in a closing
+    // or after it, never left open inside a closed document.
+    void closingWhileTillsWrite()
+    {
+        const int tills = 3;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int t = 0; t < tills; ++t) {
+            writers.push_back(std::make_unique<QProcess>());
+            reliability::startWriter(*writers.back(), testdb::settings(),
+                                     u"till"_s + QString::number(t), 30 * reliability::scale(), 3,
+                                     quint32(t + 10));
+        }
+        const QSqlDatabase closer = QSqlDatabase::database(otherTill, false);
+        int closings = 0;
+        const auto running = [&writers] {
+            return std::any_of(writers.begin(), writers.end(), [](const auto &writer) {
+                return writer->state() != QProcess::NotRunning;
+            });
+        };
+        while (running()) {
+            try {
+                const int document = till::documentNumber(closer);
+                if (till::approveDocument(closer, QString::number(document)) > 0)
+                    ++closings;
+            } catch (const Failure &) {
+                // Nothing stored yet.
+            }
+            for (const auto &writer : writers)
+                writer->waitForFinished(5);
+        }
+        reliability::Reports reports;
+        for (const auto &writer : writers) {
+            QCOMPARE(writer->exitCode(), 0);
+            QCOMPARE(writer->readAllStandardError(), QByteArray());
+            reports.add(writer->readAllStandardOutput());
+        }
+        QVERIFY(closings > 1);
+        QCOMPARE(reliability::disagreement(prepareConnection(), reports), QString());
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM (SELECT BrDok FROM Stavke GROUP BY BrDok "
+                                u"HAVING MIN(Odobren) <> MAX(Odobren)) mixed"_s)
+                     .toInt(),
+                 0);
     }
 };
 
