@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=${1:-docs/till.png}
-scripts/install-deps.sh xvfb x11-utils imagemagick
+scripts/install-deps.sh xvfb x11-utils imagemagick xdotool
 scripts/build.sh build
 
 work=$(mktemp -d)
@@ -24,7 +24,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
 (cd "$work" && exec env QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$root/build/src/zazo" \
-  --config zazo-demo.ini --database zazo-demo.db --demo -geometry 1024x640+0+0) &
+  --config zazo-demo.ini --database zazo-demo.db --demo -geometry 1280x720+0+0) &
 pids+=($!)
 # Waits until the main window (class zazo) is mapped, then gives it a moment to paint.
 for _ in $(seq 200); do
@@ -33,8 +33,22 @@ for _ in $(seq 200); do
 done
 xwininfo -root -tree | grep -q '("zazo" "Zazo")' || { echo "The till did not open a window" >&2; exit 1; }
 sleep 2
-# Without a window manager nothing maximises the window, so the picture is the window's.
 window=$(xwininfo -root -tree | awk '/\("zazo" "Zazo"\)/ { print $1; exit }')
+# Opens the till (Ctrl+K) and types a few lines of a receipt, as a cashier does: the code,
+# Enter, the quantity, Enter; the focus then goes back to the operator code box.
+xdotool windowfocus --sync "$window"
+xdotool key --delay 150 ctrl+k
+sleep 1
+xdotool key --delay 150 shift+Tab
+for line in "203 2" "101 3" "1001 1" "1003 4"; do
+  read -r code quantity <<<"$line"
+  xdotool type --delay 80 "$code"
+  xdotool key --delay 150 Return
+  xdotool type --delay 80 "$quantity"
+  xdotool key --delay 150 Return Tab
+done
+sleep 1
+# Without a window manager nothing maximises the window, so the picture is the window's.
 mkdir -p "$(dirname "$out")"
 import -window "$window" "$out"
 echo "Wrote $out"

@@ -5,6 +5,7 @@
 #include "catalogue/frmartikli.h"
 #include "maintenance/frmazuriranje.h"
 #include "reports/frmizvjestaj.h"
+#include "reports/frmporezni.h"
 #include "till/frmzazo.h"
 
 #include <QHash>
@@ -16,23 +17,13 @@ namespace zazo {
 
 namespace {
 
-void registerPlaceholder(const QString &name, const QString &caption, QSize designSizeTwips)
-{
-    registerChildWindow(name, [name, caption, designSizeTwips] {
-        return new ChildWindow(name, caption, designSizeTwips);
-    });
-}
-
-// Every window the menu opens. A window still in the making opens as an empty window of
-// its name, caption and size; when it is ready, its line here becomes
-// registerChildWindow(name, [] { return new TheWindow; }).
+// Every window the menu opens.
 void registerWorkingWindows()
 {
     registerChildWindow(QStringLiteral("frmZazo"), [] { return new FrmZazo; });
     registerChildWindow(QStringLiteral("frmArtikli"), [] { return new FrmArtikli; });
     registerChildWindow(QStringLiteral("frmAzuriranje"), [] { return new FrmAzuriranje; });
-    registerPlaceholder(QStringLiteral("FrmPorezni"), QStringLiteral("Porezni Racun"),
-                        {14430, 8595});
+    registerChildWindow(QStringLiteral("FrmPorezni"), [] { return new FrmPorezni; });
     registerChildWindow(QStringLiteral("frmIzvjestaj"), [] { return new FrmIzvjestaj; });
     registerChildWindow(QStringLiteral("frmLogo"), [] { return new FrmLogo; });
 }

@@ -323,7 +323,8 @@ private:
     int sectionIndex(SectionKind kind) const;
     int columnOf(const Element &element) const;
     void bindFields();
-    void startPage();
+    // row: the row printed first on the page, whose fields the page header shows.
+    void startPage(const QVariantList *row);
     void finishPage();
     void place(int section, const QVariantList *row);
     bool keyChanged(const Group &group, const QVariantList &previous,
@@ -428,15 +429,15 @@ void Layouter::bindFields()
     }
 }
 
-void Layouter::startPage()
+void Layouter::startPage(const QVariantList *row)
 {
     m_model.pages.emplace_back();
     m_y = pageTopMarginTwips;
     m_pageHasContent = false;
     if (m_model.pages.size() == 1 && m_reportHeader >= 0)
-        place(m_reportHeader, m_rows.count() > 0 ? &m_rows.rows().front() : nullptr);
+        place(m_reportHeader, row);
     if (m_pageHeader >= 0)
-        place(m_pageHeader, nullptr);
+        place(m_pageHeader, row);
     m_pageHasContent = false;
 }
 
@@ -461,7 +462,7 @@ void Layouter::place(int section, const QVariantList *row)
     // printed where it is rather than pushed on for ever.
     if (!fixedPlace && m_y + s.height() > m_bodyBottom && m_pageHasContent) {
         finishPage();
-        startPage();
+        startPage(row);
     }
     PlacedSection placed;
     placed.section = section;
@@ -494,8 +495,8 @@ bool Layouter::keyChanged(const Group &group, const QVariantList &previous,
 
 void Layouter::run()
 {
-    startPage();
     const auto &rows = m_rows.rows();
+    startPage(rows.empty() ? nullptr : &rows.front());
     const int groupCount = static_cast<int>(m_groups.size());
     auto printFooters = [&](int fromLevel, const QVariantList &lastRow) {
         for (int level = groupCount - 1; level >= fromLevel; --level) {

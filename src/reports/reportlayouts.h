@@ -2,8 +2,9 @@
 
 #include "reports/reportengine.h"
 
-// The report layouts shown from the report window, one file each. Layouts with a date
-// range in their heading read the texts of DatOd and DatDo from the caller at report start.
+// The report layouts, one file each: those shown from the report window and the tax
+// invoice. Layouts with a date range in their heading read the texts of DatOd and DatDo
+// from the caller at report start; the tax invoice reads the buyer's fields.
 namespace zazo::reports {
 
 Report reportSpisak();
@@ -14,5 +15,6 @@ Report reportDokument1(CallerTexts caller);
 Report reportKomplet(CallerTexts caller);
 Report reportInventura(CallerTexts caller);
 Report activeReport1(CallerTexts caller);
+Report reportPorezni(CallerTexts caller);
 
 } // namespace zazo::reports

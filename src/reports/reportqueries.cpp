@@ -27,6 +27,13 @@ QString paymentSplit(QStringView flag)
     return vrBezPdv() + u" * Stavke." + flag;
 }
 
+// The rows of one receipt, both numbers compared as text.
+QString oneReceipt()
+{
+    return u" WHERE " + dialect::numberEqualsText(u"Stavke.BrDok") + u" AND " +
+           dialect::numberEqualsText(u"Stavke.BrBlok");
+}
+
 QString linesOfRange(const QDate &from, const QDate &to)
 {
     return u" FROM Stavke LEFT JOIN Artikal ON Stavke.SifArt = Artikal.SifArt"
@@ -106,6 +113,42 @@ QString inventory()
 QString articleList()
 {
     return QStringLiteral("SELECT SifArt, NazArt FROM Artikal ORDER BY SifArt");
+}
+
+QVariantList receiptParameters(const QString &document, const QString &receipt)
+{
+    return dialect::numberEqualsTextParams(document) + dialect::numberEqualsTextParams(receipt);
+}
+
+QString receiptCheck()
+{
+    return u"SELECT Stavke.BrDok, Stavke.BrBlok FROM Stavke" + oneReceipt() + u" LIMIT 1";
+}
+
+QString invoice()
+{
+    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.Datum, Stavke.SifArt, "
+           u"Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Odobren, Stavke.Vrijeme, "
+           u"Stavke.CijenaJed, Stavke.Prodavac, Artikal.NazArt, Artikal.JedMjere, "
+           u"Artikal.StopaPDV, Artikal.CijenaBezPDV, Artikal.Zaduzenje, Artikal.Promet, "
+           u"Artikal.Inventura, Prodavac.Naziv, Prodavac.Mjesto, Prodavac.Adresa, "
+           u"Prodavac.PDVBroj, Prodavac.NemaPDV, Prodavac.Sifra, "
+           u"Stavke.CijenaJed * Stavke.Kolicina AS SaPDV, " +
+           vrPdv + u" AS VrPDV, " + vrBezPdv() + u" AS VrBezPDV, Stavke.CijenaJed - " + vrPdv +
+           u" AS CijenaBPDV, " + vrPdv +
+           u" * Stavke.Kolicina AS IznosPDV"
+           u" FROM Stavke LEFT JOIN Artikal ON Stavke.SifArt = Artikal.SifArt"
+           u" LEFT JOIN Prodavac ON Stavke.Prodavac = Prodavac.Sifra" +
+           oneReceipt() + u" ORDER BY Stavke.BrStavka";
+}
+
+QString receiptCopy()
+{
+    return u"SELECT Stavke.SifArt, Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.Datum, "
+           u"Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Odobren, Stavke.Vrijeme, "
+           u"Stavke.CijenaJed, Artikal.NazArt, Artikal.JedMjere, Artikal.StopaPDV"
+           u" FROM Stavke LEFT JOIN Artikal ON Stavke.SifArt = Artikal.SifArt" +
+           oneReceipt() + u" ORDER BY Stavke.BrStavka";
 }
 
 } // namespace zazo::reports::queries

@@ -2,10 +2,12 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantList>
 
-// The query texts of the turnover, stock and inventory reports. Both dates of a range are
-// written by the program (never typed text) and the range is inclusive at both ends.
-// Computed columns repeat the expressions they build on, so both engines run the same text.
+// The query texts of the turnover, stock and inventory reports and of the tax invoice. Both
+// dates of a range are written by the program (never typed text) and the range is inclusive
+// at both ends. Computed columns repeat the expressions they build on, so both engines run
+// the same text.
 namespace zazo::reports::queries {
 
 QString paymentMethodTurnover(const QDate &from, const QDate &to);
@@ -16,5 +18,17 @@ QString articleTurnover(const QDate &from, const QDate &to);
 QString stock();
 QString inventory();
 QString articleList();
+
+// One stored receipt, named by its document and receipt numbers as typed, each compared as
+// text ("07" names no receipt). The three queries take receiptParameters. Their lines come
+// in line-number order, the order the till wrote them in.
+QVariantList receiptParameters(const QString &document, const QString &receipt);
+// Whether the receipt has a line at all.
+QString receiptCheck();
+// The tax invoice: each line with its article and the seller stored on the line, the VAT
+// amounts at the rate stored on the line.
+QString invoice();
+// The receipt copy: each line with its article's name, unit and rate.
+QString receiptCopy();
 
 } // namespace zazo::reports::queries

@@ -3,11 +3,23 @@
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "catalogue/frmsifart1.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/failure.h"
+#include "data/receiptprinter.h"
 #include "data/recordset.h"
 #include "data/regional.h"
+#include "data/settings.h"
+#include "till/boardlayout.h"
+#include "till/boardstore.h"
+#include "till/closingreport.h"
+#include "till/frmtast.h"
+#include "till/frmtastkol.h"
+#include "till/payment.h"
+#include "till/printoutreplace.h"
+#include "till/receipttext.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -104,6 +116,7 @@ FrmZazo::FrmZazo(QWidget *parent)
     createControls();
     arrangeTabOrder();
     connectEvents();
+    connectPrintingEvents();
 
     m_saleSign = u"+"_s;
     m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
@@ -242,13 +255,13 @@ void FrmZazo::createControls()
 void FrmZazo::createBoard()
 {
     // The category buttons start on a grid of two rows; layoutCategoryButtons places them.
-    constexpr std::array<int, 5> columnLefts{60, 2300, 4540, 6810, 9060};
     const QFont categoryFont = fontOf(u"Tahoma"_s, 8.25, false);
     for (int k = 0; k < 10; ++k) {
-        QPushButton *category =
-            button(this, u"Command"_s + QString::number(k), u"Command1"_s,
-                   columnLefts[static_cast<size_t>(k / 2)], k % 2 == 0 ? 60 : 600, 2100, 400);
+        const QRect start = till::categoryStartingPlace(k);
+        QPushButton *category = button(this, u"Command"_s + QString::number(k), u"Command1"_s,
+                                       start.left(), start.top(), start.width(), start.height());
         category->setFont(categoryFont);
+        setBackColor(category, colorFromBgr(till::categoryColour(k)));
         m_categoryButtons[static_cast<size_t>(k)] = category;
     }
     m_categoryButtons[0]->setToolTip(u"Klikni zA POČETAK"_s);
@@ -305,6 +318,7 @@ void FrmZazo::connectEvents()
     enterActsAsTab(m_txtSifra);
     onKeyDown(m_txtKolicina, this, [this](int key) { return txtKolicina_KeyDown(key); });
     acceptOnlyCharacters(m_txtKolicina, u"0123456789,+-"_s, [] { beep(); });
+    connectTouchEvents();
 }
 
 void FrmZazo::readSellerDetails()
@@ -576,23 +590,86 @@ void FrmZazo::clearBoard()
     m_slotCodes.fill(QString());
 }
 
-// The slot codes of the board category; no article button is shown until the board is
-// filled from the catalogue.
+// Articles of the board category on their buttons, sized by how many there are. The
+// buttons are found by their names, and a failure leaves the board without any article.
 void FrmZazo::layoutArticleBoard()
 {
-    for (QPushButton *article : m_articleButtons)
-        article->setVisible(false);
-    for (int j = 1; j <= 44; ++j)
-        m_slotCodes[static_cast<size_t>(j - 1)] =
-            m_boardCategory + QString::number(j).rightJustified(2, u'0');
+    const QHash<QString, QWidget *> controls = ownControls();
+    hideArticleButtons(controls);
+    const std::optional<int> category = m_boardCategory.size() == 1 && m_boardCategory[0].isDigit()
+                                            ? std::optional<int>(m_boardCategory.toInt())
+                                            : std::nullopt;
+    if (category) {
+        // The operator button, Command10, takes the category's colour with its articles.
+        const QColor colour =
+            m_categoryButtons[static_cast<size_t>(*category)]->palette().color(QPalette::Button);
+        for (QWidget *control : controls) {
+            const std::optional<int> number = till::boardButtonNumber(control->objectName());
+            if (auto *boardButton = qobject_cast<QAbstractButton *>(control);
+                boardButton && number && *number < 55)
+                setBackColor(boardButton, colour);
+        }
+    }
+    for (int j = 1; j <= till::slotCount; ++j)
+        m_slotCodes[static_cast<size_t>(j - 1)] = till::slotCode(m_boardCategory, j);
+
+    till::ArticleBoard board;
+    try {
+        board = till::layOutArticleBoard(m_boardCategory, till::slotRows(m_db, m_boardCategory));
+    } catch (const Failure &) {
+        hideArticleButtons(controls);
+        return;
+    }
+    for (size_t j = 0; j < board.buttons.size(); ++j)
+        m_slotFlags[j] = board.buttons[j].shown ? u"1"_s : QString();
+    if (board.failure) {
+        hideArticleButtons(controls);
+        return;
+    }
+    for (int j = 1; j <= till::slotCount; ++j) {
+        auto *article =
+            qobject_cast<QAbstractButton *>(controls.value(u"Command"_s + QString::number(10 + j)));
+        const till::ArticleButton &slot = board.buttons[static_cast<size_t>(j - 1)];
+        if (!article)
+            continue;
+        if (!slot.shown) {
+            article->setVisible(false);
+            continue;
+        }
+        article->setText(slot.caption);
+        article->setToolTip(slot.toolTip);
+        placeInTwips(article, slot.place.left(), slot.place.top(), slot.place.width(),
+                     slot.place.height());
+        article->setVisible(true);
+    }
     focusQuantity();
+    setEnabled(true);
 }
 
-// A category button shows only when its category row was found.
+// The category buttons from the catalogue rows "0" to "9", laid out once as the till opens.
 void FrmZazo::layoutCategoryButtons()
 {
-    for (size_t k = 0; k < m_categoryButtons.size(); ++k)
-        m_categoryButtons[k]->setVisible(!m_categoryFlags[k].isEmpty());
+    std::vector<till::BoardRow> rows;
+    try {
+        rows = till::categoryRows(m_db);
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+        return;
+    }
+    const till::CategoryLayout layout = till::layOutCategoryButtons(rows);
+    for (size_t k = 0; k < m_categoryButtons.size(); ++k) {
+        QPushButton *category = m_categoryButtons[k];
+        const till::CategoryButton &placed = layout.buttons[k];
+        m_categoryFlags[k] = layout.present[k] ? u"1"_s : QString();
+        if (placed.caption)
+            category->setText(*placed.caption);
+        placeInTwips(category, placed.place.left(), placed.place.top(), placed.place.width(),
+                     placed.place.height());
+        if (placed.visibility != till::Visibility::Kept)
+            category->setVisible(placed.visibility == till::Visibility::Shown);
+    }
+    if (layout.failure)
+        reportError(this, *layout.failure);
 }
 
 void FrmZazo::resetBoard()
@@ -676,6 +753,7 @@ void FrmZazo::showArticleLookup()
 
 void FrmZazo::Command10_Click()
 {
+    showOperatorKeypad();
     resetBoard();
     m_txtOperater->setFocus();
 }
@@ -702,6 +780,10 @@ void FrmZazo::txtSifra_LostFocus()
 
 bool FrmZazo::txtSifra_KeyDown(int key)
 {
+    if (key == Qt::Key_End) {
+        printReceipt();
+        return true;
+    }
     if (key == Qt::Key_Return && m_txtSifra->text().isEmpty()) {
         showMessage(this, u"UNESITE SIFRU ARTIKLA"_s);
         m_txtOperater->setFocus();
@@ -722,6 +804,338 @@ void FrmZazo::unloadSteps()
 {
     deleteReceiptLines();
     emptyReceipt();
+}
+
+// Touch board, payment and keypads.
+void FrmZazo::connectTouchEvents()
+{
+    for (int k = 0; k < till::categoryCount; ++k)
+        connect(m_categoryButtons[static_cast<size_t>(k)], &QPushButton::clicked, this,
+                [this, k] { categoryButton_Click(k); });
+    for (int j = 1; j <= till::slotCount; ++j)
+        connect(m_articleButtons[static_cast<size_t>(j - 1)], &QPushButton::clicked, this,
+                [this, j] { pickArticleButton(j); });
+    connect(m_Commandkol, &QPushButton::clicked, this, &FrmZazo::Commandkol_Click);
+    connect(m_txtUplata, &QLineEdit::textChanged, this, &FrmZazo::txtUplata_Change);
+    onKeyDown(m_txtUplata, this, [this](int key) { return txtUplata_KeyDown(key); });
+}
+
+QHash<QString, QWidget *> FrmZazo::ownControls()
+{
+    QHash<QString, QWidget *> controls;
+    for (QWidget *control : controlsByName(this)) {
+        if (control->window() == window())
+            controls.insert(control->objectName(), control);
+    }
+    return controls;
+}
+
+void FrmZazo::hideArticleButtons(const QHash<QString, QWidget *> &controls)
+{
+    for (QWidget *control : controls) {
+        const std::optional<int> number = till::boardButtonNumber(control->objectName());
+        if (number && *number > 10 && *number < 55)
+            control->setVisible(false);
+    }
+}
+
+void FrmZazo::categoryButton_Click(int category)
+{
+    checkOperator();
+    if (m_operatorFlag.isEmpty())
+        return;
+    clearBoard();
+    m_boardCategory = QString::number(category);
+    layoutArticleBoard();
+    m_Frame40->setTitle(m_categoryButtons[static_cast<size_t>(category)]->text());
+}
+
+// One touch sells one unit of the slot's article, or takes one back in storno mode, and
+// the till is back in sale mode for the next touch.
+void FrmZazo::pickArticleButton(int slot)
+{
+    m_txtSifra->setText(m_slotCodes[static_cast<size_t>(slot - 1)]);
+    lookUpArticle();
+    addToLine();
+    m_saleSign = u"+"_s;
+    if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
+        m_txtKolicina->setText(regional::float4Text(*quantity < 0 ? *quantity * -1 : *quantity));
+    m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
+    setBackColor(m_Command59, QApplication::palette(m_Command59).color(QPalette::Dark));
+    m_Command60->setText(u"storno "_s);
+    setBackColor(m_Command60, QColor());
+    m_cmdSnimi->setEnabled(true);
+    focusQuantity();
+}
+
+void FrmZazo::showOperatorKeypad()
+{
+    FrmTast keypad(m_txtOperater, this);
+    keypad.exec();
+}
+
+void FrmZazo::Commandkol_Click()
+{
+    {
+        FrmTastkol keypad(m_txtKolicina, this);
+        keypad.exec();
+    }
+    if (m_txtKolicina->text().isEmpty())
+        m_txtKolicina->setText(u"1"_s);
+    // A quantity that does not read as a number (a lone comma) is left for the entry to refuse.
+    if (m_saleSign == u"-") {
+        if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
+            m_txtKolicina->setText(regional::float4Text(*quantity * -1));
+    }
+    m_txtOperater->setFocus();
+    focusQuantity();
+}
+
+// The change follows every keystroke; a paid amount that does not read as a number (yet)
+// shows no change rather than the change of an amount no longer typed.
+void FrmZazo::txtUplata_Change()
+{
+    if (m_Label11->text().isEmpty()) {
+        m_txtUplata->clear();
+        return;
+    }
+    showChange();
+}
+
+bool FrmZazo::txtUplata_KeyDown(int key)
+{
+    if (m_Label11->text().isEmpty()) {
+        showMessage(this,
+                    u"Prethodno morate unijeti podatke da bi mogli izracunati povrat novca"_s);
+        m_txtUplata->clear();
+        m_txtOperater->setFocus();
+    }
+    if (key != Qt::Key_Return)
+        return false;
+    if (!m_txtUplata->text().isEmpty())
+        showChange();
+    m_txtOperater->setFocus();
+    return true;
+}
+
+void FrmZazo::showChange()
+{
+    m_txtKusur->setText(
+        till::changeText(m_txtUplata->text(), m_Label11->text()).value_or(QString()));
+}
+
+// Receipt printing and document closing.
+
+void FrmZazo::connectPrintingEvents()
+{
+    connect(m_CmdStampa, &QPushButton::clicked, this, &FrmZazo::CmdStampa_Click);
+    connect(m_Command61, &QPushButton::clicked, this, &FrmZazo::Command61_Click);
+    connect(m_cmdZakljucak, &QPushButton::clicked, this, &FrmZazo::cmdZakljucak_Click);
+}
+
+PaymentMethod FrmZazo::paymentMethod() const
+{
+    if (m_OptKartica->isChecked())
+        return PaymentMethod::Card;
+    if (m_OptCek->isChecked())
+        return PaymentMethod::Cheque;
+    if (m_OptVirman->isChecked())
+        return PaymentMethod::Transfer;
+    return PaymentMethod::Cash;
+}
+
+void FrmZazo::deleteZeroLines()
+{
+    try {
+        till::deleteZeroLines(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+    }
+}
+
+void FrmZazo::markPaymentMethod()
+{
+    try {
+        till::markPaymentMethod(m_db, m_txtBrdok->text(), m_txtBrblok->text(), paymentMethod());
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+    }
+}
+
+bool FrmZazo::printReceipt()
+{
+    if (m_MSFlexGrid1->rowCount() < 2) {
+        showMessage(this, u"Niste unijeli sifru artikla i kolicinu,  ili niste podatke snimili"_s,
+                    u"TERVAL"_s);
+        return false;
+    }
+    ReceiptText receipt;
+    QStringList lines;
+    int nextReceipt = 0;
+    try {
+        // The number after this one is taken before anything is written: a receipt that
+        // was printed must never stay the receipt the till goes on writing to.
+        nextReceipt = toInt16(double(textToInt16(m_txtBrblok->text())) + 1.0);
+        const till::StoredLines stored =
+            till::receiptLines(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+        receipt.heading = ReceiptHeading::fromSettings();
+        receipt.seller = m_seller;
+        receipt.documentNumber = stored.document;
+        receipt.receiptNumber = stored.firstReceipt;
+        receipt.date = stored.date;
+        const QTime now = QTime::currentTime();
+        receipt.timeOfDay = QTime(now.hour(), now.minute(), now.second());
+        receipt.operatorName = m_labelOperater->text();
+        receipt.payment = paymentMethod();
+        receipt.paidText = m_txtUplata->text();
+        receipt.changeText = m_txtKusur->text();
+        receipt.items = stored.items;
+        lines = receipt.text();
+        replacePrintoutFile(AppSettings::receiptFile(), lines);
+    } catch (const Failure &failure) {
+        // The lines stay stored and on the same receipt, so it can be printed again once
+        // the cause is put right; the grid shows what is stored (zero lines are gone).
+        reportError(this, failure);
+        reloadReceiptGrid();
+        return false;
+    }
+    m_txtUplata->clear();
+    m_txtKusur->clear();
+    startNextReceipt(nextReceipt);
+    sendToReceiptPrinter(lines, receipt.payment);
+    return true;
+}
+
+void FrmZazo::cutGridToHeadings()
+{
+    m_MSFlexGrid1->setRowCount(1);
+    resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
+}
+
+void FrmZazo::startNextReceipt(int receiptNumber)
+{
+    m_txtBrstavka->setText(u"1"_s);
+    m_txtBrblok->setText(QString::number(receiptNumber));
+    m_runningTotal.reset();
+    for (QLabel *shown : {m_Label11, m_Label7, m_Label8, m_Label9})
+        shown->clear();
+    m_txtOperater->setFocus();
+    cutGridToHeadings();
+}
+
+void FrmZazo::sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment)
+{
+    try {
+        if (receiptOutput() == ReceiptOutput::Printer)
+            printOnReceiptPrinter(lines, payment == PaymentMethod::Cash ? CashDrawer::Open
+                                                                        : CashDrawer::Keep);
+    } catch (const Failure &failure) {
+        // The receipt is stored and in the receipt file; "Paragon blok" prints it again.
+        reportError(this, failure);
+    }
+}
+
+void FrmZazo::CmdStampa_Click()
+{
+    deleteZeroLines();
+    markPaymentMethod();
+    const bool nothingEntered = m_MSFlexGrid1->rowCount() < 2;
+    // A receipt that could not be written keeps its operator, paid amount and method, so
+    // the cashier prints it again as it is.
+    if (!printReceipt() && !nothingEntered)
+        return;
+    Command59_Click();
+    m_txtSifra->clear();
+    m_txtOperater->clear();
+    m_labelOperater->clear();
+    for (QLabel *shown : {m_Label7, m_Label8, m_Label9})
+        shown->clear();
+    m_txtUplata->clear();
+    m_txtKusur->clear();
+    m_OptGotovina->setChecked(true);
+}
+
+void FrmZazo::Command61_Click()
+{
+    m_cmdZakljucak->setVisible(true);
+    m_txtOperater->clear();
+    showMessage(this, u"Ukoliko zelite zakljuciti DAN u polje operater upisite slovo z i "
+                      u"kliknite na POTVRDI ZAKLJUCIVANJE"_s);
+    m_txtOperater->setFocus();
+}
+
+void FrmZazo::cmdZakljucak_Click()
+{
+    m_cmdZakljucak->setVisible(false);
+    if (!m_txtOperater->text().startsWith(u'z')) {
+        showMessage(this,
+                    u"Dokument nije zakljucen! Ukoliko zelite zakljuciti dokument ponovno "
+                    u"kliknite na dugme Zakljuci dokument pa u polju Operater upisite slovo z "
+                    u"ili rijec koja pocinje sa z a zatim potvrdite zakljucivanje. "_s,
+                    u"TERVAL"_s);
+        return;
+    }
+    std::optional<int> closed;
+    try {
+        closed = printClosingReport();
+    } catch (const Failure &) {
+        // Nothing was closed: the till stays on the document.
+        showMessage(this, u"Zakljucak nije moguc - Nema tog dokumenta"_s, u"TERVAL"_s);
+        return;
+    }
+    moveToNextDocument();
+    if (closed)
+        backUpClosedDocument(*closed);
+}
+
+std::optional<int> FrmZazo::printClosingReport()
+{
+    const till::StoredLines closed = till::closeDocument(m_db, m_txtBrdok->text());
+    if (closed.items.isEmpty()) {
+        showMessage(this, u"Stampa nije moguca - nema tog dokumenta"_s, u"TERVAL"_s);
+        return std::nullopt;
+    }
+    try {
+        ClosingReport report;
+        report.heading = ClosingHeading::fromSettings();
+        report.seller = m_seller;
+        report.documentNumber = closed.document;
+        report.lastReceiptNumber = closed.lastReceipt;
+        report.date = closed.date;
+        const QTime now = QTime::currentTime();
+        report.timeOfDay = QTime(now.hour(), now.minute(), now.second());
+        report.items = closed.items;
+        replacePrintoutFile(AppSettings::closingFile(), report.text());
+    } catch (const Failure &failure) {
+        // The document is closed all the same; the cashier learns why there is no report.
+        reportError(this, failure);
+    }
+    return closed.document;
+}
+
+void FrmZazo::moveToNextDocument()
+{
+    findDocumentNumber();
+    findReceiptNumber();
+    findLineNumber();
+    cutGridToHeadings();
+    for (QLabel *shown : {m_Label7, m_Label8, m_Label9, m_Label11})
+        shown->clear();
+    m_txtSifra->clear();
+    m_runningTotal.reset();
+    m_txtOperater->setFocus();
+    m_txtOperater->clear();
+}
+
+// A backup that fails never undoes the closing nor stops the next sale.
+void FrmZazo::backUpClosedDocument(int document)
+{
+    try {
+        backupAfterClosing(m_db, document, QDate::currentDate());
+    } catch (const Failure &failure) {
+        showMessage(this, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
+                              failure.description());
+    }
 }
 
 } // namespace zazo

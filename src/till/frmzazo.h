@@ -3,9 +3,11 @@
 #include "app/childwindow.h"
 #include "till/receiptstore.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 
 #include <array>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -66,11 +68,31 @@ public:
     void txtSifra_LostFocus();
     bool txtSifra_KeyDown(int key);
     bool txtKolicina_KeyDown(int key);
+    // Touch board, payment and keypads: category 0 to 9, article slot 1 to 44.
+    void categoryButton_Click(int category);
+    void pickArticleButton(int slot);
+    void Commandkol_Click();
+    void txtUplata_Change();
+    bool txtUplata_KeyDown(int key);
+
+    // Receipt printing and document closing.
+    void deleteZeroLines();
+    void markPaymentMethod();
+    // True when the receipt was written to the receipt file and the till stands on the
+    // next receipt; otherwise the receipt stays open as it is stored.
+    bool printReceipt();
+    // Closes the lines of the document and writes its closing report. Returns the document
+    // closed, nothing when it had no lines; throws Failure when the lines could not be
+    // closed, and then none of them is.
+    std::optional<int> printClosingReport();
+    void CmdStampa_Click();
+    void Command61_Click();
+    void cmdZakljucak_Click();
 
     const QString &saleSign() const { return m_saleSign; }
     const QString &boardCategory() const { return m_boardCategory; }
     const QString &operatorFlag() const { return m_operatorFlag; }
-    const till::SellerDetails &sellerDetails() const { return m_seller; }
+    const printout::SellerDetails &sellerDetails() const { return m_seller; }
     const till::RunningTotal &runningTotal() const { return m_runningTotal; }
     double articleRate() const { return m_articleRate; }
 
@@ -96,13 +118,29 @@ private:
     void disableNumberBoxes();
     void focusQuantity();
     till::LineEntry lineEntry() const;
+    // Touch board, payment and keypads.
+    void connectTouchEvents();
+    // The till's own controls by name, without those of a dialog shown over it.
+    QHash<QString, QWidget *> ownControls();
+    void hideArticleButtons(const QHash<QString, QWidget *> &controls);
+    void showOperatorKeypad();
+    void showChange();
+
+    // Receipt printing and document closing.
+    void connectPrintingEvents();
+    PaymentMethod paymentMethod() const;
+    void cutGridToHeadings();
+    void startNextReceipt(int receiptNumber);
+    void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment);
+    void moveToNextDocument();
+    void backUpClosedDocument(int document);
 
     QSqlDatabase m_db;
 
     QString m_saleSign = QStringLiteral("+");
     QString m_boardCategory = QStringLiteral("a");
     QString m_operatorFlag;
-    till::SellerDetails m_seller;
+    printout::SellerDetails m_seller;
     till::RunningTotal m_runningTotal;
     double m_articleRate = 0;
     std::array<QString, 10> m_categoryFlags;

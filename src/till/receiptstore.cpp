@@ -169,9 +169,45 @@ QString quantityText(double quantity)
     return regional::float4Text(static_cast<float>(quantity));
 }
 
+// The printouts' lines: the line's own columns and its article's name, unit and current
+// rate; an article gone from the catalogue leaves those empty.
+StoredLines storedLines(const QSqlDatabase &db, const QString &condition,
+                        const QVariantList &params)
+{
+    RecordSet set = RecordSet::open(
+        db,
+        u"SELECT s.SifArt, s.BrDok, s.BrBlok, s.BrStavka, s.Datum, s.Kolicina, s.CijenaSaPDV, "
+        u"s.Odobren, s.Vrijeme, s.CijenaJed, s.StopaPDV AS LineRate, a.NazArt, a.JedMjere, "
+        u"a.StopaPDV AS ArticleRate FROM Stavke s LEFT JOIN Artikal a ON s.SifArt = a.SifArt "
+        u"WHERE "_s +
+            condition + u" ORDER BY s.BrDok, s.BrBlok, s.BrStavka",
+        params);
+    StoredLines lines;
+    if (set.eof())
+        return lines;
+    lines.document = set.int16(u"BrDok"_s);
+    lines.firstReceipt = set.int16(u"BrBlok"_s);
+    lines.date = set.isNull(u"Datum"_s) ? QDate() : set.date(u"Datum"_s);
+    lines.items.reserve(set.recordCount());
+    for (; !set.eof(); set.moveNext()) {
+        printout::SaleLine item;
+        item.code = set.value(u"SifArt"_s).toString();
+        item.name = set.value(u"NazArt"_s).toString();
+        item.unit = set.value(u"JedMjere"_s).toString();
+        item.quantity = set.isNull(u"Kolicina"_s) ? 0.0 : double(set.float4(u"Kolicina"_s));
+        item.unitPrice = set.isNull(u"CijenaJed"_s) ? 0.0 : double(set.float4(u"CijenaJed"_s));
+        if (!set.isNull(u"ArticleRate"_s))
+            item.catalogueRate = set.float8(u"ArticleRate"_s);
+        item.storedRate = set.isNull(u"LineRate"_s) ? 0.0 : set.float8(u"LineRate"_s);
+        lines.items << item;
+        lines.lastReceipt = set.int16(u"BrBlok"_s);
+    }
+    return lines;
+}
+
 } // namespace
 
-SellerDetails readSeller(const QSqlDatabase &db)
+printout::SellerDetails readSeller(const QSqlDatabase &db)
 {
     const RecordSet row =
         RecordSet::open(db, u"SELECT * FROM Prodavac WHERE Sifra = '1' LIMIT 1"_s);
@@ -387,6 +423,41 @@ std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &
                         cellText(lines, u"CijenaJed"_s, regional::money),
                         cellText(lines, u"CijenaSaPDV"_s, regional::money)});
     return rows;
+}
+
+int deleteZeroLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
+{
+    return execute(db, u"DELETE FROM Stavke WHERE "_s + receiptCondition() + u" AND Kolicina = 0",
+                   receiptParams(document, receipt));
+}
+
+int markPaymentMethod(const QSqlDatabase &db, const QString &document, const QString &receipt,
+                      PaymentMethod method)
+{
+    const auto flag = [method](PaymentMethod which) { return method == which ? 1 : 0; };
+    return execute(db,
+                   u"UPDATE Stavke SET IznosGotovina = ?, IznosKartica = ?, IznosCek = ?, "
+                   u"IznosVirman = ? WHERE "_s +
+                       receiptCondition(),
+                   QVariantList{flag(PaymentMethod::Cash), flag(PaymentMethod::Card),
+                                flag(PaymentMethod::Cheque), flag(PaymentMethod::Transfer)} +
+                       receiptParams(document, receipt));
+}
+
+StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
+{
+    return storedLines(db, receiptCondition(u"s."), receiptParams(document, receipt));
+}
+
+StoredLines closeDocument(const QSqlDatabase &db, const QString &document)
+{
+    Transaction transaction(db);
+    const QVariantList params = dialect::numberEqualsTextParams(document);
+    execute(db, u"UPDATE Stavke SET Odobren = '1' WHERE "_s + dialect::numberEqualsText(u"BrDok"),
+            params);
+    StoredLines lines = storedLines(db, dialect::numberEqualsText(u"s.BrDok"), params);
+    transaction.commit();
+    return lines;
 }
 
 QString RunningTotal::text() const

@@ -2,7 +2,11 @@
 
 #include "data/currency.h"
 #include "data/failure.h"
+#include "till/receipttext.h"
+#include "till/salelines.h"
 
+#include <QDate>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -17,19 +21,9 @@
 // as the texts the till's boxes show and are compared as text.
 namespace zazo::till {
 
-// The seller's own details, the row '1' of Prodavac, as the printouts use them.
-struct SellerDetails
-{
-    QString sifra;
-    QString naziv;
-    QString mjesto;
-    QString adresa;
-    QString pdvBroj;
-    QString nemaPdv;
-};
-
-// Throws Failure when the row is missing or one of its columns is empty (Null).
-SellerDetails readSeller(const QSqlDatabase &db);
+// The seller's own details, the row '1' of Prodavac, as the printouts use them. Throws
+// Failure when the row is missing or one of its columns is empty (Null).
+printout::SellerDetails readSeller(const QSqlDatabase &db);
 
 // The document the till works on: the highest stored one while it is open, the one after
 // it once it is closed. Throws Failure when there is no stored line (or the read fails).
@@ -130,6 +124,34 @@ int approveDocument(const QSqlDatabase &db, const QString &document);
 // empty text. Throws Failure when the query fails.
 std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &document,
                                          const QString &receipt);
+
+// The stored lines of a receipt or a document joined to their articles, as the printouts
+// read them.
+struct StoredLines
+{
+    QList<printout::SaleLine> items;
+    int document = 0;     // BrDok of the first line
+    int firstReceipt = 0; // BrBlok of the first line
+    int lastReceipt = 0;  // BrBlok of the last line, the highest of a document
+    QDate date;           // Datum of the first line; null when it has none
+};
+
+// Lines of quantity 0 are corrections to nothing: they are dropped before the receipt is
+// printed. Their Promet has nothing to give back. Returns the number of lines dropped.
+int deleteZeroLines(const QSqlDatabase &db, const QString &document, const QString &receipt);
+
+// Stores the payment method on every line of the receipt: its flag 1, the other three 0,
+// in one statement, so no line is left with another method. Returns the lines marked.
+int markPaymentMethod(const QSqlDatabase &db, const QString &document, const QString &receipt,
+                      PaymentMethod method);
+
+// The lines of the receipt in the order they were entered.
+StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt);
+
+// Marks every line of the document approved and reads them back for the closing report, in
+// the order of receipt and line numbers, in one transaction: the report shows exactly the
+// lines that were closed, and a failure closes none of them.
+StoredLines closeDocument(const QSqlDatabase &db, const QString &document);
 
 // The running total of the receipt being entered: line amounts in fixed point.
 class RunningTotal

@@ -9,8 +9,6 @@ namespace zazo {
 
 namespace {
 
-using printout::amountField;
-using printout::rule;
 using printout::spacer;
 
 // The paid amount and the change are texts of the window; one that does not read as a
@@ -51,29 +49,10 @@ ReceiptHeading ReceiptHeading::fromSettings()
 QStringList ReceiptText::text() const
 {
     printout::requireItems(items);
-    QStringList lines{heading.firm,
-                      spacer(),
-                      heading.outlet,
-                      seller.town,
-                      seller.address,
-                      seller.vatNumber,
-                      seller.vatNote,
-                      printout::receiptNumberLine(documentNumber, receiptNumber),
-                      printout::placeDateTimeLine(seller.town, date, timeOfDay),
-                      spacer(),
-                      rule(printout::receiptRuleWidth),
-                      QStringLiteral("Sifra artikla Naziv artikla         j.m."),
-                      QStringLiteral("%Pdv Izn.pdv. Kolicina Cijena Vrijednost(KM)"),
-                      rule(printout::receiptRuleWidth)};
-
-    printout::VatSummary summary(10);
-    for (const printout::SaleLine &item : items)
-        lines += printout::saleLineTexts(item, summary.add(item));
-
-    lines << u"               Za platiti (KM)" + amountField(summary.total()) << spacer()
-          << spacer() << QStringLiteral("%Pdv   Vr.bez pdv  Izn.pdv.  Vr.sa pdv")
-          << rule(printout::receiptRuleWidth) << summary.summaryLine()
-          << rule(printout::receiptRuleWidth) << spacer();
+    QStringList lines{heading.firm, spacer(), heading.outlet};
+    lines += printout::receiptHead(seller, documentNumber, receiptNumber, date, timeOfDay,
+                                   u"%Pdv Izn.pdv. Kolicina Cijena Vrijednost(KM)");
+    lines += printout::itemsAndTotals(items, u"Za platiti (KM)");
     if (!paidText.isEmpty())
         lines << u"Uplata(KM)" + windowAmount(paidText) + u"     Kusur(KM)" +
                      windowAmount(changeText);

@@ -101,4 +101,32 @@ QStringList saleLineTexts(const SaleLine &line, const VatSummary::LineAmounts &a
     return {article, figures, rule(receiptRuleWidth)};
 }
 
+QStringList receiptHead(const SellerDetails &seller, int documentNumber, int receiptNumber,
+                        const QDate &date, const QTime &timeOfDay, QStringView figuresHeading)
+{
+    return {seller.town,
+            seller.address,
+            seller.vatNumber,
+            seller.vatNote,
+            receiptNumberLine(documentNumber, receiptNumber),
+            placeDateTimeLine(seller.town, date, timeOfDay),
+            spacer(),
+            rule(receiptRuleWidth),
+            QStringLiteral("Sifra artikla Naziv artikla         j.m."),
+            figuresHeading.toString(),
+            rule(receiptRuleWidth)};
+}
+
+QStringList itemsAndTotals(const QList<SaleLine> &items, QStringView payableCaption)
+{
+    QStringList lines;
+    VatSummary summary(amountWidth);
+    for (const SaleLine &item : items)
+        lines += saleLineTexts(item, summary.add(item));
+    lines << QString(15, u' ') + payableCaption + amountField(summary.total()) << spacer()
+          << spacer() << QStringLiteral("%Pdv   Vr.bez pdv  Izn.pdv.  Vr.sa pdv")
+          << rule(receiptRuleWidth) << summary.summaryLine() << rule(receiptRuleWidth) << spacer();
+    return lines;
+}
+
 } // namespace zazo::printout

@@ -96,4 +96,14 @@ private:
 // value; a rule of forty hyphens.
 QStringList saleLineTexts(const SaleLine &line, const VatSummary::LineAmounts &amounts);
 
+// The head of a receipt under its firm lines: the seller's town, address, VAT number and
+// note, the receipt's number, place, date and time, and the column headings between
+// rules, the second of them given ("%Pdv Izn.pdv. Kolicina Cijena Vrijednost(KM)").
+QStringList receiptHead(const SellerDetails &seller, int documentNumber, int receiptNumber,
+                        const QDate &date, const QTime &timeOfDay, QStringView figuresHeading);
+
+// The three lines of every item, then the amount to pay after its caption ("Za platiti
+// (KM)"), the VAT summary under its heading between rules, and a spacer.
+QStringList itemsAndTotals(const QList<SaleLine> &items, QStringView payableCaption);
+
 } // namespace zazo::printout

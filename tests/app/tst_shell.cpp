@@ -308,7 +308,6 @@ void TestShell::placeholdersCarryTheirNames_data()
     QTest::newRow("maintenance") << u"mnuAzuriranje"_s << u"frmAzuriranje"_s
                                  << u"Azuriranje baze"_s;
     QTest::newRow("till") << u"mnuZazo"_s << u"frmZazo"_s << u"Zazo"_s;
-    QTest::newRow("tax invoice") << u"mnuPorezni"_s << u"FrmPorezni"_s << u"Porezni Racun"_s;
     QTest::newRow("reports") << u"mnuPregled"_s << u"frmIzvjestaj"_s << u"Izvjestaj"_s;
 }
 

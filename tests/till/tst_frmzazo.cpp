@@ -1,13 +1,19 @@
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
 #include "data/connection.h"
+#include "data/printoutfile.h"
+#include "data/receiptprinter.h"
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "testdatabase.h"
+#include "till/closingreport.h"
 #include "till/frmzazo.h"
+#include "till/receipttext.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +21,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStringDecoder>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +34,9 @@
 using namespace Qt::StringLiterals;
 using zazo::FrmMDI;
 using zazo::FrmZazo;
+
+Q_DECLARE_METATYPE(zazo::PaymentMethod)
+Q_DECLARE_METATYPE(zazo::CashDrawer)
 
 namespace {
 
@@ -80,6 +93,83 @@ void addStoredLine(int document, int receipt, int line, const QString &code, flo
                  {document, receipt, line, code, quantity, quantity, odobren});
 }
 
+// Receipt printing and closing.
+
+QString receiptFile()
+{
+    return testdb::tempPath(u"racun.txt"_s);
+}
+
+QString closingFile()
+{
+    return testdb::tempPath(u"zakljucak.txt"_s);
+}
+
+QString backupFolder()
+{
+    return testdb::tempPath(u"kopije"_s);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList printoutLines(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-1250");
+    const QString text = decoder.decode(bytes);
+    QStringList lines = text.split(u"\r\n"_s);
+    lines.removeLast();
+    return lines;
+}
+
+// The time of day a printout was written, from the end of its place, date and time line.
+QTime printedTime(const QByteArray &bytes, int line)
+{
+    const QStringList lines = printoutLines(bytes);
+    return lines.size() > line ? QTime::fromString(lines[line].right(8), u"HH:mm:ss"_s) : QTime();
+}
+
+zazo::printout::SaleLine saleLine(const QString &code, const QString &name, const QString &unit,
+                                  float quantity, float price)
+{
+    zazo::printout::SaleLine line;
+    line.code = code;
+    line.name = name;
+    line.unit = unit;
+    line.quantity = quantity;
+    line.unitPrice = price;
+    line.catalogueRate = 17.0;
+    line.storedRate = 17.0;
+    return line;
+}
+
+// "IznosGotovina IznosKartica IznosCek IznosVirman" of every line of the receipt.
+QStringList paymentFlags(int document, int receipt)
+{
+    QStringList flags;
+    zazo::RecordSet rows = zazo::RecordSet::open(
+        zazo::prepareConnection(),
+        u"SELECT IznosGotovina, IznosKartica, IznosCek, IznosVirman FROM Stavke WHERE BrDok = ? "
+        u"AND BrBlok = ? ORDER BY BrStavka"_s,
+        {document, receipt});
+    for (; !rows.eof(); rows.moveNext()) {
+        QStringList line;
+        for (const QString &column :
+             {u"IznosGotovina"_s, u"IznosKartica"_s, u"IznosCek"_s, u"IznosVirman"_s})
+            line << (rows.isNull(column) ? u"-"_s : QString::number(rows.int16(column)));
+        flags << line.join(u' ');
+    }
+    return flags;
+}
+
+void setSetting(const QString &key, const QVariant &value)
+{
+    zazo::AppSettings::store().setValue(key, value);
+}
+
 } // namespace
 
 class TestFrmZazo : public QObject
@@ -116,6 +206,21 @@ private Q_SLOTS:
     void lineStaysWhenPrometCannotMove();
     void prometMatchesStoredLinesAfterASession();
 
+    void printReceipt_data();
+    void printReceipt();
+    void endKeyPrintsAlone();
+    void printWithoutLines_data();
+    void printWithoutLines();
+    void unwritableReceiptFileKeepsTheReceipt();
+    void receiptWithoutAFollowingNumberIsNotPrinted();
+    void receiptPrinterOutput_data();
+    void receiptPrinterOutput();
+    void closeDocument_data();
+    void closeDocument();
+    void closeDocumentWithoutLines();
+    void unwritableClosingReportStillCloses();
+    void failedBackupLeavesTheDocumentClosed();
+
 private:
     FrmZazo *openTill();
     template <typename T = QWidget> T *control(const QString &name) const
@@ -133,6 +238,8 @@ private:
     void typeCode(const QString &code);
     void typeQuantity(const QString &quantity);
     void enterLine(const QString &code, const QString &quantity);
+    void printWith(const QString &option);
+    void closeWith(const QString &word);
 
     std::unique_ptr<FrmMDI> m_mdi;
     std::unique_ptr<MessageCatcher> m_catcher;
@@ -148,6 +255,14 @@ void TestFrmZazo::init()
     testdb::addArticle(u"300"_s, u"Cokolada"_s, u"kom"_s, 10.0f, 17.0f, std::nullopt);
     testdb::addArticle(u"K7"_s, u"Ana Anic"_s);
     testdb::addArticle(u"KAB"_s, u"Bojan Begic"_s);
+    for (const QString &file : {receiptFile(), closingFile()})
+        QFile::remove(file);
+    QDir(backupFolder()).removeRecursively();
+    zazo::AppSettings::store().remove(u"receipt"_s);
+    zazo::AppSettings::store().remove(u"printer"_s);
+    setSetting(u"files/receipt"_s, receiptFile());
+    setSetting(u"files/closing"_s, closingFile());
+    setSetting(u"backup/folder"_s, backupFolder());
     m_catcher = std::make_unique<MessageCatcher>();
     m_mdi = std::make_unique<FrmMDI>();
     m_mdi->showMaximized();
@@ -316,8 +431,8 @@ void TestFrmZazo::startUpState()
     QCOMPARE(edit(u"txtOperater"_s)->echoMode(), QLineEdit::Password);
     QCOMPARE(edit(u"txtOperater"_s)->maxLength(), 13);
     QCOMPARE(edit(u"txtKolicina"_s)->maxLength(), 8);
-    QCOMPARE(m_till->sellerDetails().mjesto, u"Tuzla"_s);
-    QCOMPARE(m_till->sellerDetails().nemaPdv, u"PDV obveznik"_s);
+    QCOMPARE(m_till->sellerDetails().town, u"Tuzla"_s);
+    QCOMPARE(m_till->sellerDetails().vatNote, u"PDV obveznik"_s);
     QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
 }
 
@@ -326,7 +441,7 @@ void TestFrmZazo::sellerRowMissing()
     testdb::exec(u"DELETE FROM Prodavac"_s);
     QVERIFY(openTill());
     QCOMPARE(m_catcher->messages, QStringList{u"TERVAL | Niste unijeli artikal!"_s});
-    QCOMPARE(m_till->sellerDetails().mjesto, QString());
+    QCOMPARE(m_till->sellerDetails().town, QString());
 }
 
 void TestFrmZazo::numbering_data()
@@ -731,6 +846,408 @@ void TestFrmZazo::prometMatchesStoredLinesAfterASession()
     QCOMPARE(promet(u"100"_s), 2.0);
     QCOMPARE(promet(u"200"_s), -1.0);
     QCOMPARE(promet(u"300"_s), 6.0);
+}
+
+void TestFrmZazo::printWith(const QString &option)
+{
+    QTest::mouseClick(control<QRadioButton>(option), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(u"CmdStampa"_s), Qt::LeftButton);
+}
+
+void TestFrmZazo::printReceipt_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<zazo::PaymentMethod>("method");
+    QTest::addColumn<QString>("flags");
+
+    QTest::newRow("cash") << u"OptGotovina"_s << zazo::PaymentMethod::Cash << u"1 0 0 0"_s;
+    QTest::newRow("card") << u"OptKartica"_s << zazo::PaymentMethod::Card << u"0 1 0 0"_s;
+    QTest::newRow("cheque") << u"OptCek"_s << zazo::PaymentMethod::Cheque << u"0 0 1 0"_s;
+    QTest::newRow("transfer") << u"OptVirman"_s << zazo::PaymentMethod::Transfer << u"0 0 0 1"_s;
+}
+
+void TestFrmZazo::printReceipt()
+{
+    QFETCH(QString, option);
+    QFETCH(zazo::PaymentMethod, method);
+    QFETCH(QString, flags);
+
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"2"_s);
+    enterLine(u"300"_s, u"0"_s); // a line to be dropped
+    enterLine(u"200"_s, u"1"_s);
+    edit(u"txtUplata"_s)->setText(u"10"_s);
+    edit(u"txtKusur"_s)->setText(u"   5,20"_s);
+    const QTime before = QTime::currentTime().addSecs(-1);
+    printWith(option);
+
+    const QByteArray bytes = fileBytes(receiptFile());
+    const QTime printed = printedTime(bytes, 8);
+    QVERIFY(printed >= QTime(before.hour(), before.minute(), before.second()));
+    zazo::ReceiptText expected;
+    expected.seller = m_till->sellerDetails();
+    expected.documentNumber = 1;
+    expected.receiptNumber = 1;
+    expected.date = QDate::currentDate();
+    expected.timeOfDay = printed;
+    expected.operatorName = u"Ana Anic"_s;
+    expected.payment = method;
+    expected.paidText = u"10"_s;
+    expected.changeText = u"   5,20"_s;
+    expected.items = {saleLine(u"100"_s, u"Kruh"_s, u"kom"_s, 2.0f, 1.15f),
+                      saleLine(u"200"_s, u"Mlijeko"_s, u"l"_s, 1.0f, 2.5f)};
+    QCOMPARE(bytes, zazo::encodePrintout(expected.text()));
+
+    QCOMPARE(storedLines(), (QStringList{u"100 2 2,3 #1"_s, u"200 1 2,5 #3"_s}));
+    QCOMPARE(paymentFlags(1, 1), (QStringList{flags, flags}));
+    QCOMPARE(promet(u"300"_s), 0.0);
+    // The next receipt: number + 1, line 1, nobody signed in, sale mode, cash.
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+    QCOMPARE(edit(u"txtBrstavka"_s)->text(), u"1"_s);
+    QCOMPARE(labelText(u"labelOperater"_s), QString());
+    QCOMPARE(edit(u"txtOperater"_s)->text(), QString());
+    QCOMPARE(labelText(u"Label11"_s), QString());
+    QCOMPARE(edit(u"txtUplata"_s)->text(), QString());
+    QCOMPARE(edit(u"txtKusur"_s)->text(), QString());
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 1);
+    QVERIFY(control<QRadioButton>(u"OptGotovina"_s)->isChecked());
+    QCOMPARE(m_till->saleSign(), u"+"_s);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+
+    // The next receipt is a receipt of its own, from a zero total.
+    enterLine(u"200"_s, u"1"_s);
+    QCOMPARE(storedLines(1, 2), QStringList{u"200 1 2,5 #1"_s});
+    QCOMPARE(labelText(u"Label11"_s), u"2,50"_s);
+}
+
+void TestFrmZazo::endKeyPrintsAlone()
+{
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"1"_s);
+    enterLine(u"300"_s, u"0"_s);
+    QTest::mouseClick(control<QRadioButton>(u"OptKartica"_s), Qt::LeftButton);
+    QLineEdit *sifra = edit(u"txtSifra"_s);
+    sifra->setFocus();
+    QTRY_VERIFY(focused(u"txtSifra"_s));
+    QTest::keyClick(sifra, Qt::Key_End);
+
+    const QStringList printed = printoutLines(fileBytes(receiptFile()));
+    QVERIFY(printed.contains(u"300           Cokolada               kom"_s));
+    QVERIFY(printed.contains(u"Nacin placanja: Kartica"_s));
+    // Zero lines and empty payment flags stay; only the receipt number moves on.
+    QCOMPARE(storedLines(), (QStringList{u"100 1 1,15 #1"_s, u"300 0 0 #2"_s}));
+    QCOMPARE(paymentFlags(1, 1), (QStringList{u"- - - -"_s, u"- - - -"_s}));
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+    QCOMPARE(labelText(u"labelOperater"_s), u"Ana Anic"_s);
+    QVERIFY(control<QRadioButton>(u"OptKartica"_s)->isChecked());
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+}
+
+void TestFrmZazo::printWithoutLines_data()
+{
+    QTest::addColumn<QString>("quantity"); // of the one line entered; empty for none
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("cleared"); // the window made ready for the next customer
+
+    QTest::newRow("nothing entered")
+        << QString()
+        << u"TERVAL | Niste unijeli sifru artikla i kolicinu,  ili niste podatke snimili"_s << true;
+    QTest::newRow("only a zero line") << u"0"_s << u"TERVAL | Niste unijeli artikal!"_s << false;
+}
+
+void TestFrmZazo::printWithoutLines()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, message);
+    QFETCH(bool, cleared);
+
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    if (!quantity.isEmpty())
+        enterLine(u"100"_s, quantity);
+    printWith(u"OptVirman"_s);
+    QCOMPARE(m_catcher->messages, QStringList{message});
+    QVERIFY(!QFile::exists(receiptFile()));
+    QCOMPARE(storedLines(), QStringList());
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 1);
+    QCOMPARE(control<QRadioButton>(u"OptGotovina"_s)->isChecked(), cleared);
+    QCOMPARE(labelText(u"labelOperater"_s).isEmpty(), cleared);
+}
+
+void TestFrmZazo::unwritableReceiptFileKeepsTheReceipt()
+{
+    // A "folder" that is a plain file cannot hold the receipt file.
+    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    setSetting(u"files/receipt"_s, QString(notAFolder + u"/racun.txt"));
+
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"2"_s);
+    edit(u"txtUplata"_s)->setText(u"5"_s);
+    printWith(u"OptKartica"_s);
+    QCOMPARE(m_catcher->messages.size(), 1);
+    QVERIFY2(m_catcher->messages[0].startsWith(u"Unexpected Error | Error: 76\r\n"_s),
+             qPrintable(m_catcher->messages[0]));
+    // Nothing moved on: the receipt, its operator and its payment wait to be printed again.
+    QCOMPARE(storedLines(), QStringList{u"100 2 2,3 #1"_s});
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
+    QCOMPARE(labelText(u"labelOperater"_s), u"Ana Anic"_s);
+    QCOMPARE(labelText(u"Label11"_s), u"2,30"_s);
+    QCOMPARE(edit(u"txtUplata"_s)->text(), u"5"_s);
+    QVERIFY(control<QRadioButton>(u"OptKartica"_s)->isChecked());
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 2);
+
+    m_catcher->messages.clear();
+    setSetting(u"files/receipt"_s, receiptFile());
+    printWith(u"OptKartica"_s);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
+    QVERIFY(printoutLines(fileBytes(receiptFile())).contains(u"Operater: Ana Anic - Zazo.1"_s));
+    QCOMPARE(paymentFlags(1, 1), QStringList{u"0 1 0 0"_s});
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+}
+
+// Printing the last receipt number a document can hold would leave the till writing on to
+// the printed receipt.
+void TestFrmZazo::receiptWithoutAFollowingNumberIsNotPrinted()
+{
+    QVERIFY(openTill());
+    edit(u"txtBrblok"_s)->setText(u"32767"_s);
+    enterLine(u"100"_s, u"1"_s);
+    printWith(u"OptGotovina"_s);
+    QCOMPARE(m_catcher->messages, QStringList{u"Unexpected Error | Error: 6\r\nOverflow"_s});
+    QVERIFY(!QFile::exists(receiptFile()));
+    QCOMPARE(storedLines(1, 32767), QStringList{u"100 1 1,15 #1"_s});
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"32767"_s);
+}
+
+void TestFrmZazo::receiptPrinterOutput_data()
+{
+    QTest::addColumn<QString>("port"); // "tcp" for a loopback printer, "refused" for none
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<zazo::CashDrawer>("drawer");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("file port, cash opens the drawer")
+        << u"file"_s << u"OptGotovina"_s << zazo::CashDrawer::Open << QString();
+    QTest::newRow("network printer, card")
+        << u"tcp"_s << u"OptKartica"_s << zazo::CashDrawer::Keep << QString();
+    QTest::newRow("printer that refuses")
+        << u"refused"_s << u"OptGotovina"_s << zazo::CashDrawer::Open
+        << u"TERVAL | Podesite putanju do uredjaja koji nedostaje."_s;
+}
+
+void TestFrmZazo::receiptPrinterOutput()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, option);
+    QFETCH(zazo::CashDrawer, drawer);
+    QFETCH(QString, message);
+
+    QTcpServer printer;
+    QVERIFY(printer.listen(QHostAddress::LocalHost));
+    const QString portFile = testdb::tempPath(u"lp0"_s);
+    QFile::remove(portFile);
+    if (port == u"file") {
+        setSetting(u"printer/port"_s, portFile);
+    } else {
+        setSetting(u"printer/port"_s,
+                   QString(u"tcp://127.0.0.1:"_s + QString::number(printer.serverPort())));
+        if (port == u"refused")
+            printer.close();
+    }
+    setSetting(u"receipt/output"_s, u"printer"_s);
+    setSetting(u"printer/drawer"_s, true);
+
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    printWith(option);
+    QCOMPARE(m_catcher->messages, message.isEmpty() ? QStringList() : QStringList{message});
+
+    // The receipt file is written and the till moves on whatever the printer does.
+    const QStringList receipt = printoutLines(fileBytes(receiptFile()));
+    QVERIFY(!receipt.isEmpty());
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+    if (port == u"refused")
+        return;
+    QByteArray received;
+    if (port == u"file") {
+        received = fileBytes(portFile);
+    } else {
+        QVERIFY(printer.waitForNewConnection(10000) || printer.hasPendingConnections());
+        QTcpSocket *socket = printer.nextPendingConnection();
+        received = socket->readAll();
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->waitForReadyRead(10000))
+            received.append(socket->readAll());
+        received.append(socket->readAll());
+    }
+    QCOMPARE(received, zazo::receiptPrinterBytes(
+                           receipt, zazo::ReceiptPrinterSettings::fromSettings(), drawer));
+}
+
+void TestFrmZazo::closeWith(const QString &word)
+{
+    QTest::mouseClick(control<QPushButton>(u"Command61"_s), Qt::LeftButton);
+    QVERIFY(!control(u"cmdZakljucak"_s)->isHidden());
+    QCOMPARE(edit(u"txtOperater"_s)->text(), QString());
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+    QTest::keyClicks(edit(u"txtOperater"_s), word);
+    QTest::mouseClick(control<QPushButton>(u"cmdZakljucak"_s), Qt::LeftButton);
+    QVERIFY(control(u"cmdZakljucak"_s)->isHidden());
+}
+
+void TestFrmZazo::closeDocument_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("zatvori") << u"zatvori"_s << true;
+    QTest::newRow("z") << u"z"_s << true;
+    QTest::newRow("upper-case Z") << u"Zatvori"_s << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("z not first") << u"az"_s << false;
+}
+
+void TestFrmZazo::closeDocument()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, closes);
+
+    addStoredLine(4, 1, 1, u"200"_s, 1.0f, u"1"_s);
+    QVERIFY(openTill());
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"5"_s);
+    enterLine(u"100"_s, u"2"_s);
+    printWith(u"OptGotovina"_s);
+    enterLine(u"300"_s, u"1"_s);
+    printWith(u"OptKartica"_s);
+    enterLine(u"200"_s, u"1"_s); // entered, not printed: closed with the rest
+    m_catcher->messages.clear();
+    const QTime before = QTime::currentTime().addSecs(-1);
+    closeWith(word);
+
+    const auto open = [] {
+        return testdb::scalar(u"SELECT COUNT(*) FROM Stavke WHERE BrDok = 5 AND "
+                              u"COALESCE(Odobren, '') <> '1'"_s)
+            .toInt();
+    };
+    const QString invitation =
+        u"Zazo | Ukoliko zelite zakljuciti DAN u polje operater upisite slovo z i kliknite na "
+        u"POTVRDI ZAKLJUCIVANJE"_s;
+    if (!closes) {
+        QCOMPARE(m_catcher->messages,
+                 (QStringList{invitation,
+                              u"TERVAL | Dokument nije zakljucen! Ukoliko zelite zakljuciti "
+                              u"dokument ponovno kliknite na dugme Zakljuci dokument pa u polju "
+                              u"Operater upisite slovo z ili rijec koja pocinje sa z a zatim "
+                              u"potvrdite zakljucivanje. "_s}));
+        QCOMPARE(open(), 3);
+        QVERIFY(!QFile::exists(closingFile()));
+        QCOMPARE(edit(u"txtBrdok"_s)->text(), u"5"_s);
+        QCOMPARE(edit(u"txtBrblok"_s)->text(), u"3"_s);
+        QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 2);
+        return;
+    }
+    QCOMPARE(m_catcher->messages, QStringList{invitation});
+    QCOMPARE(open(), 0);
+    QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke WHERE Odobren = '1'"_s).toInt(), 4);
+
+    const QByteArray bytes = fileBytes(closingFile());
+    const QTime printed = printedTime(bytes, 6);
+    QVERIFY(printed >= QTime(before.hour(), before.minute(), before.second()));
+    zazo::ClosingReport expected;
+    expected.seller = m_till->sellerDetails();
+    expected.documentNumber = 5;
+    expected.lastReceiptNumber = 3;
+    expected.date = QDate::currentDate();
+    expected.timeOfDay = printed;
+    expected.items = {saleLine(u"100"_s, u"Kruh"_s, u"kom"_s, 2.0f, 1.15f),
+                      saleLine(u"300"_s, u"Cokolada"_s, u"kom"_s, 1.0f, 10.0f),
+                      saleLine(u"200"_s, u"Mlijeko"_s, u"l"_s, 1.0f, 2.5f)};
+    QCOMPARE(bytes, zazo::encodePrintout(expected.text()));
+    QVERIFY(printoutLines(bytes).contains(u"Racuni 5 1 - 5  3 "_s));
+
+    // The till stands on the next document, from a zero total.
+    QCOMPARE((QStringList{edit(u"txtBrdok"_s)->text(), edit(u"txtBrblok"_s)->text(),
+                          edit(u"txtBrstavka"_s)->text()}),
+             (QStringList{u"6"_s, u"1"_s, u"1"_s}));
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 1);
+    QCOMPARE(labelText(u"Label11"_s), QString());
+    QCOMPARE(edit(u"txtOperater"_s)->text(), QString());
+    QTRY_VERIFY(focused(u"txtOperater"_s));
+    enterLine(u"100"_s, u"1"_s);
+    QCOMPARE(storedLines(6, 1), QStringList{u"100 1 1,15 #1"_s});
+    QCOMPARE(labelText(u"Label11"_s), u"1,15"_s);
+
+    // The database is copied beside the closing on SQLite; PostgreSQL keeps its own backups.
+    const QStringList copies = QDir(backupFolder()).entryList(QDir::Files);
+    if (testdb::engine() == zazo::Engine::Sqlite) {
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(copies[0].contains(u"-000005-"_s), qPrintable(copies[0]));
+    } else {
+        QCOMPARE(copies, QStringList());
+    }
+}
+
+void TestFrmZazo::closeDocumentWithoutLines()
+{
+    QVERIFY(openTill());
+    closeWith(u"z"_s);
+    QCOMPARE(m_catcher->messages.last(), u"TERVAL | Stampa nije moguca - nema tog dokumenta"_s);
+    QVERIFY(!QFile::exists(closingFile()));
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
+    QVERIFY(!QDir(backupFolder()).exists());
+}
+
+void TestFrmZazo::unwritableClosingReportStillCloses()
+{
+    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    setSetting(u"files/closing"_s, QString(notAFolder + u"/zakljucak.txt"));
+
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    printWith(u"OptGotovina"_s);
+    m_catcher->messages.clear();
+    closeWith(u"z"_s);
+    QCOMPARE(m_catcher->messages.size(), 2);
+    QVERIFY2(m_catcher->messages[1].startsWith(u"Unexpected Error | Error: 76\r\n"_s),
+             qPrintable(m_catcher->messages[1]));
+    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+}
+
+void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
+{
+    if (testdb::engine() != zazo::Engine::Sqlite)
+        QSKIP("PostgreSQL is backed up by its server");
+    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    setSetting(u"backup/folder"_s, QString(notAFolder + u"/kopije"));
+
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    printWith(u"OptGotovina"_s);
+    m_catcher->messages.clear();
+    closeWith(u"z"_s);
+    QCOMPARE(m_catcher->messages.size(), 2);
+    QVERIFY2(m_catcher->messages[1].startsWith(
+                 u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: "_s),
+             qPrintable(m_catcher->messages[1]));
+    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
+    QVERIFY(QFile::exists(closingFile()));
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    enterLine(u"100"_s, u"1"_s);
+    QCOMPARE(storedLines(2, 1), QStringList{u"100 1 1,15 #1"_s});
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestFrmZazo, QApplication)

@@ -38,6 +38,30 @@ int lineCount()
     return testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt();
 }
 
+void addLine(int document, int receipt, int line, const QString &code, float quantity, float price,
+             double rate = 17)
+{
+    testdb::exec(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, SifArt, Kolicina, "
+                 u"CijenaJed, CijenaSaPDV, StopaPDV, Odobren) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                 u"'')"_s,
+                 {document, receipt, line, QDate(2010, 5, 17), code, quantity, price,
+                  quantity * price, rate});
+}
+
+// "document/receipt/line code" of the lines, in key order, for a condition on Stavke.
+QStringList linesWhere(const QString &condition)
+{
+    QStringList lines;
+    RecordSet set = RecordSet::open(prepareConnection(),
+                                    u"SELECT BrDok, BrBlok, BrStavka, SifArt FROM Stavke WHERE "_s +
+                                        condition + u" ORDER BY BrDok, BrBlok, BrStavka");
+    for (; !set.eof(); set.moveNext())
+        lines << QString::number(set.int16(u"BrDok"_s)) + u'/' +
+                     QString::number(set.int16(u"BrBlok"_s)) + u'/' +
+                     QString::number(set.int16(u"BrStavka"_s)) + u' ' + set.text(u"SifArt"_s);
+    return lines;
+}
+
 } // namespace
 
 class TestReceiptStore : public QObject
@@ -166,6 +190,65 @@ private Q_SLOTS:
                  (QStringList{u"999"_s, QString(), u"-3"_s, u"1.234,50"_s, u"-3.703,50"_s}));
         QCOMPARE(rows[1], (QStringList{u"100"_s, u"Kruh"_s, u"2,5"_s, u"1,15"_s, u"2,88"_s}));
         QVERIFY(till::receiptGridRows(db, u"01"_s, u"1"_s).empty());
+    }
+
+    // Dropping zero lines, marking the payment and reading for the receipt touch only the
+    // receipt being printed.
+    void printingTouchesOnlyItsReceipt()
+    {
+        const QSqlDatabase db = prepareConnection();
+        addLine(1, 1, 1, u"100"_s, 2.0f, 1.15f);
+        addLine(1, 1, 2, u"999"_s, 3.0f, 2.0f, 19);
+        addLine(1, 1, 3, u"200"_s, 0.0f, 2.5f);
+        addLine(1, 2, 1, u"100"_s, 0.0f, 1.15f);
+        addLine(2, 1, 1, u"100"_s, 1.0f, 1.15f);
+
+        QCOMPARE(till::deleteZeroLines(db, u"1"_s, u"1"_s), 1);
+        QCOMPARE(linesWhere(u"Kolicina = 0"_s), QStringList{u"1/2/1 100"_s});
+        QCOMPARE(till::markPaymentMethod(db, u"1"_s, u"1"_s, PaymentMethod::Cheque), 2);
+        QCOMPARE(linesWhere(u"IznosCek = 1 AND IznosGotovina = 0 AND IznosKartica = 0 AND "
+                            u"IznosVirman = 0"_s),
+                 (QStringList{u"1/1/1 100"_s, u"1/1/2 999"_s}));
+        QCOMPARE(linesWhere(u"IznosCek IS NULL"_s), (QStringList{u"1/2/1 100"_s, u"2/1/1 100"_s}));
+
+        const till::StoredLines stored = till::receiptLines(db, u"1"_s, u"1"_s);
+        QCOMPARE(stored.document, 1);
+        QCOMPARE(stored.firstReceipt, 1);
+        QCOMPARE(stored.date, QDate(2010, 5, 17));
+        QCOMPARE(stored.items.size(), 2);
+        QCOMPARE(stored.items[0].name, u"Kruh"_s);
+        QCOMPARE(stored.items[0].rate(), 17.0);
+        QCOMPARE(stored.items[0].unitPrice, double(1.15f));
+        // An article gone from the catalogue prints with the rate its line was entered at.
+        QCOMPARE(stored.items[1].code, u"999"_s);
+        QCOMPARE(stored.items[1].name, QString());
+        QVERIFY(!stored.items[1].catalogueRate);
+        QCOMPARE(stored.items[1].rate(), 19.0);
+        QVERIFY(till::receiptLines(db, u"01"_s, u"1"_s).items.isEmpty());
+    }
+
+    void closingMarksOnlyItsDocument()
+    {
+        const QSqlDatabase db = prepareConnection();
+        addLine(1, 2, 1, u"100"_s, 1.0f, 1.15f);
+        addLine(1, 1, 2, u"200"_s, 1.0f, 2.5f);
+        addLine(1, 1, 1, u"100"_s, 2.0f, 1.15f);
+        addLine(2, 1, 1, u"100"_s, 1.0f, 1.15f);
+
+        QVERIFY(till::closeDocument(db, u"01"_s).items.isEmpty());
+        QCOMPARE(linesWhere(u"Odobren = '1'"_s), QStringList());
+
+        const till::StoredLines closed = till::closeDocument(db, u"1"_s);
+        QCOMPARE(closed.items.size(), 3);
+        QCOMPARE(closed.items[0].quantity, 2.0);
+        QCOMPARE(closed.items[1].code, u"200"_s);
+        QCOMPARE(closed.document, 1);
+        QCOMPARE(closed.firstReceipt, 1);
+        QCOMPARE(closed.lastReceipt, 2);
+        QCOMPARE(linesWhere(u"Odobren = '1'"_s),
+                 (QStringList{u"1/1/1 100"_s, u"1/1/2 200"_s, u"1/2/1 100"_s}));
+        QCOMPARE(linesWhere(u"Odobren <> '1'"_s), QStringList{u"2/1/1 100"_s});
+        QCOMPARE(till::documentNumber(db), 2);
     }
 };
 
