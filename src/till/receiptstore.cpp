@@ -394,16 +394,6 @@ int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QS
     return count;
 }
 
-int approveDocument(const QSqlDatabase &db, const QString &document)
-{
-    Transaction transaction(db);
-    const int approved = execute(
-        db, u"UPDATE Stavke SET Odobren = '1' WHERE "_s + dialect::numberEqualsText(u"BrDok"),
-        dialect::numberEqualsTextParams(document));
-    transaction.commit();
-    return approved;
-}
-
 std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &document,
                                          const QString &receipt)
 {

@@ -114,11 +114,6 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite 
 // then nothing is deleted.
 int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt);
 
-// Closes the document: every one of its lines approved (Odobren "1"), under the lock the
-// tills' line writes share, so a line written at that moment is either in the closing or
-// refused afterwards (see writeLine). Returns the number of lines approved.
-int approveDocument(const QSqlDatabase &db, const QString &document);
-
 // The lines of the receipt as the till's grid shows them, newest first: code, name,
 // quantity, unit price and amount. An empty column (a deleted article's name) is an
 // empty text. Throws Failure when the query fails.
@@ -150,7 +145,9 @@ StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const 
 
 // Marks every line of the document approved and reads them back for the closing report, in
 // the order of receipt and line numbers, in one transaction: the report shows exactly the
-// lines that were closed, and a failure closes none of them.
+// lines that were closed, and a failure closes none of them. It holds the lock the tills'
+// line writes share, so a line written at that moment is either in the closing or
+// refused afterwards (see writeLine).
 StoredLines closeDocument(const QSqlDatabase &db, const QString &document);
 
 // The running total of the receipt being entered: line amounts in fixed point.

@@ -15,6 +15,7 @@
 #include "data/failure.h"
 #include "data/recordset.h"
 #include "till/receiptstore.h"
+#include "till/receipttext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,15 +34,6 @@ void report(const QString &text)
 {
     std::fputs(qPrintable(text + u'\n'), stdout);
     std::fflush(stdout);
-}
-
-// The payment stored on every line of the receipt, as printing does.
-void storePayment(const QSqlDatabase &db, int document, int receipt)
-{
-    execute(db,
-            u"UPDATE Stavke SET IznosGotovina = 1, IznosKartica = 0, IznosCek = 0, "
-            u"IznosVirman = 0 WHERE BrDok = ? AND BrBlok = ?"_s,
-            {document, receipt});
 }
 
 int enterReceipts(const QCommandLineParser &options)
@@ -104,7 +96,10 @@ int enterReceipts(const QCommandLineParser &options)
                        .arg(entry.code));
             lineNumber = QString::number(till::nextLineNumber(lineNumber, written));
         }
-        storePayment(db, document, receipt);
+        // Printed, as the print button stores it.
+        till::deleteZeroLines(db, QString::number(document), QString::number(receipt));
+        till::markPaymentMethod(db, QString::number(document), QString::number(receipt),
+                                PaymentMethod::Cash);
         report(u"P %1 %2"_s.arg(document).arg(receipt));
         ++receipt;
     }

@@ -109,7 +109,7 @@ private Q_SLOTS:
         const QSqlDatabase there = QSqlDatabase::database(otherTill, false);
         write(here, entryFor(1, 1, 1, u"A1"_s, u"t"_s));
         write(there, entryFor(1, 2, 1, u"A2"_s, otherTill));
-        QCOMPARE(till::approveDocument(there, u"1"_s), 2);
+        QCOMPARE(till::closeDocument(there, u"1"_s).items.size(), 2);
         try {
             write(here, entryFor(1, 1, 2, u"A3"_s, u"t"_s));
             QFAIL("a line was written into a closed document");
@@ -197,7 +197,7 @@ private Q_SLOTS:
         while (running()) {
             try {
                 const int document = till::documentNumber(closer);
-                if (till::approveDocument(closer, QString::number(document)) > 0)
+                if (!till::closeDocument(closer, QString::number(document)).items.isEmpty())
                     ++closings;
             } catch (const Failure &) {
                 // Nothing stored yet.

@@ -32,32 +32,6 @@ qint64 residentKilobytes()
     return 0;
 }
 
-// The lines of a document as its closing report reads them.
-ClosingReport closingReportOf(const QSqlDatabase &db, int document)
-{
-    ClosingReport report;
-    report.documentNumber = document;
-    for (RecordSet rows = RecordSet::open(
-             db,
-             u"SELECT s.BrBlok, s.Datum, s.SifArt, s.Kolicina, s.CijenaJed, s.StopaPDV, "
-             u"a.StopaPDV AS KatalogStopa FROM Stavke s LEFT JOIN Artikal a ON s.SifArt = "
-             u"a.SifArt WHERE s.BrDok = ? ORDER BY s.BrBlok, s.BrStavka"_s,
-             {document});
-         !rows.eof(); rows.moveNext()) {
-        if (report.items.isEmpty())
-            report.date = rows.date(u"Datum"_s);
-        report.lastReceiptNumber = rows.int16(u"BrBlok"_s);
-        printout::SaleLine line;
-        line.code = rows.text(u"SifArt"_s);
-        line.quantity = rows.float4(u"Kolicina"_s);
-        line.unitPrice = rows.float4(u"CijenaJed"_s);
-        line.catalogueRate = rows.float8(u"KatalogStopa"_s);
-        line.storedRate = rows.float8(u"StopaPDV"_s);
-        report.items << line;
-    }
-    return report;
-}
-
 double reportTotal(const ClosingReport &report)
 {
     printout::VatSummary summary(11);
@@ -121,11 +95,15 @@ private Q_SLOTS:
                 ++receipt;
             }
             if (r % receiptsPerDocument == 0 || r == receipts) {
-                const ClosingReport report = closingReportOf(db, document);
+                const till::StoredLines closed = till::closeDocument(db, QString::number(document));
+                ClosingReport report;
+                report.documentNumber = closed.document;
+                report.lastReceiptNumber = closed.lastReceipt;
+                report.date = closed.date;
+                report.items = closed.items;
                 QVERIFY(!report.text().isEmpty());
                 QCOMPARE(Currency::fromDouble(reportTotal(report)).toDouble(),
                          documentTotal.toDouble());
-                till::approveDocument(db, QString::number(document));
                 document = till::documentNumber(db);
                 receipt = till::receiptNumberAfterStored(db, QString::number(document));
                 QCOMPARE(receipt, 1);
