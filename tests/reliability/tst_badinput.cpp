@@ -1,5 +1,6 @@
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
+#include "catalogue/frmartikli.h"
 #include "catalogue/frmsifart1.h"
 #include "data/connection.h"
 #include "data/failure.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -204,6 +206,38 @@ private Q_SLOTS:
             found << listed->index(row, 0).data().toString();
         QCOMPARE(found, codes);
         QCOMPARE(m_catcher->messages, QStringList());
+        QCOMPARE(storedState(), before);
+    }
+
+    // An article saved with such a code and name is stored as typed, and no other row
+    // changes.
+    void articleSavedAsTyped_data() { addHostileTexts(); }
+    void articleSavedAsTyped()
+    {
+        QFETCH(QString, text);
+        const QString before = storedState();
+        FrmArtikli catalogue;
+        catalogue.show();
+        const auto field = [&catalogue](const QString &name) {
+            return qobject_cast<QLineEdit *>(findControl(&catalogue, name));
+        };
+        enterText(field(u"txtSifra"_s), text);
+        enterText(field(u"txtNaziv"_s), text);
+        for (const auto &[name, value] : {std::pair{u"txtNabavka"_s, u"5"_s},
+                                          {u"txtJM"_s, u"kom"_s},
+                                          {u"txtPDV"_s, u"17"_s},
+                                          {u"txtCijenaBezPDV"_s, u"10"_s},
+                                          {u"txtCijenaSaPDV"_s, u"11,70"_s}})
+            field(name)->setText(value);
+        const QString code = field(u"txtSifra"_s)->text();
+        const QString name = field(u"txtNaziv"_s)->text();
+        QTest::mouseClick(qobject_cast<QPushButton *>(findControl(&catalogue, u"cmdSnimi"_s)),
+                          Qt::LeftButton);
+        QCOMPARE(m_catcher->messages, QStringList());
+        QCOMPARE(
+            testdb::scalar(u"SELECT NazArt FROM Artikal WHERE SifArt = ?"_s, {code}).toString(),
+            name);
+        testdb::exec(u"DELETE FROM Artikal WHERE SifArt = ?"_s, {code});
         QCOMPARE(storedState(), before);
     }
 
