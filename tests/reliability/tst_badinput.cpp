@@ -6,6 +6,7 @@
 #include "data/failure.h"
 #include "data/recordset.h"
 #include "messagecatcher.h"
+#include "reports/frmizvjestaj.h"
 #include "testdatabase.h"
 #include "till/frmzazo.h"
 #include "till/receiptstore.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 
@@ -238,6 +240,27 @@ private Q_SLOTS:
             testdb::scalar(u"SELECT NazArt FROM Artikal WHERE SifArt = ?"_s, {code}).toString(),
             name);
         testdb::exec(u"DELETE FROM Artikal WHERE SifArt = ?"_s, {code});
+        QCOMPARE(storedState(), before);
+    }
+
+    // A report date that is not a date is refused before any query runs.
+    void reportDateRefused_data() { addHostileTexts(); }
+    void reportDateRefused()
+    {
+        QFETCH(QString, text);
+        const QString before = storedState();
+        FrmIzvjestaj reportWindow;
+        reportWindow.show();
+        const auto field = [&reportWindow](const QString &name) {
+            return qobject_cast<QLineEdit *>(findControl(&reportWindow, name));
+        };
+        field(u"DatOd"_s)->clear();
+        field(u"DatOd"_s)->insert(text);
+        qobject_cast<QRadioButton *>(findControl(&reportWindow, u"OptNacinPl"_s))->setChecked(true);
+        QTest::mouseClick(
+            qobject_cast<QPushButton *>(findControl(&reportWindow, u"cmdIzvjestaj"_s)),
+            Qt::LeftButton);
+        QTRY_COMPARE(m_catcher->messages, QStringList{u"TERVAL | Neispravan datum OD"_s});
         QCOMPARE(storedState(), before);
     }
 
