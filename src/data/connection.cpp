@@ -96,10 +96,6 @@ bool connectionLost(const QSqlError &error)
     return false;
 }
 
-} // namespace
-
-namespace {
-
 bool openDurable(QSqlDatabase handle)
 {
     try {
