@@ -442,6 +442,9 @@ StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const 
 StoredLines closeDocument(const QSqlDatabase &db, const QString &document)
 {
     Transaction transaction(db);
+    // Another till closed it and printed its report; this till only moves on.
+    if (documentClosed(db, document))
+        return {};
     const QVariantList params = dialect::numberEqualsTextParams(document);
     execute(db, u"UPDATE Stavke SET Odobren = '1' WHERE "_s + dialect::numberEqualsText(u"BrDok"),
             params);

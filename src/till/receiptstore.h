@@ -147,7 +147,8 @@ StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const 
 // the order of receipt and line numbers, in one transaction: the report shows exactly the
 // lines that were closed, and a failure closes none of them. It holds the lock the tills'
 // line writes share, so a line written at that moment is either in the closing or
-// refused afterwards (see writeLine).
+// refused afterwards (see writeLine). A document another till has closed already gives no
+// lines, as one without lines does: its report was printed there.
 StoredLines closeDocument(const QSqlDatabase &db, const QString &document);
 
 // The running total of the receipt being entered: line amounts in fixed point.

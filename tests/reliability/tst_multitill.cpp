@@ -119,6 +119,8 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke WHERE SifArt = 'A3'"_s).toInt(), 0);
         QCOMPARE(testdb::scalar(u"SELECT Promet FROM Artikal WHERE SifArt = 'A3'"_s).toDouble(),
                  0.0);
+        // Closing it here as well prints no second report of it.
+        QVERIFY(till::closeDocument(here, u"1"_s).items.isEmpty());
         QCOMPARE(filedUnder(write(here, entryFor(1, 2, 1, u"A3"_s, u"t"_s))), u"2/1 #1"_s);
         QCOMPARE(filedUnder(write(there, entryFor(1, 3, 1, u"A4"_s, otherTill))), u"2/2 #1"_s);
     }
