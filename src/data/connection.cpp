@@ -78,4 +78,55 @@ QSqlDatabase prepareConnection()
     return QSqlDatabase::database(Connection::mainName, false);
 }
 
+namespace {
+
+// libpq reports a lost server in its message texts rather than in an SQL state.
+bool connectionLost(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    if (error.type() == QSqlError::ConnectionError || state.startsWith(u"08") ||
+        state.startsWith(u"57P"))
+        return true;
+    const QString text = error.text();
+    for (const QStringView sign :
+         {u"server closed the connection", u"no connection to the server",
+          u"connection to server was lost", u"could not send data", u"terminating connection"})
+        if (text.contains(sign, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool openDurable(QSqlDatabase handle)
+{
+    try {
+        if (!handle.open())
+            return false;
+        makeDurable(handle);
+        return true;
+    } catch (const Failure &) {
+        // Still away: the next operation tries again.
+        handle.close();
+        return false;
+    }
+}
+
+} // namespace
+
+bool reopenIfLost(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (dialect::engineOf(db) != Engine::Postgres || !connectionLost(error))
+        return false;
+    QSqlDatabase handle = db;
+    handle.close();
+    openDurable(handle);
+    return true;
+}
+
+bool openAgainIfClosed(const QSqlDatabase &db)
+{
+    if (db.isOpen())
+        return true;
+    return db.isValid() && dialect::engineOf(db) == Engine::Postgres && openDurable(db);
+}
+
 } // namespace zazo

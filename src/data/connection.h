@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 
+class QSqlError;
+
 namespace zazo {
 
 // The program keeps one database connection, opened at start from the settings.
@@ -22,5 +24,14 @@ public:
 
 // The connection that working windows use for all their record sets.
 QSqlDatabase prepareConnection();
+
+// After a failed statement: when the failure was the PostgreSQL server going away (a
+// restart, a dropped network), opens the connection again so that the next operation
+// works, and returns true. The failed statement is not run again, since a write whose
+// answer was lost may have committed; the caller reports it as CannotOpenDatabase.
+bool reopenIfLost(const QSqlDatabase &db, const QSqlError &error);
+// Before a statement: a PostgreSQL connection left closed by a lost server is opened
+// again. Returns whether the connection is open.
+bool openAgainIfClosed(const QSqlDatabase &db);
 
 } // namespace zazo

@@ -1,5 +1,6 @@
 #include "data/recordset.h"
 
+#include "data/connection.h"
 #include "data/failure.h"
 #include "data/regional.h"
 
@@ -17,6 +18,14 @@ const QString noCurrentRecord = QStringLiteral(
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
     "requires a current record.");
 
+Failure failureOf(const QSqlDatabase &db, const QSqlError &error)
+{
+    Failure failure = dialect::failureFrom(error, dialect::engineOf(db));
+    if (reopenIfLost(db, error))
+        return Failure(FailureCode::CannotOpenDatabase, failure.description());
+    return failure;
+}
+
 } // namespace
 
 QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -25,17 +34,17 @@ QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVarian
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw dialect::failureFrom(query.lastError(), engine);
+        throw failureOf(db, query.lastError());
     for (const QVariant &param : params)
         query.addBindValue(dialect::bindable(engine, param));
     if (!query.exec())
-        throw dialect::failureFrom(query.lastError(), engine);
+        throw failureOf(db, query.lastError());
     return query;
 }
 
 RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    if (!db.isOpen())
+    if (!openAgainIfClosed(db))
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
     RecordSet set;
     set.m_db = db;

@@ -475,6 +475,9 @@ void FrmZazo::writeEntry(till::LineWrite mode)
         const till::LineEntry entry = lineEntry();
         amount = till::lineAmount(entry.quantity, entry.unitPrice);
         written = till::writeLine(m_db, entry, mode);
+        // Another till may have taken the receipt shown: the line went to the one written.
+        m_txtBrdok->setText(QString::number(written.document));
+        m_txtBrblok->setText(QString::number(written.receipt));
     } catch (const Failure &failure) {
         // Nothing was stored: the cashier sees why, and the grid shows the receipt as stored.
         reportError(this, failure);

@@ -1,5 +1,6 @@
 #include "till/receiptstore.h"
 
+#include "data/connection.h"
 #include "data/dialect.h"
 #include "data/recordset.h"
 #include "data/regional.h"
@@ -31,21 +32,43 @@ QVariantList receiptParams(const QString &document, const QString &receipt)
 // Transaction control is sent as it is: PostgreSQL does not prepare it.
 void control(const QSqlDatabase &db, const QString &statement)
 {
+    openAgainIfClosed(db);
     QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    if (query.exec(statement))
+        return;
+    const Failure failure = dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    if (reopenIfLost(db, query.lastError()))
+        throw Failure(FailureCode::CannotOpenDatabase, failure.description());
+    throw failure;
 }
 
-// A series of writes that stands or falls as one. SQLite takes the write lock at once, so
-// a second till waits for it instead of failing half way.
+// The server went away in the middle: the transaction is gone with the old connection,
+// so nothing more of it may run on the new one.
+bool connectionGone(const Failure &failure)
+{
+    return failure.code() == FailureCode::CannotOpenDatabase;
+}
+
+// The key of the PostgreSQL lock that all tills' writes of Stavke share.
+constexpr qint64 tillWriteLock = 0x5A415A4F; // "ZAZO"
+
+// A series of writes that stands or falls as one, and that no other till's writes
+// interleave with. SQLite takes the file's write lock at once, so a second till waits
+// for it instead of failing half way; PostgreSQL takes the tills' lock, released with
+// the transaction.
 class Transaction
 {
 public:
     explicit Transaction(const QSqlDatabase &db)
         : m_db(db)
     {
-        control(m_db,
-                dialect::engineOf(m_db) == Engine::Sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
+        if (dialect::engineOf(m_db) == Engine::Sqlite) {
+            control(m_db, u"BEGIN IMMEDIATE"_s);
+        } else {
+            control(m_db, u"BEGIN"_s);
+            control(m_db,
+                    u"SELECT pg_advisory_xact_lock("_s + QString::number(tillWriteLock) + u')');
+        }
     }
     ~Transaction()
     {
@@ -78,7 +101,9 @@ template <typename Step> void runUndoable(const QSqlDatabase &db, Step step)
     control(db, u"SAVEPOINT till_step"_s);
     try {
         step();
-    } catch (const Failure &) {
+    } catch (const Failure &failure) {
+        if (connectionGone(failure))
+            throw;
         control(db, u"ROLLBACK TO SAVEPOINT till_step"_s);
         control(db, u"RELEASE SAVEPOINT till_step"_s);
         throw;
@@ -255,9 +280,53 @@ int nextLineNumber(const QString &shownNumber, const WrittenLine &written)
     return written.updatedExisting ? std::max(shownNumber.toInt(), following) : following;
 }
 
-WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite mode)
+namespace {
+
+bool receiptHasLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
+{
+    return RecordSet::open(
+               db, u"SELECT BrStavka FROM Stavke WHERE "_s + receiptCondition() + u" LIMIT 1",
+               receiptParams(document, receipt))
+               .recordCount() > 0;
+}
+
+// Closing marks every line of a document at once, so any one line tells.
+bool documentClosed(const QSqlDatabase &db, const QString &document)
+{
+    const RecordSet line = RecordSet::open(db,
+                                           u"SELECT Odobren FROM Stavke WHERE "_s +
+                                               dialect::numberEqualsText(u"BrDok") + u" LIMIT 1",
+                                           dialect::numberEqualsTextParams(document));
+    return line.recordCount() > 0 && line.value(u"Odobren"_s).toString() == u"1";
+}
+
+// Runs under the tills' lock: the numbers the entry is filed under, moved on when another
+// till has taken the receipt or closed the document since this till found them.
+LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
+{
+    LineEntry filed = entry;
+    const bool startsReceipt = textToInt16(entry.lineNumber) == 1;
+    if (!documentClosed(db, entry.document)) {
+        if (startsReceipt && receiptHasLines(db, entry.document, entry.receipt))
+            filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));
+        return filed;
+    }
+    if (!startsReceipt)
+        throw Failure(documentClosedElsewhere,
+                      u"Dokument "_s + entry.document +
+                          u" je zakljucen na drugoj kasi. Stavka nije upisana: stampajte ili "
+                          u"odustanite od racuna, pa stavku upisite na novi racun.");
+    filed.document = QString::number(documentNumber(db));
+    filed.receipt = QString::number(receiptNumberAfterStored(db, filed.document));
+    return filed;
+}
+
+} // namespace
+
+WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineWrite mode)
 {
     Transaction transaction(db);
+    const LineEntry entry = filedEntry(db, shownEntry);
     WrittenLine written;
     double quantityChange = entry.quantity;
     try {
@@ -283,15 +352,21 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite 
             written.replacedAmount = adding ? 0.0f : storedAmount;
             quantityChange = double(quantity) - double(storedQuantity);
         });
-    } catch (const Failure &) {
+    } catch (const Failure &failure) {
+        if (connectionGone(failure))
+            throw;
         // The line is kept as a row of its own rather than lost.
         written = {};
         quantityChange = entry.quantity;
         written.lineNumber = insertLine(db, entry);
     }
+    written.document = textToInt16(entry.document);
+    written.receipt = textToInt16(entry.receipt);
     try {
         runUndoable(db, [&] { moveTurnover(db, entry.code, quantityChange); });
     } catch (const Failure &failure) {
+        if (connectionGone(failure))
+            throw;
         written.turnoverFailure = failure;
     }
     transaction.commit();
@@ -367,6 +442,9 @@ StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const 
 StoredLines closeDocument(const QSqlDatabase &db, const QString &document)
 {
     Transaction transaction(db);
+    // Another till closed it and printed its report; this till only moves on.
+    if (documentClosed(db, document))
+        return {};
     const QVariantList params = dialect::numberEqualsTextParams(document);
     execute(db, u"UPDATE Stavke SET Odobren = '1' WHERE "_s + dialect::numberEqualsText(u"BrDok"),
             params);

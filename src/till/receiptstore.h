@@ -73,6 +73,10 @@ enum class LineWrite {
 
 struct WrittenLine
 {
+    // The receipt the line was filed under: the one the till showed, unless another till
+    // took that number first or closed its document (see writeLine).
+    int document = 0;
+    int receipt = 0;
     int lineNumber = 0;
     bool updatedExisting = false;
     // The amount the line had before a SetQuantity replaced it (0 for a new line).
@@ -86,11 +90,23 @@ struct WrittenLine
 // within a receipt.
 int nextLineNumber(const QString &shownNumber, const WrittenLine &written);
 
+// Refusal of a line for a receipt whose document another till closed meanwhile: its
+// earlier lines went into that closing, and a later one must not slip in unnoticed.
+inline constexpr qint32 documentClosedElsewhere = 3197;
+
 // Writes the article's line of the receipt (one line per article) and moves the
 // article's Promet by what the line's quantity changed, in one transaction, so a crash
 // never leaves a line without its Promet or the other way round. When finding or storing
 // the article's line fails, the line is written as a new row instead; when that fails
 // too, nothing is stored and the Failure is thrown.
+//
+// Several tills may share the database, so the receipt number is taken when the first
+// line of a receipt (line number 1) is written, under a lock all tills' writes share:
+// when the receipt shown already holds lines (another till took the number), the line
+// goes to the receipt after the highest of the document; when the document was closed
+// meanwhile, to the document the till would now open. On a single till neither happens
+// and the numbers are those the till shows. A later line of a receipt whose document
+// has been closed is refused with Failure(documentClosedElsewhere).
 WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite mode);
 
 // Deletes every line of the receipt and takes their quantities off their articles'
@@ -129,7 +145,10 @@ StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const 
 
 // Marks every line of the document approved and reads them back for the closing report, in
 // the order of receipt and line numbers, in one transaction: the report shows exactly the
-// lines that were closed, and a failure closes none of them.
+// lines that were closed, and a failure closes none of them. It holds the lock the tills'
+// line writes share, so a line written at that moment is either in the closing or
+// refused afterwards (see writeLine). A document another till has closed already gives no
+// lines, as one without lines does: its report was printed there.
 StoredLines closeDocument(const QSqlDatabase &db, const QString &document);
 
 // The running total of the receipt being entered: line amounts in fixed point.

@@ -1,0 +1,21 @@
+#include "messagecatcher.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace reliability {
+
+MessageCatcher::MessageCatcher()
+{
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        messages << box->windowTitle() + u" | " + box->text();
+        box->accept();
+    });
+    m_timer.start();
+}
+
+} // namespace reliability

@@ -1,0 +1,77 @@
+#include "data/connection.h"
+#include "data/failure.h"
+#include "data/recordset.h"
+#include "storedlines.h"
+#include "testdatabase.h"
+#include "till/receiptstore.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace zazo;
+
+// The till's write path killed at random moments: whatever it reported written is
+// stored, the file stays sound, and the till reopens on numbers that never reuse a
+// printed receipt.
+class TestCrash : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        testdb::openFresh();
+        for (const QString &code : {u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s})
+            testdb::addArticle(code, u"Artikal "_s + code, u"kom"_s, 1.5f, 17.0f);
+    }
+
+    void killedWriterLosesNothingReported()
+    {
+        const int kills = 1000 * reliability::scale();
+        QRandomGenerator random(20100517);
+        reliability::Reports reports;
+        const QSqlDatabase db = prepareConnection();
+        for (int kill = 0; kill < kills; ++kill) {
+            QProcess writer;
+            reliability::startWriter(writer, testdb::settings(), u"till"_s, 0, 3,
+                                     random.generate());
+            QVERIFY(writer.waitForStarted());
+            // Somewhere between opening the file and a few receipts in.
+            QByteArray output;
+            const int stepsFirst = random.bounded(8);
+            while (output.count('\n') < stepsFirst && writer.waitForReadyRead(10000))
+                output += writer.readAllStandardOutput();
+            QThread::usleep(random.bounded(3000));
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+            output += writer.readAllStandardOutput();
+            QCOMPARE(writer.readAllStandardError(), QByteArray());
+            reports.add(output);
+
+            QCOMPARE(testdb::scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+            QCOMPARE(reliability::disagreement(db, reports), QString());
+            expectNumberingAfter(db, reports);
+        }
+        QVERIFY2(int(reports.printed.size()) > kills / 4, "the writer was killed before it wrote");
+    }
+
+private:
+    // The till reopening now would start a receipt after every one reported.
+    static void expectNumberingAfter(const QSqlDatabase &db, const reliability::Reports &reports)
+    {
+        if (reports.lines.empty())
+            return;
+        const reliability::ReceiptKey last = reports.lines.rbegin()->first;
+        QCOMPARE(till::documentNumber(db), last.first);
+        QVERIFY(till::receiptNumberAfterStored(db, QString::number(last.first)) > last.second);
+    }
+};
+
+ZAZO_DATABASE_TEST_MAIN(TestCrash, QCoreApplication)
+
+#include "tst_crash.moc"
