@@ -154,6 +154,30 @@ void registerLineEntry(BenchEngine engine, ShopSize size)
         engine, size, [] { openTill(); }, [size] { enterLine(openTill(), nextArticle(size)); });
 }
 
+// A touch of an article button of the first category's board: the article's line on the
+// receipt grows by one, as at a busy counter the same few buttons are touched again.
+void registerArticleTouch(BenchEngine engine, ShopSize size)
+{
+    addScenario(
+        {u"till: article button touch (pickArticleButton)"_s, floorCommit,
+         u"p95 ≤ 20 ms; ≤ 4× one commit; 1 000 000 lines ≤ 1.3× 1 000 lines"_s, 100},
+        engine, size,
+        [] {
+            FrmZazo &till = openTill();
+            if (till.boardCategory() != u"1")
+                till.categoryButton_Click(1);
+        },
+        [] {
+            static int slot = 0;
+            slot = slot % 12 + 1;
+            FrmZazo &till = openTill();
+            till.pickArticleButton(slot);
+            if (control<QLineEdit>(till, u"txtSifra"_s)->text() !=
+                u'1' + QString::number(slot).rightJustified(2, u'0'))
+                qFatal("the article button did not sell its article");
+        });
+}
+
 void registerOpening(BenchEngine engine, ShopSize size)
 {
     auto checked = std::make_shared<bool>(false);
@@ -308,8 +332,10 @@ void registerPeakMemory(BenchEngine engine, ShopSize size)
 
 void registerTillScenarios(BenchEngine engine)
 {
-    for (ShopSize size : {smallSize(), referenceSize()})
+    for (ShopSize size : {smallSize(), referenceSize()}) {
         registerLineEntry(engine, size);
+        registerArticleTouch(engine, size);
+    }
     for (ShopSize size : {openingSmallSize(), referenceSize()})
         registerOpening(engine, size);
     registerClosing(engine, referenceSize());
