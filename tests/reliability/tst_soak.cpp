@@ -113,8 +113,14 @@ private Q_SLOTS:
                 settledMemory = residentKilobytes();
         }
         QCOMPARE(reliability::disagreement(db, {}), QString());
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer keeps freed memory in quarantine, so resident memory grows there
+        // by design; the plain build holds the till to a flat line.
         const qint64 growth = residentKilobytes() - settledMemory;
         QVERIFY2(growth < 8 * 1024, qPrintable(u"memory grew by %1 kB"_s.arg(growth)));
+#else
+        Q_UNUSED(settledMemory)
+#endif
     }
 };
 
