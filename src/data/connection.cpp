@@ -3,6 +3,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/schema.h"
+#include "data/sqlitelike.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,6 +59,8 @@ bool Connection::open(const ConnectionSettings &settings, const QString &name)
     db.setDatabaseName(settings.name);
     if (!db.open())
         throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
+    if (dialect::engineOf(db) == Engine::Sqlite)
+        installUnicodeLike(db);
     makeDurable(db);
     return Schema::ensure(db);
 }

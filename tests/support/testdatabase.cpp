@@ -64,7 +64,10 @@ void recreatePostgresDatabase()
                    qPrintable(db.lastError().text()));
         QSqlQuery q(db);
         q.exec(u"DROP DATABASE IF EXISTS " + postgresDatabaseName() + u" WITH (FORCE)");
-        if (!q.exec(u"CREATE DATABASE " + postgresDatabaseName()))
+        // A shop's server folds Č, Š and the other letters through a UTF-8 character
+        // locale, which a cluster made with --no-locale lacks; the sort order stays C.
+        if (!q.exec(u"CREATE DATABASE " + postgresDatabaseName() +
+                    u" TEMPLATE template0 LC_CTYPE 'C.UTF-8'"))
             qFatal("cannot create the test database: %s", qPrintable(q.lastError().text()));
         db.close();
     }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QChar>
+#include <QStringView>
+
+#include <optional>
+
+class QSqlDatabase;
+
+namespace zazo {
+
+// LIKE as SQL has it: "%" matches any run of characters, "_" exactly one character, and
+// the escape character, when given, makes the character after it literal (a pattern
+// ending in it matches nothing). Letters compare with Unicode case folding, so "šećer"
+// finds "Šećer" just as "sol" finds "Sol".
+bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> escape = {});
+
+// SQLite's own like() folds ASCII letters only, and Bosnian article names start with Č, Ć,
+// Š, Ž and Đ as often as not; PostgreSQL's citext folds them all. Replaces like() on an
+// open SQLite connection with likeMatches(), in both its forms (with and without ESCAPE).
+// A LIKE then no longer uses an index, which no query here expects. Throws Failure when
+// the connection is not SQLite's or SQLite refuses the function.
+void installUnicodeLike(const QSqlDatabase &db);
+
+} // namespace zazo
