@@ -77,14 +77,7 @@ bool createPostgresDatabase(const QString &name)
     const QString admin = QStringLiteral("zazo_bench_admin");
     bool created = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin);
-        const ConnectionSettings s = postgresServer(QStringLiteral("postgres"));
-        db.setHostName(s.host);
-        if (s.port > 0)
-            db.setPort(s.port);
-        if (!s.user.isEmpty())
-            db.setUserName(s.user);
-        db.setDatabaseName(s.name);
+        QSqlDatabase db = Connection::add(postgresServer(QStringLiteral("postgres")), admin);
         if (!db.open())
             qFatal("cannot reach the PostgreSQL server: %s", qPrintable(db.lastError().text()));
         QSqlQuery q(db);

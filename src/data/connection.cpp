@@ -39,30 +39,35 @@ void makeDurable(QSqlDatabase &db)
 bool Connection::open(const ConnectionSettings &settings, const QString &name)
 {
     close(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name);
-    if (!db.isValid())
-        throw Failure(FailureCode::CannotOpenDatabase,
-                      u"Database driver not available: " + settings.driver);
     if (settings.driver == u"QSQLITE") {
         const QFileInfo file(settings.name);
         if (!file.absoluteDir().exists() && !QDir().mkpath(file.absolutePath()))
             throw Failure(FailureCode::PathNotFound,
                           u"Cannot create the folder " + file.absolutePath());
-    } else {
-        if (!settings.host.isEmpty())
-            db.setHostName(settings.host);
-        if (settings.port > 0)
-            db.setPort(settings.port);
-        if (!settings.user.isEmpty())
-            db.setUserName(settings.user);
     }
-    db.setDatabaseName(settings.name);
+    QSqlDatabase db = add(settings, name);
     if (!db.open())
         throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
     if (dialect::engineOf(db) == Engine::Sqlite)
         installUnicodeLike(db);
     makeDurable(db);
     return Schema::ensure(db);
+}
+
+QSqlDatabase Connection::add(const ConnectionSettings &settings, const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name);
+    if (!db.isValid())
+        throw Failure(FailureCode::CannotOpenDatabase,
+                      u"Database driver not available: " + settings.driver);
+    if (!settings.host.isEmpty())
+        db.setHostName(settings.host);
+    if (settings.port > 0)
+        db.setPort(settings.port);
+    if (!settings.user.isEmpty())
+        db.setUserName(settings.user);
+    db.setDatabaseName(settings.name);
+    return db;
 }
 
 void Connection::close(const QString &name)

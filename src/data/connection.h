@@ -20,6 +20,9 @@ public:
     // Throws Failure when the database cannot be opened.
     static bool open(const ConnectionSettings &settings, const QString &name = mainName);
     static void close(const QString &name = mainName);
+    // Adds a connection under the given name with the settings' driver, database, host,
+    // port and user, not yet opened. Throws Failure when the driver is missing.
+    static QSqlDatabase add(const ConnectionSettings &settings, const QString &name);
 };
 
 // The connection that working windows use for all their record sets.
