@@ -100,7 +100,7 @@ private Q_SLOTS:
         for (const auto &[code, name] : articles)
             testdb::addArticle(code, name, u"kom"_s, 2.0f, 17.0f);
         testdb::addArticle(u"K7"_s, u"Ana"_s);
-        m_catcher = std::make_unique<reliability::MessageCatcher>();
+        m_catcher = std::make_unique<MessageCatcher>();
         m_mdi = std::make_unique<FrmMDI>();
         m_mdi->showMaximized();
         m_mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();
@@ -271,7 +271,7 @@ private:
     }
 
     std::unique_ptr<FrmMDI> m_mdi;
-    std::unique_ptr<reliability::MessageCatcher> m_catcher;
+    std::unique_ptr<MessageCatcher> m_catcher;
     FrmZazo *m_till = nullptr;
 };
 

@@ -80,7 +80,7 @@ private Q_SLOTS:
         testdb::addArticle(u"100"_s, u"Kruh"_s, u"kom"_s, 1.15f, 17.0f);
         testdb::addArticle(u"200"_s, u"Mlijeko"_s, u"l"_s, 2.5f, 17.0f);
         testdb::addArticle(u"K7"_s, u"Ana"_s);
-        m_catcher = std::make_unique<reliability::MessageCatcher>();
+        m_catcher = std::make_unique<MessageCatcher>();
         m_mdi = std::make_unique<FrmMDI>();
         m_mdi->showMaximized();
         m_mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();
@@ -232,7 +232,7 @@ private:
     }
 
     std::unique_ptr<FrmMDI> m_mdi;
-    std::unique_ptr<reliability::MessageCatcher> m_catcher;
+    std::unique_ptr<MessageCatcher> m_catcher;
     FrmZazo *m_till = nullptr;
 };
 

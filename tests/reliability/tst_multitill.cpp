@@ -128,7 +128,7 @@ private Q_SLOTS:
     // The till window shows the number its line was filed under.
     void tillShowsTheReceiptItWroteInto()
     {
-        reliability::MessageCatcher catcher;
+        MessageCatcher catcher;
         auto mdi = std::make_unique<FrmMDI>();
         mdi->showMaximized();
         mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();

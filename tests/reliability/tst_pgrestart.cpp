@@ -84,7 +84,7 @@ private Q_SLOTS:
     // write is not replayed behind the cashier's back.
     void serverStoppedInTheMiddleOfAReceipt()
     {
-        reliability::MessageCatcher catcher;
+        MessageCatcher catcher;
         auto mdi = std::make_unique<FrmMDI>();
         mdi->showMaximized();
         mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();

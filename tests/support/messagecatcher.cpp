@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace reliability {
-
 MessageCatcher::MessageCatcher()
 {
     m_timer.setInterval(0);
@@ -17,5 +15,3 @@ MessageCatcher::MessageCatcher()
     });
     m_timer.start();
 }
-
-} // namespace reliability

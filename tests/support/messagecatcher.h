@@ -3,10 +3,8 @@
 #include <QStringList>
 #include <QTimer>
 
-namespace reliability {
-
 // Answers every message box a window shows with OK and keeps "title | text", so that a
-// test of a fault sees what the cashier was told and never hangs on a box.
+// test sees what the cashier was told and never hangs on a box.
 class MessageCatcher
 {
 public:
@@ -17,5 +15,3 @@ public:
 private:
     QTimer m_timer;
 };
-
-} // namespace reliability

@@ -51,14 +51,7 @@ void recreatePostgresDatabase()
 {
     const QString admin = QStringLiteral("zazo_test_admin");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin);
-        const zazo::ConnectionSettings s = postgresServer(QStringLiteral("postgres"));
-        db.setHostName(s.host);
-        if (s.port > 0)
-            db.setPort(s.port);
-        if (!s.user.isEmpty())
-            db.setUserName(s.user);
-        db.setDatabaseName(s.name);
+        QSqlDatabase db = zazo::Connection::add(postgresServer(QStringLiteral("postgres")), admin);
         if (!db.open())
             qFatal("cannot reach the PostgreSQL test server: %s",
                    qPrintable(db.lastError().text()));

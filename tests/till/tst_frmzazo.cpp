@@ -5,6 +5,7 @@
 #include "data/receiptprinter.h"
 #include "data/recordset.h"
 #include "data/regional.h"
+#include "messagecatcher.h"
 #include "testdatabase.h"
 #include "till/closingreport.h"
 #include "till/frmzazo.h"
@@ -41,27 +42,6 @@ Q_DECLARE_METATYPE(zazo::CashDrawer)
 namespace {
 
 // Answers every message box the till shows with OK and keeps "title | text".
-class MessageCatcher
-{
-public:
-    MessageCatcher()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            messages << box->windowTitle() + u" | " + box->text();
-            box->accept();
-        });
-        m_timer.start();
-    }
-
-    QStringList messages;
-
-private:
-    QTimer m_timer;
-};
 
 // One line per stored row of the receipt: code, quantity, amount and line number.
 QStringList storedLines(int document = 1, int receipt = 1)
