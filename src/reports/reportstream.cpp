@@ -6,6 +6,7 @@
 #include "data/recordset.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -230,6 +231,19 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
 {
     if (!openAgainIfClosed(db))
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
+    // All pieces read one state of the database: lines written meanwhile are in none.
+    QSqlDatabase handle = db;
+    const bool snapshot = handle.transaction();
+    const auto endSnapshot = qScopeGuard([&] {
+        if (snapshot)
+            handle.rollback();
+    });
+    if (snapshot && dialect::engineOf(db) == Engine::Postgres) {
+        QSqlQuery isolation(db);
+        if (!isolation.exec(
+                QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
+            throw dialect::failureFrom(isolation.lastError(), Engine::Postgres);
+    }
     const ReportQuery query = entry.query();
     Report report = entry.layout(std::move(caller));
     PieceReader pieces(db, query, from, to, reading.piecePositions);
