@@ -4,6 +4,8 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace zazo {
 
 namespace {
@@ -63,6 +65,36 @@ QString helpText()
     return text;
 }
 
+// The window system's own options (-platform offscreen, -geometry 1280x720) are Qt's to
+// read when the application starts, not ours.
+QStringList withoutToolkitOptions(const QStringList &arguments)
+{
+    static const QStringList withValue{u"platform"_s,        u"platformpluginpath"_s,
+                                       u"platformtheme"_s,   u"plugin"_s,
+                                       u"qwindowgeometry"_s, u"geometry"_s,
+                                       u"qwindowtitle"_s,    u"title"_s,
+                                       u"qwindowicon"_s,     u"icon"_s,
+                                       u"display"_s,         u"style"_s,
+                                       u"stylesheet"_s,      u"session"_s};
+    static const QStringList alone{u"reverse"_s, u"nograb"_s, u"dograb"_s, u"sync"_s,
+                                   u"widgetcount"_s};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        QString name = argument;
+        while (name.startsWith(u'-'))
+            name.remove(0, 1);
+        if (i > 0 && argument.startsWith(u'-') && withValue.contains(name)) {
+            ++i;
+            continue;
+        }
+        if (i > 0 && argument.startsWith(u'-') && alone.contains(name))
+            continue;
+        kept << argument;
+    }
+    return kept;
+}
+
 } // namespace
 
 QString versionLine()
@@ -81,7 +113,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         parser.addOption(option);
     }
     CommandLine line;
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(withoutToolkitOptions(arguments))) {
         line.action = CommandLine::Action::Error;
         const QStringList unknown = parser.unknownOptionNames();
         line.output = u"zazo: " +

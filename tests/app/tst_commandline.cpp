@@ -104,6 +104,16 @@ private Q_SLOTS:
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     }
 
+    void toolkitOptionsAreLeftToQt()
+    {
+        const zazo::CommandLine line = zazo::parseCommandLine(
+            {u"zazo"_s, u"--demo"_s, u"-geometry"_s, u"1280x720+0+0"_s, u"-platform"_s,
+             u"offscreen"_s, u"--database"_s, u"demo.db"_s, u"-reverse"_s});
+        QCOMPARE(line.action, zazo::CommandLine::Action::Run);
+        QVERIFY(line.demo);
+        QCOMPARE(line.database, u"demo.db"_s);
+    }
+
     void wrongOptionsAreRefused()
     {
         QTemporaryDir folder;
