@@ -2,6 +2,8 @@
 
 #include "app/childwindow.h"
 #include "app/frmabout.h"
+#include "app/frmnovaprodavnica.h"
+#include "app/frmprodavac.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "app/windowregistry.h"
@@ -99,6 +101,8 @@ void FrmMDI::buildMenu()
     connect(addItem(mnuUnos, QStringLiteral("&Azuriranje Baze"), "mnuAzuriranje",
                     QKeySequence(Qt::CTRL | Qt::Key_B)),
             &QAction::triggered, this, &FrmMDI::mnuAzuriranje_Click);
+    connect(addItem(mnuUnos, QStringLiteral("Podaci o &prodavcu..."), "mnuProdavac"),
+            &QAction::triggered, this, &FrmMDI::mnuProdavac_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Uvoz stare baze..."), "mnuUvoz"), &QAction::triggered,
             this, &FrmMDI::mnuUvoz_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Zatvori Program"), "mnuNapusti",
@@ -258,6 +262,18 @@ void FrmMDI::mnuUvoz_Click()
             this, u"Uvoz nije uspio, baza programa nije promijenjena.\n\n" + failure.description(),
             title);
     }
+}
+
+void FrmMDI::mnuProdavac_Click()
+{
+    FrmProdavac seller(this);
+    seller.exec();
+}
+
+void FrmMDI::setUpNewShop()
+{
+    FrmNovaProdavnica setup(this);
+    setup.exec();
 }
 
 void FrmMDI::mnuNapusti_Click()
