@@ -4,6 +4,7 @@
 #include "app/frmabout.h"
 #include "app/frmnovaprodavnica.h"
 #include "app/frmprodavac.h"
+#include "app/frmuputstvo.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "app/windowregistry.h"
@@ -15,9 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,7 +24,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QShortcut>
-#include <QUrl>
 
 namespace zazo {
 
@@ -123,6 +121,8 @@ void FrmMDI::buildMenu()
             &QAction::triggered, this, &FrmMDI::mnuPregled_Click);
 
     QMenu *mnuPomoc = addMenu(bar, QStringLiteral("Pomoc"), "mnuPomoc");
+    connect(addItem(mnuPomoc, QStringLiteral("&Uputstvo (F1)"), "mnuUputstvo"), &QAction::triggered,
+            this, &FrmMDI::showHelp);
     connect(addItem(mnuPomoc, QStringLiteral("&Aplikacija Vendrel"), "mnuHelpAbout"),
             &QAction::triggered, this, &FrmMDI::mnuHelpAbout_Click);
 }
@@ -199,9 +199,14 @@ void FrmMDI::unloadChildWindows()
 
 void FrmMDI::showHelp()
 {
-    const QString path = inProgramFolder(AppSettings::helpFile());
-    if (QFileInfo(path).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The working window's section, also when the focus is on its frame or the menu; a
+    // window of its own (a report preview) answers for itself.
+    QWidget *from = QApplication::focusWidget();
+    const QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    const bool inMainWindow = !from || from->window() == this;
+    if (active && inMainWindow && !(from && active->widget()->isAncestorOf(from)))
+        from = active->widget();
+    showHelpFor(from ? from : this);
 }
 
 void FrmMDI::closeEvent(QCloseEvent *event)

@@ -1,5 +1,6 @@
 #include "app/frmnovaprodavnica.h"
 
+#include "app/frmuputstvo.h"
 #include "app/messages.h"
 #include "app/sellerfields.h"
 #include "app/shopsetup.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace zazo {
@@ -47,6 +49,9 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
     setObjectName(QStringLiteral("frmNovaProdavnica"));
     setWindowTitle(QStringLiteral("Nova prodavnica"));
     setWindowIcon(programIcon());
+    // The main window's F1 does not reach a modal dialog.
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { showHelpFor(this); });
 
     auto *layout = new QVBoxLayout(this);
     addNote(this, layout, "lblUvod",

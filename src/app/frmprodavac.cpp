@@ -1,5 +1,6 @@
 #include "app/frmprodavac.h"
 
+#include "app/frmuputstvo.h"
 #include "app/messages.h"
 #include "app/sellerfields.h"
 #include "app/shopsetup.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace zazo {
@@ -21,6 +23,9 @@ FrmProdavac::FrmProdavac(QWidget *parent)
     setObjectName(QStringLiteral("frmProdavac"));
     setWindowTitle(QStringLiteral("Podaci o prodavcu"));
     setWindowIcon(programIcon());
+    // The main window's F1 does not reach a modal dialog.
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { showHelpFor(this); });
 
     auto *layout = new QVBoxLayout(this);
     auto *note = new QLabel(QStringLiteral("Ovi podaci štampaju se na svakom računu, zaključku "

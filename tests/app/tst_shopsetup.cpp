@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -156,6 +158,26 @@ private Q_SLOTS:
         click(&window, u"cmdSnimi"_s);
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QCOMPARE(sellerColumn("Naziv"), u"Kiosk Zazo"_s);
+    }
+
+    // F1 in the first-run window opens the manual at starting a new shop.
+    void helpFromTheNewShopWindow()
+    {
+        zazo::AppSettings::store().setValue(u"files/help"_s, QStringLiteral(ZAZO_MANUAL));
+        zazo::FrmNovaProdavnica window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.findChild<QLineEdit *>(u"txtNaziv"_s), Qt::Key_F1);
+        QTextBrowser *browser = nullptr;
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *top : windows)
+            if (top->objectName() == u"frmUputstvo"_s && top->isVisible())
+                browser = top->findChild<QTextBrowser *>(u"txtUputstvo"_s);
+        QVERIFY(browser);
+        QCOMPARE(browser->source().fragment(), u"pokretanje"_s);
+        QVERIFY(browser->toPlainText().contains(u"Napravi novu prodavnicu"_s));
+        browser->window()->close();
     }
 
     // The article window says how operators, categories and board slots are coded.
