@@ -116,8 +116,9 @@ bool Schema::ensure(QSqlDatabase &db)
     if (found == currentVersion)
         return false;
     if (found > currentVersion)
-        throw Failure(FailureCode::CannotOpenDatabase,
-                      QStringLiteral("The database was made by a newer version of the program"));
+        throw Failure(FailureCode::UnrecognizedDatabase,
+                      u"Bazu je napravila novija verzija programa Zazo (verzija sheme " +
+                          QString::number(found) + u"). Otvorite je tom verzijom.");
     updateDB(db, found);
     if (found == 0) {
         runStatement(db, QStringLiteral("CREATE TABLE zazo_schema (version INTEGER NOT NULL)"));
