@@ -3,14 +3,15 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "data/regional.h"
-#include "reports/reportlayouts.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportjob.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"
-#include "reports/reportqueries.h"
+#include "reports/reportstream.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 
@@ -22,31 +23,19 @@ namespace zazo::bench {
 
 namespace {
 
-namespace q = reports::queries;
-
 struct ReportCase
 {
     QString name;
-    std::function<reports::Report(reports::CallerTexts)> layout;
-    std::function<QString(const QDate &, const QDate &)> query;
+    QString layout;
 };
 
 QList<ReportCase> reportCases()
 {
-    const auto noRange = [](auto sql) {
-        return [sql](const QDate &, const QDate &) { return sql(); };
-    };
     return {
-        {u"payment methods"_s, reports::activeReport1, q::paymentMethodTurnover},
-        {u"operators"_s, reports::reportDokument1, q::operatorTurnover},
-        {u"days"_s, reports::reportDokument, q::dailyTurnover},
-        {u"receipts"_s, reports::reportKomplet, q::receiptTurnover},
-        {u"articles"_s, reports::reportArtikal, q::articleTurnover},
-        {u"stock"_s, [](reports::CallerTexts) { return reports::reportZalihe(); },
-         noRange(q::stock)},
-        {u"inventory"_s, reports::reportInventura, noRange(q::inventory)},
-        {u"article list"_s, [](reports::CallerTexts) { return reports::reportSpisak(); },
-         noRange(q::articleList)},
+        {u"payment methods"_s, u"ActiveReport1"_s}, {u"operators"_s, u"ReportDokument1"_s},
+        {u"days"_s, u"ReportDokument"_s},           {u"receipts"_s, u"ReportKomplet"_s},
+        {u"articles"_s, u"ReportArtikal"_s},        {u"stock"_s, u"ReportZalihe"_s},
+        {u"inventory"_s, u"ReportInventura"_s},     {u"article list"_s, u"ReportSpisak"_s},
     };
 }
 
@@ -56,20 +45,23 @@ QDate yearStart()
     return QDate::currentDate().addYears(-1).addDays(1);
 }
 
-reports::Report prepared(const ReportCase &report)
+QString dateText(const QString &control)
 {
-    const QDate from = yearStart();
-    const QDate to = QDate::currentDate();
-    reports::Report laidOut = report.layout([from, to](const QString &control) {
-        if (control == u"DatOd")
-            return regional::dateText(from);
-        if (control == u"DatDo")
-            return regional::dateText(to);
-        return QString();
-    });
-    laidOut.dataControl1().connection = prepareConnection();
-    laidOut.dataControl1().source = report.query(from, to);
-    return laidOut;
+    return regional::dateText(control == u"DatOd" ? yearStart() : QDate::currentDate());
+}
+
+// The report as the report window lays it out, read piece by piece; stops after the first
+// finished page when asked to.
+int layOut(const ReportCase &report, bool firstPageOnly)
+{
+    int pages = 0;
+    reports::layOutReport(prepareConnection(), reports::catalogueEntry(report.layout), yearStart(),
+                          QDate::currentDate(), dateText,
+                          [&](const reports::ReportLayout &layout, double) {
+                              pages = layout.finishedPages();
+                              return !firstPageOnly || pages == 0;
+                          });
+    return pages;
 }
 
 QString floorName(const ReportCase &report)
@@ -81,23 +73,39 @@ void registerReport(BenchEngine engine, ShopSize size, const ReportCase &report)
 {
     addScenario({floorName(report), {}, u"the yardstick of this report"_s, 3}, engine, size,
                 nullptr, [report] {
-                    RecordSet set = RecordSet::open(
-                        prepareConnection(), report.query(yearStart(), QDate::currentDate()));
+                    const reports::ReportQuery query =
+                        reports::catalogueEntry(report.layout).query();
+                    RecordSet set = RecordSet::open(prepareConnection(),
+                                                    query.text(yearStart(), QDate::currentDate()));
                     int rows = 0;
                     for (; !set.eof(); set.moveNext())
                         ++rows;
                     benchmark::DoNotOptimize(rows);
                 });
-    addScenario({u"report " + report.name + u": query + layout", floorName(report),
+    addScenario({u"report " + report.name + u": first page laid out", {}, u"≤ 100 ms"_s, 20},
+                engine, size, nullptr,
+                [report] { benchmark::DoNotOptimize(layOut(report, true)); });
+    addScenario({u"report " + report.name + u": whole report laid out", floorName(report),
                  u"≤ 2× the bare query"_s, 3},
                 engine, size, nullptr,
-                [report] { benchmark::DoNotOptimize(prepared(report).run().pageCount()); });
-    addScenario({u"report " + report.name + u": first preview page shown", {}, u"≤ 1 s"_s, 3},
+                [report] { benchmark::DoNotOptimize(layOut(report, false)); });
+    addScenario({u"report " + report.name + u": first preview page shown", {}, u"≤ 100 ms"_s, 20},
                 engine, size, nullptr, [report] {
-                    ReportPreview preview(prepared(report).run());
+                    // The preview as the report window opens it, its layout on a thread of its
+                    // own; done when page 1 is painted.
+                    auto job = std::make_unique<reports::ReportJob>(
+                        reports::catalogueEntry(report.layout), yearStart(), QDate::currentDate(),
+                        QHash<QString, QString>{{u"DatOd"_s, dateText(u"DatOd"_s)},
+                                                {u"DatDo"_s, dateText(u"DatDo"_s)}},
+                        Connection::settingsOf(prepareConnection()));
+                    ReportPreview preview(std::move(job));
                     preview.show();
+                    QEventLoop wait;
+                    QObject::connect(&preview, &ReportPreview::pagesArrived, &wait,
+                                     &QEventLoop::quit);
+                    if (preview.model().pageCount() == 0)
+                        wait.exec();
                     preview.repaint();
-                    QCoreApplication::processEvents();
                 });
 }
 
@@ -118,7 +126,10 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
         scenario, engine, size,
         [model] {
             if (model->pages.empty())
-                *model = prepared(reportCases().at(3)).run();
+                *model = *reports::layOutReport(
+                    prepareConnection(), reports::catalogueEntry(reportCases().at(3).layout),
+                    yearStart(), QDate::currentDate(), dateText,
+                    [](const reports::ReportLayout &, double) { return true; });
         },
         [model, painted, residentAfterWarmUp, repetitions, warmUp, engine, size] {
             QImage page(816, 1056, QImage::Format_RGB32);

@@ -12,7 +12,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <vector>
+#include <atomic>
 
 namespace zazo::reports {
 
@@ -25,20 +25,39 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 }
 
 // The article names of the lines, each read once. Lines of articles taken out of the
-// catalogue get none, as with the join.
+// catalogue get none, as with the join. A PostgreSQL connection streams one result at a
+// time, so there the names are read over a connection of their own while the lines stream.
 class ArticleNames
 {
 public:
     ArticleNames(const QSqlDatabase &db, int singleLookups)
-        : m_db(db)
-        , m_singleLookups(singleLookups)
+        : m_singleLookups(singleLookups)
         , m_engine(dialect::engineOf(db))
-        , m_one(db)
     {
+        if (m_engine == Engine::Postgres) {
+            static std::atomic<int> count = 0;
+            m_ownConnection = u"zazo_report_names_" + QString::number(++count);
+            m_db = Connection::openAlongside(Connection::settingsOf(db), m_ownConnection);
+        } else {
+            m_db = db;
+        }
+        m_one = QSqlQuery(m_db);
         m_one.setForwardOnly(true);
         if (!m_one.prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
             throw dialect::failureFrom(m_one.lastError(), m_engine);
     }
+
+    ~ArticleNames()
+    {
+        if (m_ownConnection.isEmpty())
+            return;
+        m_one = QSqlQuery();
+        m_db = QSqlDatabase();
+        Connection::close(m_ownConnection);
+    }
+
+    ArticleNames(const ArticleNames &) = delete;
+    ArticleNames &operator=(const ArticleNames &) = delete;
 
     QVariant of(const QVariant &code)
     {
@@ -76,9 +95,10 @@ private:
             throw dialect::failureFrom(all.lastError(), m_engine);
     }
 
-    QSqlDatabase m_db;
     int m_singleLookups;
     Engine m_engine;
+    QString m_ownConnection;
+    QSqlDatabase m_db;
     QSqlQuery m_one;
     QHash<QString, QVariant> m_names;
     int m_misses = 0;
@@ -116,9 +136,14 @@ public:
         m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite;
     }
 
+    // The rest of the rows in one last piece: once the first page is out, one statement
+    // reads faster than many.
+    void restInOnePiece() { m_restInOne = true; }
+
     // The next piece's rows; false when there are no more pieces.
     bool next(QSqlQuery &rows)
     {
+        countRows();
         if (!m_nullPieceDone) {
             m_nullPieceDone = true;
             rows = select(m_query.pieceKey + u" IS NULL", {});
@@ -143,7 +168,7 @@ public:
         } else {
             conditions << m_query.pieceKey + u" IS NOT NULL";
         }
-        const QVariant boundary = nextBoundary(conditions, params);
+        const QVariant boundary = m_restInOne ? QVariant() : nextBoundary(conditions, params);
         if (boundary.isNull()) {
             m_finished = true;
             if (!m_high.isNull()) {
@@ -162,10 +187,18 @@ public:
     }
 
     // The share of the walk done, counted in key positions.
-    double done()
+    double done() const
     {
         if (m_finished)
             return 1.0;
+        return m_total > 0 ? std::min(1.0, m_positions / m_total) : 1.0;
+    }
+
+private:
+    // Counted before the first piece's rows stream, since a PostgreSQL connection streams
+    // one result at a time.
+    void countRows()
+    {
         if (m_total < 0) {
             QString sql = u"SELECT COUNT(*) FROM " + m_query.table;
             QVariantList params;
@@ -175,10 +208,8 @@ public:
             }
             m_total = scalar(m_db, sql, params).toDouble();
         }
-        return m_total > 0 ? std::min(1.0, m_positions / m_total) : 1.0;
     }
 
-private:
     QVariant nextBoundary(const QStringList &conditions, const QVariantList &params) const
     {
         return scalar(m_db,
@@ -210,6 +241,7 @@ private:
     bool m_finished = false;
     bool m_nullPieceDone = false;
     bool m_lastNullPieceDone = false;
+    bool m_restInOne = false;
     double m_positions = 0;
     double m_total = -1;
 };
@@ -270,35 +302,28 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
             layout.emplace(report, columns);
             wantNames = nameColumn >= 0 && layout->reads(nameColumn);
         }
-        // A PostgreSQL connection streams one result at a time: the piece is read whole
-        // before its names are looked up and the next piece is asked for.
-        std::vector<QVariantList> piece;
+        if (wantNames && !names)
+            names.emplace(db, reading.singleLookups);
+        const double done = pieces.done();
         while (rows.next()) {
             QVariantList row;
             row.reserve(columnCount + 1);
             for (int i = 0; i < columnCount; ++i)
                 row.append(layout->reads(i) ? rows.value(i) : QVariant());
             if (nameColumn >= 0)
-                row.append(wantNames ? rows.value(codeColumn) : QVariant());
-            piece.push_back(std::move(row));
-        }
-        if (rows.lastError().isValid())
-            throw dialect::failureFrom(rows.lastError(), dialect::engineOf(db));
-        rows = QSqlQuery();
-        if (wantNames && !names)
-            names.emplace(db, reading.singleLookups);
-        const double done = pieces.done();
-        for (QVariantList &row : piece) {
-            if (names)
-                row[nameColumn] = names->of(row.at(nameColumn));
+                row.append(names ? names->of(rows.value(codeColumn)) : QVariant());
             layout->add(std::move(row));
             if (layout->finishedPages() != finishedPages) {
                 finishedPages = layout->finishedPages();
+                pieces.restInOnePiece();
                 if (!progress(*layout, done))
                     return std::nullopt;
             }
         }
-        if (!progress(*layout, done))
+        if (rows.lastError().isValid())
+            throw dialect::failureFrom(rows.lastError(), dialect::engineOf(db));
+        rows = QSqlQuery();
+        if (!progress(*layout, pieces.done()))
             return std::nullopt;
     }
     if (!layout) {
