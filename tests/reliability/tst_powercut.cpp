@@ -236,7 +236,7 @@ private:
             AppSettings::store().setValue(u"files/receipt"_s, QString(folder + u"/paragon.txt"_s));
             AppSettings::store().setValue(u"files/closing"_s,
                                           QString(folder + u"/zakljucak.txt"_s));
-            open(folder);
+            open(folder, Opening::NewShop);
             QSqlQuery query(db);
             query.exec(u"INSERT INTO Prodavac (Sifra, Naziv, Mjesto, Adresa, PDVBroj, NemaPDV) "
                        u"VALUES ('1', 'Radnja', 'Sarajevo', 'Titova 1', '200000000000', "
@@ -300,7 +300,7 @@ private:
         static QString disagreementAfterReboot(const QString &folder, const Acknowledged &before)
         {
             TillRun rebooted;
-            rebooted.open(folder);
+            rebooted.open(folder, Opening::AfterReboot);
             return rebooted.disagreement(before);
         }
 
@@ -313,12 +313,16 @@ private:
             return list;
         }
 
-        void open(const QString &folder)
+        enum class Opening { NewShop, AfterReboot };
+        void open(const QString &folder, Opening opening)
         {
             ConnectionSettings settings;
             settings.driver = u"QSQLITE"_s;
             settings.name = folder + u"/shop.db"_s;
-            Connection::open(settings, name);
+            if (opening == Opening::NewShop)
+                Connection::create(settings, name);
+            else
+                Connection::open(settings, name);
             db = QSqlDatabase::database(name);
         }
 
