@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -1128,15 +1129,16 @@ void FrmZazo::moveToNextDocument()
     m_txtOperater->clear();
 }
 
-// A backup that fails never undoes the closing nor stops the next sale.
+// The copy is made in the background while the till takes the next sale; a backup that
+// fails is reported when it fails and never undoes the closing.
 void FrmZazo::backUpClosedDocument(int document)
 {
-    try {
-        backupAfterClosing(m_db, document, QDate::currentDate());
-    } catch (const Failure &failure) {
-        showMessage(this, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
-                              failure.description());
-    }
+    startBackupAfterClosing(
+        m_db, document, QDate::currentDate(), qApp,
+        [till = QPointer<FrmZazo>(this)](const std::optional<Failure> &failure) {
+            if (failure)
+                reportError(till, *failure);
+        });
 }
 
 } // namespace zazo
