@@ -1130,14 +1130,16 @@ void FrmZazo::moveToNextDocument()
 }
 
 // The copy is made in the background while the till takes the next sale; a backup that
-// fails is reported when it fails and never undoes the closing.
+// fails is reported when it fails, to the till or, once it is left, the screen, and never
+// undoes the closing.
 void FrmZazo::backUpClosedDocument(int document)
 {
     startBackupAfterClosing(
         m_db, document, QDate::currentDate(), qApp,
         [till = QPointer<FrmZazo>(this)](const std::optional<Failure> &failure) {
             if (failure)
-                reportError(till, *failure);
+                showMessage(till, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
+                                      failure->description());
         });
 }
 

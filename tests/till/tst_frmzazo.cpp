@@ -1234,7 +1234,8 @@ void TestFrmZazo::unwritableClosingReportStillCloses()
     m_catcher->messages.clear();
     closeWith(u"z"_s);
     QCOMPARE(m_catcher->messages.size(), 2);
-    QVERIFY2(m_catcher->messages[1].startsWith(u"Unexpected Error | Error: 76\r\n"_s),
+    QVERIFY2(m_catcher->messages[1].startsWith(
+                 u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: "_s),
              qPrintable(m_catcher->messages[1]));
     QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
     QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
@@ -1264,7 +1265,8 @@ void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
     // The failure is reported when the backup fails; the closing and the new line stay.
     backups.letGo();
     QCOMPARE(m_catcher->messages.size(), 2);
-    QVERIFY2(m_catcher->messages[1].startsWith(u"Unexpected Error | Error: 76\r\n"_s),
+    QVERIFY2(m_catcher->messages[1].startsWith(
+                 u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: "_s),
              qPrintable(m_catcher->messages[1]));
     QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke WHERE BrDok = 1"_s).toString(), u"1"_s);
     QVERIFY(QFile::exists(closingFile()));
