@@ -5,12 +5,12 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
 
 class QObject;
-class QThreadPool;
 
 namespace zazo {
 
