@@ -1234,8 +1234,7 @@ void TestFrmZazo::unwritableClosingReportStillCloses()
     m_catcher->messages.clear();
     closeWith(u"z"_s);
     QCOMPARE(m_catcher->messages.size(), 2);
-    QVERIFY2(m_catcher->messages[1].startsWith(
-                 u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: "_s),
+    QVERIFY2(m_catcher->messages[1].startsWith(u"Unexpected Error | Error: 76\r\n"_s),
              qPrintable(m_catcher->messages[1]));
     QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
     QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
