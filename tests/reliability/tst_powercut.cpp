@@ -122,7 +122,7 @@ private:
             ConnectionSettings settings;
             settings.driver = u"QSQLITE"_s;
             settings.name = folder + u"/shop.db"_s;
-            Connection::open(settings, name);
+            Connection::create(settings, name);
             db = QSqlDatabase::database(name);
             QSqlQuery(db).exec(u"CREATE TABLE probe (k INTEGER PRIMARY KEY)"_s);
             base = PowerCutVfs::operations();
