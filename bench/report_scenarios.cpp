@@ -1,21 +1,29 @@
 #include "scenarios.h"
 
 #include "data/connection.h"
-#include "data/recordset.h"
+#include "data/dialect.h"
 #include "data/regional.h"
+#include "floors.h"
 #include "reports/reportcatalogue.h"
 #include "reports/reportjob.h"
+#include "reports/reportlayouts.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"
+#include "reports/reportqueries.h"
 #include "reports/reportstream.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -23,20 +31,60 @@ namespace zazo::bench {
 
 namespace {
 
+namespace q = reports::queries;
+
 struct ReportCase
 {
     QString name;
-    QString layout;
+    std::function<reports::Report(reports::CallerTexts)> layout;
+    // The fastest queries that give the engine every row the report shows: the lines of
+    // the year in the report's order without a join per line, and each article's name
+    // read once; for the catalogue reports their own query.
+    std::function<QStringList(const QDate &, const QDate &)> floorQueries;
 };
+
+// The year's lines with the given columns, in the report's order, and the article names.
+auto linesOfYear(const QString &columns, const QString &order)
+{
+    return [columns, order](const QDate &from, const QDate &to) {
+        return QStringList{u"SELECT "_s + columns + u" FROM Stavke WHERE Datum BETWEEN " +
+                               dialect::dateLiteral(from) + u" AND " + dialect::dateLiteral(to) +
+                               u" ORDER BY " + order,
+                           u"SELECT SifArt, NazArt FROM Artikal"_s};
+    };
+}
 
 QList<ReportCase> reportCases()
 {
-    return {
-        {u"payment methods"_s, u"ActiveReport1"_s}, {u"operators"_s, u"ReportDokument1"_s},
-        {u"days"_s, u"ReportDokument"_s},           {u"receipts"_s, u"ReportKomplet"_s},
-        {u"articles"_s, u"ReportArtikal"_s},        {u"stock"_s, u"ReportZalihe"_s},
-        {u"inventory"_s, u"ReportInventura"_s},     {u"article list"_s, u"ReportSpisak"_s},
+    const auto ownQuery = [](auto sql) {
+        return [sql](const QDate &, const QDate &) { return QStringList{sql()}; };
     };
+    const QString turnover = u"BrDok, BrBlok, Operater, CijenaSaPDV, Datum, Kolicina, CijenaJed, "
+                             u"StopaPDV"_s;
+    const QString lines = u"BrDok, BrBlok, BrStavka, SifArt, CijenaJed, Kolicina, CijenaSaPDV, "
+                          u"Datum, StopaPDV"_s;
+    return {
+        {u"payment methods"_s, reports::activeReport1,
+         linesOfYear(turnover + u", IznosGotovina, IznosKartica, IznosCek, IznosVirman",
+                     u"BrDok, Operater"_s)},
+        {u"operators"_s, reports::reportDokument1, linesOfYear(turnover, u"BrDok, Operater"_s)},
+        {u"days"_s, reports::reportDokument,
+         linesOfYear(turnover + u", BrStavka", u"BrDok, BrBlok, BrStavka"_s)},
+        {u"receipts"_s, reports::reportKomplet, linesOfYear(lines, u"BrDok, BrBlok, BrStavka"_s)},
+        {u"articles"_s, reports::reportArtikal, linesOfYear(lines, u"SifArt"_s)},
+        {u"stock"_s, [](reports::CallerTexts) { return reports::reportZalihe(); },
+         ownQuery(q::stock)},
+        {u"inventory"_s, reports::reportInventura, ownQuery(q::inventory)},
+        {u"article list"_s, [](reports::CallerTexts) { return reports::reportSpisak(); },
+         ownQuery(q::articleList)},
+    };
+}
+
+// The largest report, the receipts of one year.
+const ReportCase &largestReport()
+{
+    static const ReportCase receipts = reportCases().at(3);
+    return receipts;
 }
 
 // One year up to today: about 365 of the generated daily documents.
@@ -50,63 +98,136 @@ QString dateText(const QString &control)
     return regional::dateText(control == u"DatOd" ? yearStart() : QDate::currentDate());
 }
 
-// The report as the report window lays it out, read piece by piece; stops after the first
-// finished page when asked to.
-int layOut(const ReportCase &report, bool firstPageOnly)
+const reports::CatalogueEntry &entryOf(const ReportCase &report)
+{
+    return reports::catalogueEntry(report.layout({}).name());
+}
+
+// The report as the report window lays it out, its rows read piece by piece; with
+// firstPageOnly it stops once page 1 is finished. Gives the finished pages.
+int layOut(const ReportCase &report, bool firstPageOnly, reports::PageModel *into = nullptr)
 {
     int pages = 0;
-    reports::layOutReport(prepareConnection(), reports::catalogueEntry(report.layout), yearStart(),
-                          QDate::currentDate(), dateText,
-                          [&](const reports::ReportLayout &layout, double) {
-                              pages = layout.finishedPages();
-                              return !firstPageOnly || pages == 0;
-                          });
+    std::optional<reports::PageModel> model = reports::layOutReport(
+        prepareConnection(), entryOf(report), yearStart(), QDate::currentDate(), dateText,
+        [&](const reports::ReportLayout &layout, double) {
+            pages = layout.finishedPages();
+            return !firstPageOnly || pages == 0;
+        });
+    if (model && into)
+        *into = std::move(*model);
     return pages;
 }
 
-QString floorName(const ReportCase &report)
+// Every page of the report, laid out.
+reports::PageModel wholeReport(const ReportCase &report)
 {
-    return u"floor: bare query of report " + report.name;
+    reports::PageModel model;
+    layOut(report, false, &model);
+    return model;
+}
+
+// The preview window as the report window opens it, the layout on a thread of its own;
+// done when page 1 is painted.
+void firstPageShown(const ReportCase &report)
+{
+    auto job = std::make_unique<reports::ReportJob>(
+        entryOf(report), yearStart(), QDate::currentDate(),
+        QHash<QString, QString>{{u"DatOd"_s, dateText(u"DatOd"_s)},
+                                {u"DatDo"_s, dateText(u"DatDo"_s)}},
+        Connection::settingsOf(prepareConnection()));
+    ReportPreview preview(std::move(job));
+    preview.show();
+    QEventLoop wait;
+    QObject::connect(&preview, &ReportPreview::pagesArrived, &wait, &QEventLoop::quit);
+    if (preview.model().pageCount() == 0)
+        wait.exec();
+    preview.repaint();
+}
+
+// The longest time the window's event loop went without answering while `work` ran, in
+// ms: a timer asks every 5 ms; work that holds the loop answers nothing until it ends.
+double longestStall(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastAnswer = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - lastAnswer);
+        lastAnswer = now;
+    });
+    ticker.start();
+    work();
+    longest = std::max(longest, clock.elapsed() - lastAnswer);
+    return static_cast<double>(longest);
 }
 
 void registerReport(BenchEngine engine, ShopSize size, const ReportCase &report)
 {
-    addScenario({floorName(report), {}, u"the yardstick of this report"_s, 3}, engine, size,
-                nullptr, [report] {
-                    const reports::ReportQuery query =
-                        reports::catalogueEntry(report.layout).query();
-                    RecordSet set = RecordSet::open(prepareConnection(),
-                                                    query.text(yearStart(), QDate::currentDate()));
-                    int rows = 0;
-                    for (; !set.eof(); set.moveNext())
-                        ++rows;
-                    benchmark::DoNotOptimize(rows);
-                });
-    addScenario({u"report " + report.name + u": first page laid out", {}, u"≤ 100 ms"_s, 20},
+    const QStringList floorQueries = report.floorQueries(yearStart(), QDate::currentDate());
+    addScenario({u"report " + report.name + u": first preview page shown",
+                 {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
+                 20},
+                engine, size, nullptr, [report] { firstPageShown(report); });
+    addScenario({u"report " + report.name + u": first page laid out",
+                 {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
+                 20},
                 engine, size, nullptr,
                 [report] { benchmark::DoNotOptimize(layOut(report, true)); });
-    addScenario({u"report " + report.name + u": whole report laid out", floorName(report),
-                 u"≤ 2× the bare query"_s, 3},
+    addScenario({u"report " + report.name + u": whole report laid out",
+                 {{Goal::Measure::RatioToFloor, 2.0, u"≤ 2× the bare engine floor"_s}},
+                 20,
+                 queriesFloor(u"the engine reading the report's rows, without a join per line"_s,
+                              floorQueries)},
                 engine, size, nullptr,
-                [report] { benchmark::DoNotOptimize(layOut(report, false)); });
-    addScenario({u"report " + report.name + u": first preview page shown", {}, u"≤ 100 ms"_s, 20},
-                engine, size, nullptr, [report] {
-                    // The preview as the report window opens it, its layout on a thread of its
-                    // own; done when page 1 is painted.
-                    auto job = std::make_unique<reports::ReportJob>(
-                        reports::catalogueEntry(report.layout), yearStart(), QDate::currentDate(),
-                        QHash<QString, QString>{{u"DatOd"_s, dateText(u"DatOd"_s)},
-                                                {u"DatDo"_s, dateText(u"DatDo"_s)}},
-                        Connection::settingsOf(prepareConnection()));
-                    ReportPreview preview(std::move(job));
-                    preview.show();
-                    QEventLoop wait;
-                    QObject::connect(&preview, &ReportPreview::pagesArrived, &wait,
-                                     &QEventLoop::quit);
-                    if (preview.model().pageCount() == 0)
-                        wait.exec();
-                    preview.repaint();
-                });
+                [report] { benchmark::DoNotOptimize(wholeReport(report).pageCount()); });
+}
+
+// The receipts of one year written as PDF, as the preview's "Spremi kao PDF" writes them;
+// the figure below the table is the longest the window went without answering meanwhile.
+void registerPdfExport(BenchEngine engine, ShopSize size)
+{
+    auto folder = std::make_shared<QTemporaryDir>();
+    auto stalls = std::make_shared<std::vector<double>>();
+    const Scenario scenario{
+        u"report receipts: PDF export of every page"_s,
+        {{Goal::Measure::Described, 0.0,
+          u"the window answers within 100 ms during the export (figure below)"_s}},
+        smokeRun() ? 1 : 3};
+    const int repetitions = repetitionsOf(scenario);
+    auto model = std::make_shared<reports::PageModel>();
+    addScenario(
+        scenario, engine, size,
+        [model] {
+            if (model->pages.empty())
+                *model = wholeReport(largestReport());
+        },
+        [model, folder, stalls, repetitions, engine, size] {
+            const QString path = folder->filePath(u"racuni.pdf"_s);
+            // As the preview exports: off the window's thread, the window's loop running.
+            stalls->push_back(longestStall([&] {
+                reports::PdfExport pdf(path, *model);
+                QEventLoop wait;
+                QObject::connect(&pdf, &BackgroundWork::finished, &wait, &QEventLoop::quit);
+                pdf.start();
+                wait.exec();
+                pdf.conclude();
+            }));
+            QFile::remove(path);
+            if (static_cast<int>(stalls->size()) < repetitions)
+                return;
+            const double longest = *std::max_element(stalls->cbegin(), stalls->cend());
+            addFigure(u"longest the window went without answering during the PDF export of " +
+                          QString::number(model->pageCount()) + u" pages (ms), of " +
+                          QString::number(repetitions) + u" exports",
+                      engine, size, QString::number(longest, 'f', 0), u"≤ 100 ms"_s,
+                      longest <= 100.0);
+            *model = {};
+        });
 }
 
 // Paints page after page of the longest report; the resident memory after the first
@@ -116,20 +237,17 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
     auto model = std::make_shared<reports::PageModel>();
     auto painted = std::make_shared<int>(0);
     auto residentAfterWarmUp = std::make_shared<double>(0.0);
-    const Scenario scenario{u"report receipts: paint one preview page"_s,
-                            {},
-                            u"memory does not grow per page (figure below)"_s,
-                            200};
+    const Scenario scenario{
+        u"report receipts: paint one preview page"_s,
+        {{Goal::Measure::Described, 0.0, u"memory does not grow per page (figure below)"_s}},
+        200};
     const int repetitions = repetitionsOf(scenario);
     const int warmUp = std::min(10, repetitions - 1);
     addScenario(
         scenario, engine, size,
         [model] {
             if (model->pages.empty())
-                *model = *reports::layOutReport(
-                    prepareConnection(), reports::catalogueEntry(reportCases().at(3).layout),
-                    yearStart(), QDate::currentDate(), dateText,
-                    [](const reports::ReportLayout &, double) { return true; });
+                *model = wholeReport(largestReport());
         },
         [model, painted, residentAfterWarmUp, repetitions, warmUp, engine, size] {
             QImage page(816, 1056, QImage::Format_RGB32);
@@ -145,7 +263,7 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
                 addFigure(u"resident memory growth over " + QString::number(repetitions - warmUp) +
                               u" painted pages of " + QString::number(model->pageCount()) +
                               u" (MB)",
-                          engine, size, QString::number(growth, 'f', 1), u"≈ 0"_s);
+                          engine, size, QString::number(growth, 'f', 1), u"≈ 0"_s, growth < 1.0);
                 *model = {};
             }
         });
@@ -157,6 +275,7 @@ void registerReportScenarios(BenchEngine engine)
 {
     for (const ReportCase &report : reportCases())
         registerReport(engine, referenceSize(), report);
+    registerPdfExport(engine, referenceSize());
     registerPagePainting(engine, referenceSize());
 }
 
