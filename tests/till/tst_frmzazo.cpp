@@ -1,5 +1,6 @@
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/printoutfile.h"
 #include "data/receiptprinter.h"
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -29,6 +31,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -92,6 +95,33 @@ QString backupFolder()
 {
     return testdb::tempPath(u"kopije"_s);
 }
+
+// Keeps the backup thread busy until let go, so that the backup a closing starts waits in
+// its queue while the test goes on at the till.
+class HeldBackups
+{
+public:
+    HeldBackups()
+    {
+        for (int i = 0; i < m_threads; ++i)
+            zazo::backupThreads().start([this] { m_gate.acquire(); });
+    }
+    ~HeldBackups() { letGo(); }
+
+    // The backups run to their end and their outcome reaches the window.
+    void letGo()
+    {
+        m_gate.release(m_threads - m_released);
+        m_released = m_threads;
+        zazo::backupThreads().waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    const int m_threads = zazo::backupThreads().maxThreadCount();
+    int m_released = 0;
+    QSemaphore m_gate;
+};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -266,6 +296,8 @@ void TestFrmZazo::init()
 
 void TestFrmZazo::cleanup()
 {
+    // A backup still copying the database must not see the next test's fresh file.
+    zazo::backupThreads().waitForDone();
     m_mdi.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_catcher.reset();
@@ -1175,6 +1207,7 @@ void TestFrmZazo::closeDocument()
     enterLine(u"200"_s, u"1"_s); // entered, not printed: closed with the rest
     m_catcher->messages.clear();
     const QTime before = QTime::currentTime().addSecs(-1);
+    HeldBackups backups;
     closeWith(word);
 
     const auto open = [] {
@@ -1230,7 +1263,10 @@ void TestFrmZazo::closeDocument()
     QCOMPARE(storedLines(6, 1), QStringList{u"100 1 1,15 #1"_s});
     QCOMPARE(labelText(u"Label11"_s), u"1,15"_s);
 
-    // The database is copied beside the closing on SQLite; PostgreSQL keeps its own backups.
+    // The line went in while the backup still waited to run; once it has run, the
+    // database is copied beside the closing on SQLite. PostgreSQL keeps its own backups.
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList());
+    backups.letGo();
     const QStringList copies = QDir(backupFolder()).entryList(QDir::Files);
     if (testdb::engine() == zazo::Engine::Sqlite) {
         QCOMPARE(copies.size(), 1);
@@ -1301,15 +1337,21 @@ void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
     enterLine(u"100"_s, u"1"_s);
     printWith(u"OptGotovina"_s);
     m_catcher->messages.clear();
+    HeldBackups backups;
     closeWith(u"z"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    enterLine(u"100"_s, u"1"_s);
+    QCOMPARE(storedLines(2, 1), QStringList{u"100 1 1,15 #1"_s});
+    QCOMPARE(m_catcher->messages.size(), 1);
+
+    // The failure is reported when the backup fails; the closing and the new line stay.
+    backups.letGo();
     QCOMPARE(m_catcher->messages.size(), 2);
     QVERIFY2(m_catcher->messages[1].startsWith(
                  u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: "_s),
              qPrintable(m_catcher->messages[1]));
-    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
+    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke WHERE BrDok = 1"_s).toString(), u"1"_s);
     QVERIFY(QFile::exists(closingFile()));
-    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
-    enterLine(u"100"_s, u"1"_s);
     QCOMPARE(storedLines(2, 1), QStringList{u"100 1 1,15 #1"_s});
 }
 
