@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVariant>
-#include <QtMath>
 
 #include <utility>
 
@@ -270,8 +269,8 @@ void DesignSurface::relayout()
     m_relayingOut = true;
     const QSize extent = extentPixelsAtScaleOne();
     if (m_fit == Fit::Window && !extent.isEmpty()) {
-        const QSize smallest(qCeil(extent.width() * minimumScale),
-                             qCeil(extent.height() * minimumScale));
+        const QSize smallest(qRound(extent.width() * minimumScale),
+                             qRound(extent.height() * minimumScale));
         if (m_window->minimumSize() != smallest)
             m_window->setMinimumSize(smallest);
         const QSize area = m_window->size();
