@@ -153,6 +153,9 @@ int TillWindow::send(const QStringList &commands)
         m_sent << command;
         m_process.write((command + u'\n').toUtf8());
     }
+    // Into the pipe now: the caller may not wait on the till for a while.
+    while (m_process.bytesToWrite() > 0 && m_process.waitForBytesWritten(stallMilliseconds)) {
+    }
     return int(m_sent.size());
 }
 
@@ -174,6 +177,8 @@ bool TillWindow::run(const QStringList &commands)
 
 int TillWindow::finished()
 {
+    // Takes in what the pipe holds, without waiting for more.
+    m_process.waitForReadyRead(0);
     readReports();
     return m_finished;
 }
@@ -243,6 +248,25 @@ void TillWindow::take(const QString &line)
 void TillWindow::discardShownReceipt()
 {
     m_acknowledged.shown[m_receiptAtCommand].clear();
+}
+
+QStringList TillWindow::randomSale(QRandomGenerator &random, const QString &operatorCode,
+                                   const QStringList &articleCodes)
+{
+    static const QStringList quantities{u"1"_s, u"2"_s, u"3"_s, u"1,5"_s, u"0"_s, u"-1"_s};
+    const auto any = [&random](const QStringList &texts) {
+        return texts.at(random.bounded(int(texts.size())));
+    };
+    QStringList commands = signIn(operatorCode);
+    for (int line = random.bounded(1, 4); line > 0; --line) {
+        const QString code = any(articleCodes);
+        commands += enterLine(code, any(quantities));
+        if (random.bounded(4) == 0)
+            commands += enterLine(code, any(quantities));
+        if (random.bounded(4) == 0)
+            commands << u"click Command11"_s;
+    }
+    return commands;
 }
 
 QStringList TillWindow::signIn(const QString &operatorCode)

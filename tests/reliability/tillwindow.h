@@ -3,6 +3,7 @@
 #include "storedlines.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,10 @@ public:
     QString name() const { return m_name; }
 
     // The cashier's steps as commands.
+    // A receipt's worth of random work: sign in, one to three lines typed, some corrected
+    // with a new quantity, some touched on the board (the article on slot 1); not printed.
+    static QStringList randomSale(QRandomGenerator &random, const QString &operatorCode,
+                                  const QStringList &articleCodes);
     static QStringList signIn(const QString &operatorCode);
     static QStringList enterLine(const QString &code, const QString &quantity);
     static QStringList print();

@@ -15,10 +15,8 @@ using reliability::TillWindow;
 namespace {
 
 const QStringList codes{u"001"_s, u"A1"_s, u"A2"_s, u"A3"_s};
-const QStringList quantities{u"1"_s, u"2"_s, u"3"_s, u"1,5"_s, u"0"_s, u"-1"_s};
-
 #ifdef ZAZO_SANITIZED_BUILD
-// Each start of the program costs about a second under the sanitizers.
+// A start of the program costs several times as much under the sanitizers.
 constexpr int defaultKills = 20;
 #else
 constexpr int defaultKills = 200;
@@ -31,14 +29,7 @@ QStringList cashiersWork(QRandomGenerator &random)
 {
     QStringList commands;
     for (int receipt = 0; receipt < 3; ++receipt) {
-        commands += TillWindow::signIn(u"7"_s);
-        for (int line = random.bounded(1, 4); line > 0; --line) {
-            const QString code = codes.at(random.bounded(int(codes.size())));
-            commands +=
-                TillWindow::enterLine(code, quantities.at(random.bounded(int(quantities.size()))));
-            if (random.bounded(4) == 0)
-                commands << u"click Command11"_s;
-        }
+        commands += TillWindow::randomSale(random, u"7"_s, codes);
         const int end = random.bounded(100);
         if (end < 50)
             commands += TillWindow::print();
