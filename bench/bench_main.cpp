@@ -5,6 +5,7 @@
 #include "data/settings.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -34,6 +35,11 @@ int main(int argc, char **argv)
     QApplication app(restCount, rest.data());
     QTemporaryDir settingsFolder;
     zazo::AppSettings::initialise(settingsFolder.filePath(QStringLiteral("bench.ini")));
+    // The printouts of the till scenarios go with the settings, not into the working folder.
+    for (const char *file : {"receipt", "closing"})
+        zazo::AppSettings::store().setValue(
+            u"files/" + QString::fromLatin1(file),
+            settingsFolder.filePath(u"printout-" + QString::fromLatin1(file) + u".txt"));
 
     if (!probe.isEmpty()) {
         const BenchEngine engine = probe.at(0) == engineName(BenchEngine::Postgres)

@@ -3,10 +3,12 @@
 #include "app/frmmdi.h"
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "data/transactionguard.h"
 #include "floors.h"
-#include "till/closingreport.h"
 #include "till/frmzazo.h"
+#include "till/receiptstore.h"
 #include "till/receipttext.h"
+#include "till/tillsession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -211,8 +213,7 @@ void ensureClosingDocument()
         db, u"SELECT COUNT(*) AS n FROM Stavke WHERE BrDok = ?"_s, {closingDocument});
     if (count.value(u"n"_s).toInt() == closingLines)
         return;
-    QSqlDatabase writable = db;
-    writable.transaction();
+    TransactionGuard writing(db);
     execute(db, u"DELETE FROM Stavke WHERE BrDok = ?"_s, {closingDocument});
     QSqlQuery insert(db);
     insert.prepare(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, Vrijeme, SifArt, "
@@ -229,44 +230,13 @@ void ensureClosingDocument()
         if (!insert.exec())
             qFatal("cannot write the closing document");
     }
-    writable.commit();
-}
-
-// The stored lines of a document or one receipt joined to their articles, in receipt and
-// line order, as the printouts read them.
-QList<printout::SaleLine> readSaleLines(int document, int receipt)
-{
-    QString sql = u"SELECT s.SifArt, a.NazArt, a.JedMjere, s.Kolicina, s.CijenaJed, "
-                  u"a.StopaPDV AS KatStopa, s.StopaPDV FROM Stavke s LEFT JOIN Artikal a ON "
-                  u"s.SifArt = a.SifArt WHERE s.BrDok = ?"_s;
-    QVariantList params{document};
-    if (receipt > 0) {
-        sql += u" AND s.BrBlok = ?"_s;
-        params << receipt;
-    }
-    sql += u" ORDER BY s.BrBlok, s.BrStavka"_s;
-    QList<printout::SaleLine> items;
-    for (RecordSet set = RecordSet::open(prepareConnection(), sql, params); !set.eof();
-         set.moveNext()) {
-        printout::SaleLine item;
-        item.code = set.value(u"SifArt"_s).toString();
-        item.name = set.value(u"NazArt"_s).toString();
-        item.unit = set.value(u"JedMjere"_s).toString();
-        item.quantity = set.value(u"Kolicina"_s).toDouble();
-        item.unitPrice = set.value(u"CijenaJed"_s).toDouble();
-        const QVariant rate = set.value(u"KatStopa"_s);
-        if (!rate.isNull())
-            item.catalogueRate = rate.toDouble();
-        item.storedRate = set.value(u"StopaPDV"_s).toDouble();
-        items << item;
-    }
-    return items;
+    writing.commit();
 }
 
 void registerClosing(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: closing a document of 5 000 lines (read, report text, mark closed)"_s,
+        {u"till: closing a document of 5 000 lines (mark closed, read, report file)"_s,
          {},
          u"≤ 1 s"_s,
          10},
@@ -277,15 +247,12 @@ void registerClosing(BenchEngine engine, ShopSize size)
                     {closingDocument});
         },
         [] {
-            ClosingReport report;
-            report.documentNumber = closingDocument;
-            report.items = readSaleLines(closingDocument, 0);
-            report.lastReceiptNumber = closingLines / receiptLines;
-            report.date = QDate::currentDate();
-            report.timeOfDay = QTime::currentTime();
-            benchmark::DoNotOptimize(report.text());
-            execute(prepareConnection(), u"UPDATE Stavke SET Odobren = '1' WHERE BrDok = ?"_s,
-                    {closingDocument});
+            // The till's own closing, standing on the document as a till opened on it would.
+            till::Session session(prepareConnection());
+            session.moveTo({closingDocument, closingLines / receiptLines + 1, 1});
+            const till::Session::Closing closed = session.closeDocument();
+            if (!closed.document || closed.reportFailure)
+                qFatal("the closing failed");
         });
 }
 
@@ -301,7 +268,9 @@ void registerReceiptPrinting(BenchEngine engine, ShopSize size)
             receipt.date = QDate::currentDate();
             receipt.timeOfDay = QTime::currentTime();
             receipt.paidText = u"100"_s;
-            receipt.items = readSaleLines(closingDocument, 1);
+            receipt.items =
+                till::receiptLines(prepareConnection(), QString::number(closingDocument), u"1"_s)
+                    .items;
             benchmark::DoNotOptimize(receipt.text());
         });
 }

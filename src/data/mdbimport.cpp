@@ -3,6 +3,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/regional.h"
+#include "data/transactionguard.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -555,20 +556,11 @@ private:
 
 ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, bool replace)
 {
-    QSqlDatabase connection = db;
-    const Engine engine = dialect::engineOf(connection);
-    const LargeSqliteCache cache(connection);
-    if (!connection.transaction())
-        throw dialect::failureFrom(connection.lastError(), engine);
-    try {
-        ImportResult result = importInTransaction(source, connection, replace);
-        if (!connection.commit())
-            throw dialect::failureFrom(connection.lastError(), engine);
-        return result;
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    const LargeSqliteCache cache(db);
+    TransactionGuard transaction(db);
+    ImportResult result = importInTransaction(source, db, replace);
+    transaction.commit();
+    return result;
 }
 
 } // namespace zazo

@@ -182,6 +182,8 @@ private Q_SLOTS:
 
     void cancelDiscardsReceiptAndKeepsNumber();
     void leavingTheTillDiscardsReceipt();
+    void leavingAfterAFailedPrintoutAsks_data();
+    void leavingAfterAFailedPrintoutAsks();
     void lineThatCannotBeStoredIsReported();
     void lineStaysWhenPrometCannotMove();
     void prometMatchesStoredLinesAfterASession();
@@ -219,6 +221,7 @@ private:
     void typeQuantity(const QString &quantity);
     void enterLine(const QString &code, const QString &quantity);
     void printWith(const QString &option);
+    void printPaidReceiptUnwritably(const QString &option);
     void closeWith(const QString &word);
 
     std::unique_ptr<FrmMDI> m_mdi;
@@ -768,12 +771,58 @@ void TestFrmZazo::leavingTheTillDiscardsReceipt()
     QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
 }
 
+void TestFrmZazo::leavingAfterAFailedPrintoutAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<double>("sold");
+
+    QTest::newRow("Da: the lines go") << u"Da"_s << QStringList() << 0.0;
+    QTest::newRow("Ne: the lines stay") << u"Ne"_s << QStringList{u"100 2 2,3 #1"_s} << 2.0;
+}
+
+// The customer may have paid a receipt whose printout failed: the cashier is asked before
+// leaving the till discards it.
+void TestFrmZazo::leavingAfterAFailedPrintoutAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, kept);
+    QFETCH(double, sold);
+
+    printPaidReceiptUnwritably(u"OptGotovina"_s);
+    QCOMPARE(m_catcher->messages.size(), 1);
+
+    m_catcher.reset();
+    QString asked;
+    QTimer::singleShot(0, this, [&asked, answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->windowTitle() + u" | " + box->text();
+        QStringList buttons;
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            buttons << button->text();
+            if (button->text() == answer)
+                chosen = button;
+        }
+        QCOMPARE(buttons.size(), 2);
+        QVERIFY(chosen);
+        QTest::mouseClick(chosen, Qt::LeftButton);
+    });
+    m_mdi->findChild<QAction *>(u"mnuArtikli"_s)->trigger();
+    QVERIFY(!m_mdi->childWindow(u"frmZazo"_s));
+    QCOMPARE(asked, u"TERVAL | Racun je naplacen, ali nije odstampan. Ako napustite kasu, "
+                    u"njegove stavke ce biti obrisane. Obrisati stavke racuna?"_s);
+    QCOMPARE(storedLines(), kept);
+    QCOMPARE(promet(u"100"_s), sold);
+}
+
 void TestFrmZazo::lineThatCannotBeStoredIsReported()
 {
     QVERIFY(openTill());
     enterLine(u"100"_s, u"1"_s);
     // A line number beyond two bytes cannot be stored, as a new row either.
-    edit(u"txtBrstavka"_s)->setText(u"32768"_s);
+    m_till->session().moveTo({1, 1, 32768});
     enterLine(u"200"_s, u"2"_s);
     QCOMPARE(m_catcher->messages, QStringList{u"Unexpected Error | Error: 6\r\nOverflow"_s});
     QCOMPARE(storedLines(), QStringList{u"100 1 1,15 #1"_s});
@@ -809,8 +858,7 @@ void TestFrmZazo::prometMatchesStoredLinesAfterASession()
     enterLine(u"200"_s, u"-1"_s);
     QTest::mouseClick(control<QPushButton>(u"Command59"_s), Qt::LeftButton);
     // A receipt left as stored (printing comes later), then one that is cancelled.
-    edit(u"txtBrblok"_s)->setText(u"2"_s);
-    edit(u"txtBrstavka"_s)->setText(u"1"_s);
+    m_till->session().moveTo({1, 2, 1});
     enterLine(u"100"_s, u"7"_s);
     enterLine(u"300"_s, u"1"_s);
     QTest::mouseClick(control<QPushButton>(u"Commandodust"_s), Qt::LeftButton);
@@ -832,6 +880,23 @@ void TestFrmZazo::printWith(const QString &option)
 {
     QTest::mouseClick(control<QRadioButton>(option), Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(u"CmdStampa"_s), Qt::LeftButton);
+}
+
+// A receipt of one line, paid 5, printed to a receipt file that cannot be written: a
+// "folder" that is a plain file cannot hold it.
+void TestFrmZazo::printPaidReceiptUnwritably(const QString &option)
+{
+    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    setSetting(u"files/receipt"_s, QString(notAFolder + u"/racun.txt"));
+
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"2"_s);
+    edit(u"txtUplata"_s)->setText(u"5"_s);
+    printWith(option);
 }
 
 void TestFrmZazo::printReceipt_data()
@@ -959,18 +1024,7 @@ void TestFrmZazo::printWithoutLines()
 
 void TestFrmZazo::unwritableReceiptFileKeepsTheReceipt()
 {
-    // A "folder" that is a plain file cannot hold the receipt file.
-    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    setSetting(u"files/receipt"_s, QString(notAFolder + u"/racun.txt"));
-
-    QVERIFY(openTill());
-    signInAs(u"7"_s);
-    enterLine(u"100"_s, u"2"_s);
-    edit(u"txtUplata"_s)->setText(u"5"_s);
-    printWith(u"OptKartica"_s);
+    printPaidReceiptUnwritably(u"OptKartica"_s);
     QCOMPARE(m_catcher->messages.size(), 1);
     QVERIFY2(m_catcher->messages[0].startsWith(u"Unexpected Error | Error: 76\r\n"_s),
              qPrintable(m_catcher->messages[0]));
@@ -997,7 +1051,7 @@ void TestFrmZazo::unwritableReceiptFileKeepsTheReceipt()
 void TestFrmZazo::receiptWithoutAFollowingNumberIsNotPrinted()
 {
     QVERIFY(openTill());
-    edit(u"txtBrblok"_s)->setText(u"32767"_s);
+    m_till->session().moveTo({1, 32767, 1});
     enterLine(u"100"_s, u"1"_s);
     printWith(u"OptGotovina"_s);
     QCOMPARE(m_catcher->messages, QStringList{u"Unexpected Error | Error: 6\r\nOverflow"_s});
