@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -1018,15 +1019,17 @@ void FrmZazo::moveToNextDocument()
     m_txtOperater->clear();
 }
 
-// A backup that fails never undoes the closing nor stops the next sale.
+// The copy is made in the background while the till takes the next sale; a backup that
+// fails is reported when it fails, to the till or, once it is left, the screen, and never
+// undoes the closing.
 void FrmZazo::backUpClosedDocument(int document)
 {
-    try {
-        m_session.backUpClosedDocument(document);
-    } catch (const Failure &failure) {
-        showMessage(this, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
-                              failure.description());
-    }
+    m_session.backUpClosedDocument(
+        document, qApp, [till = QPointer<FrmZazo>(this)](const std::optional<Failure> &failure) {
+            if (failure)
+                showMessage(till, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
+                                      failure->description());
+        });
 }
 
 } // namespace zazo
