@@ -425,13 +425,10 @@ void TestFrmZazo::startUpState()
     QWidget *board = control(u"Frame40"_s);
     QCOMPARE(control(u"Command11"_s)->parentWidget(), board);
     QCOMPARE(control(u"Command54"_s)->parentWidget(), board);
-    QCOMPARE(board->pos(),
-             QPoint(zazo::twipsToPixelsX(60, board), zazo::twipsToPixelsY(4350, board)));
+    QCOMPARE(board->geometry(), zazo::twipsToPixels(board, QRect(60, 4350, 20490, 6000)));
 
     auto *grid = control<QTableWidget>(u"MSFlexGrid1"_s);
-    QCOMPARE(grid->geometry(),
-             QRect(zazo::twipsToPixelsX(30, grid), zazo::twipsToPixelsY(1170, grid),
-                   zazo::twipsToPixelsX(6400, grid), zazo::twipsToPixelsY(2685, grid)));
+    QCOMPARE(grid->geometry(), zazo::twipsToPixels(grid, QRect(30, 1170, 6400, 2685)));
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(gridRow(0), (QStringList{u"Šifra art."_s, u"Naziv art."_s, u"Kol."_s, u"Cij+PDV"_s,
                                       u"Vrijednost"_s}));
