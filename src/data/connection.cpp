@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace zazo {
 
@@ -79,6 +80,34 @@ void Connection::close(const QString &name)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+ThreadConnection::ThreadConnection(const QSqlDatabase &db)
+    : m_name(u"zazo-thread-" +
+             QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16))
+{
+    ConnectionSettings settings;
+    settings.driver = db.driverName();
+    settings.name = db.databaseName();
+    settings.host = db.hostName();
+    settings.port = db.port() > 0 ? db.port() : 0;
+    settings.user = db.userName();
+    try {
+        Connection::open(settings, m_name);
+    } catch (...) {
+        Connection::close(m_name);
+        throw;
+    }
+}
+
+ThreadConnection::~ThreadConnection()
+{
+    Connection::close(m_name);
+}
+
+QSqlDatabase ThreadConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
 }
 
 QSqlDatabase prepareConnection()

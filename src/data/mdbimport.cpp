@@ -2,6 +2,7 @@
 
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/mdbreaderprocess.h"
 #include "data/regional.h"
 
 #include <QDate>
@@ -354,12 +355,18 @@ public:
     const QStringList &skipped() const { return m_skipped; }
 
     // Calls check with each converted row before it is written.
-    template <typename Check> qint64 run(Check check)
+    template <typename Check> qint64 run(const ImportProgress &progress, Check check)
     {
+        // Often enough for a progress bar, rarely enough to cost nothing.
+        constexpr qint64 progressEvery = 1000;
         qint64 row = 0;
         QVariantList values;
+        if (progress)
+            progress(m_table.name, 0);
         m_source.readRows(m_sourceName, [&](const QVariantList &sourceRow) {
             ++row;
+            if (progress && row % progressEvery == 0)
+                progress(m_table.name, row);
             values.clear();
             for (size_t i = 0; i < m_sourceIndex.size(); ++i) {
                 const TargetColumn &column = m_table.columns[i];
@@ -376,6 +383,8 @@ public:
             m_writer.add(row, values);
         });
         m_writer.finish();
+        if (progress)
+            progress(m_table.name, row);
         return row;
     }
 
@@ -388,7 +397,8 @@ private:
     QStringList m_skipped;
 };
 
-ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db, bool replace)
+ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db, bool replace,
+                                 const ImportProgress &progress)
 {
     const ImportTotals before = readTotals(db);
     if (holdsTillData(before)) {
@@ -413,12 +423,12 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
     result.skippedColumns << sellers.skipped() << articles.skipped() << lines.skipped();
     ImportTotals &totals = result.source;
 
-    totals.sellers = sellers.run([](qint64, const QVariantList &) {});
+    totals.sellers = sellers.run(progress, [](qint64, const QVariantList &) {});
 
     // Duplicates are found here so that the message can name the row; the database's
     // unique indexes would only name the batch.
     QHash<QString, qint64> codes;
-    totals.articles = articles.run([&](qint64 row, const QVariantList &values) {
+    totals.articles = articles.run(progress, [&](qint64 row, const QVariantList &values) {
         const QString code = values[0].toString().toLower();
         const auto it = codes.constFind(code);
         if (it == codes.constEnd())
@@ -432,7 +442,7 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
     QHash<quint64, qint64> keys;
     double magnitudeKolicina = 0.0;
     double magnitudeIznos = 0.0;
-    totals.lines = lines.run([&](qint64 row, const QVariantList &values) {
+    totals.lines = lines.run(progress, [&](qint64 row, const QVariantList &values) {
         const int brDok = values[0].toInt();
         const int brBlok = values[1].toInt();
         const auto part = [](int number) {
@@ -553,7 +563,8 @@ private:
 
 } // namespace
 
-ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, bool replace)
+ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, bool replace,
+                               const ImportProgress &progress)
 {
     QSqlDatabase connection = db;
     const Engine engine = dialect::engineOf(connection);
@@ -561,7 +572,7 @@ ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, 
     if (!connection.transaction())
         throw dialect::failureFrom(connection.lastError(), engine);
     try {
-        ImportResult result = importInTransaction(source, connection, replace);
+        ImportResult result = importInTransaction(source, connection, replace, progress);
         if (!connection.commit())
             throw dialect::failureFrom(connection.lastError(), engine);
         return result;
@@ -569,6 +580,18 @@ ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, 
         connection.rollback();
         throw;
     }
+}
+
+ImportResult importAccessFile(const QString &file, const QSqlDatabase &db, bool replace,
+                              const ImportProgress &progress, const std::atomic_bool *cancel)
+{
+    const MdbReaderProcess reader(file, MdbReaderLimits(), cancel);
+    return importOldDatabase(reader, db, replace, [&](const QString &table, qint64 rows) {
+        if (cancel && cancel->load())
+            throw Cancelled();
+        if (progress)
+            progress(table, rows);
+    });
 }
 
 } // namespace zazo
