@@ -23,7 +23,10 @@ private:
         ConnectionSettings settings;
         settings.driver = u"QSQLITE"_s;
         settings.name = file;
-        Connection::open(settings, u"check"_s);
+        if (fill)
+            Connection::create(settings, u"check"_s);
+        else
+            Connection::open(settings, u"check"_s);
         const QSqlDatabase db = QSqlDatabase::database(u"check"_s);
         if (fill)
             fillDemoShop(db);

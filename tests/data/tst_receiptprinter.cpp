@@ -4,6 +4,7 @@
 #include "data/failure.h"
 #include "data/printoutfile.h"
 #include "data/settings.h"
+#include "networkprinter.h"
 #include "till/receipttext.h"
 
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,54 +41,6 @@ void useSettings(QTemporaryDir &dir, const QVariantMap &values)
     }
     AppSettings::initialise(path);
 }
-
-// The status request a network printer answers once it has read the printout.
-const QByteArray statusRequest("\x10\x04\x01", 3);
-
-// A network printer on the loopback, in a thread of its own: it takes one connection,
-// reads everything sent on it and answers each status request as a ready printer does.
-class NetworkPrinter : public QThread
-{
-public:
-    NetworkPrinter()
-    {
-        if (!m_server.listen(QHostAddress::LocalHost))
-            qFatal("no port for the printer");
-        m_server.moveToThread(this);
-        start();
-    }
-    ~NetworkPrinter() override { wait(); }
-
-    QString port() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_server.serverPort()); }
-    QByteArray received()
-    {
-        wait();
-        return m_received;
-    }
-
-protected:
-    void run() override
-    {
-        if (!m_server.waitForNewConnection(10000))
-            return;
-        QTcpSocket *socket = m_server.nextPendingConnection();
-        while (socket->state() == QAbstractSocket::ConnectedState &&
-               socket->waitForReadyRead(10000)) {
-            m_received.append(socket->readAll());
-            if (m_received.endsWith(statusRequest)) {
-                socket->write("\x16", 1); // online, no error
-                socket->waitForBytesWritten(10000);
-            }
-        }
-        m_received.append(socket->readAll());
-        delete socket;
-        m_server.close();
-    }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_received;
-};
 
 } // namespace
 
@@ -300,8 +252,8 @@ private Q_SLOTS:
                           {QStringLiteral("printer/drawer"), true}});
         printOnReceiptPrinter(letters, CashDrawer::Open);
         QByteArray got = printer.received();
-        QVERIFY(got.endsWith(statusRequest));
-        got.chop(statusRequest.size());
+        QVERIFY(got.endsWith(NetworkPrinter::statusRequest));
+        got.chop(NetworkPrinter::statusRequest.size());
         QCOMPARE(got, receiptPrinterBytes(letters, ReceiptPrinterSettings::fromSettings(),
                                           CashDrawer::Open));
         QVERIFY(got.endsWith(QByteArray("\x1bp\x00\x19\xfa", 5)));

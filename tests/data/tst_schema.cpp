@@ -25,9 +25,54 @@ private Q_SLOTS:
             QCOMPARE(Schema::version(db), Schema::currentVersion);
         }
         // Opening the same database again finds the tables and creates nothing.
-        QVERIFY(!Connection::open(testdb::settings()));
+        QVERIFY(!Connection::create(testdb::settings()));
         QSqlDatabase db = prepareConnection();
         QCOMPARE(Schema::version(db), Schema::currentVersion);
+    }
+
+    // A database whose version is gone belongs to someone else and is refused untouched;
+    // one without any table is where a new shop may be made on the server, while an
+    // SQLite file is made new only where there is none.
+    void refusesWhatIsNotOurs()
+    {
+        const auto dropTables = [](const QStringList &tables) {
+            {
+                QSqlDatabase raw = Connection::add(testdb::settings(), QStringLiteral("raw"));
+                QVERIFY(raw.open());
+                QSqlQuery q(raw);
+                for (const QString &table : tables)
+                    QVERIFY(q.exec(u"DROP TABLE " + table));
+                raw.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        };
+        const auto refusal = [](bool create) -> qint32 {
+            try {
+                if (create)
+                    Connection::create(testdb::settings());
+                else
+                    Connection::open(testdb::settings());
+            } catch (const Failure &failure) {
+                return failure.code();
+            }
+            return 0;
+        };
+        Connection::close();
+        dropTables({QStringLiteral("zazo_schema")});
+        QCOMPARE(refusal(false), FailureCode::UnrecognizedDatabase);
+        QCOMPARE(refusal(true), FailureCode::UnrecognizedDatabase);
+        QVERIFY(!QSqlDatabase::contains(Connection::mainName));
+
+        dropTables(
+            {QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac")});
+        if (testdb::engine() == Engine::Postgres) {
+            QCOMPARE(refusal(false), FailureCode::FileNotFound);
+            QVERIFY(Connection::create(testdb::settings()));
+            QSqlDatabase db = prepareConnection();
+            QCOMPARE(Schema::version(db), Schema::currentVersion);
+        } else {
+            QCOMPARE(refusal(true), FailureCode::UnrecognizedDatabase);
+        }
     }
 
     void typesKeepTheirValues()

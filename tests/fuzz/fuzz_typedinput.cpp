@@ -28,7 +28,7 @@ QSqlDatabase &shop()
         ConnectionSettings settings;
         settings.driver = QStringLiteral("QSQLITE");
         settings.name = QStringLiteral(":memory:");
-        Connection::open(settings, QStringLiteral("fuzz"));
+        Connection::create(settings, QStringLiteral("fuzz"));
         QSqlDatabase opened = QSqlDatabase::database(QStringLiteral("fuzz"));
         fillDemoShop(opened);
         return opened;
