@@ -35,9 +35,11 @@ for target in "${targets[@]}"; do
     options+=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -rss_limit_mb=512)
   fi
   echo "== $target, $seconds s" >&2
+  started=$SECONDS
   (cd "$root" && "build-fuzz/tests/fuzz/$target" "${options[@]}" "$corpus") >"$log" 2>&1 || true
+  elapsed=$((SECONDS - started))
   runs=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | tail -n 1 | grep -Eo '[0-9]+$' || true)
   [ -n "$runs" ] || runs=$(grep -Eo '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
   found=$(find "$findings" -type f | wc -l)
-  echo "$target: ${runs:-?} executions in $seconds s, $found finding(s) in $findings (log $log)"
+  echo "$target: ${runs:-?} executions in $elapsed s, $found finding(s) in $findings (log $log)"
 done
