@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
@@ -111,5 +112,7 @@ int main(int argc, char *argv[])
 
     zazo::FrmMDI mainWindow;
     mainWindow.showMaximized();
+    if (*created && !line.demo)
+        QTimer::singleShot(0, &mainWindow, &zazo::FrmMDI::setUpNewShop);
     return QApplication::exec();
 }

@@ -2,6 +2,9 @@
 
 #include "app/childwindow.h"
 #include "app/frmabout.h"
+#include "app/frmnovaprodavnica.h"
+#include "app/frmprodavac.h"
+#include "app/frmuputstvo.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "app/windowregistry.h"
@@ -12,10 +15,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,7 +26,6 @@
 #include <QProgressDialog>
 #include <QShortcut>
 #include <QThread>
-#include <QUrl>
 
 #include <atomic>
 #include <memory>
@@ -68,6 +68,9 @@ FrmMDI::FrmMDI(QWidget *parent)
 
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     m_mdiArea->setBackground(palette().color(QPalette::ToolTipBase));
+    // A window whose design does not fit the screen at a readable size scrolls.
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
 
     buildMenu();
@@ -105,6 +108,8 @@ void FrmMDI::buildMenu()
     connect(addItem(mnuUnos, QStringLiteral("&Azuriranje Baze"), "mnuAzuriranje",
                     QKeySequence(Qt::CTRL | Qt::Key_B)),
             &QAction::triggered, this, &FrmMDI::mnuAzuriranje_Click);
+    connect(addItem(mnuUnos, QStringLiteral("Podaci o &prodavcu..."), "mnuProdavac"),
+            &QAction::triggered, this, &FrmMDI::mnuProdavac_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Uvoz stare baze..."), "mnuUvoz"), &QAction::triggered,
             this, &FrmMDI::mnuUvoz_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Zatvori Program"), "mnuNapusti",
@@ -125,6 +130,8 @@ void FrmMDI::buildMenu()
             &QAction::triggered, this, &FrmMDI::mnuPregled_Click);
 
     QMenu *mnuPomoc = addMenu(bar, QStringLiteral("Pomoc"), "mnuPomoc");
+    connect(addItem(mnuPomoc, QStringLiteral("&Uputstvo (F1)"), "mnuUputstvo"), &QAction::triggered,
+            this, &FrmMDI::showHelp);
     connect(addItem(mnuPomoc, QStringLiteral("&Aplikacija Vendrel"), "mnuHelpAbout"),
             &QAction::triggered, this, &FrmMDI::mnuHelpAbout_Click);
 }
@@ -201,9 +208,14 @@ void FrmMDI::unloadChildWindows()
 
 void FrmMDI::showHelp()
 {
-    const QString path = inProgramFolder(AppSettings::helpFile());
-    if (QFileInfo(path).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The working window's section, also when the focus is on its frame or the menu; a
+    // window of its own (a report preview) answers for itself.
+    QWidget *from = QApplication::focusWidget();
+    const QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    const bool inMainWindow = !from || from->window() == this;
+    if (active && inMainWindow && !(from && active->widget()->isAncestorOf(from)))
+        from = active->widget();
+    showHelpFor(from ? from : this);
 }
 
 void FrmMDI::closeEvent(QCloseEvent *event)
@@ -308,6 +320,18 @@ void FrmMDI::mnuUvoz_Click()
         showMessage(this, QStringLiteral("Uvoz je prekinut, baza programa nije promijenjena."),
                     title);
     }
+}
+
+void FrmMDI::mnuProdavac_Click()
+{
+    FrmProdavac seller(this);
+    seller.exec();
+}
+
+void FrmMDI::setUpNewShop()
+{
+    FrmNovaProdavnica setup(this);
+    setup.exec();
 }
 
 void FrmMDI::mnuNapusti_Click()

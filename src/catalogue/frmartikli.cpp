@@ -1,6 +1,7 @@
 #include "catalogue/frmartikli.h"
 
 #include "app/messages.h"
+#include "app/shopsetup.h"
 #include "app/toolkit.h"
 #include "catalogue/articleprices.h"
 #include "catalogue/frmsifart2.h"
@@ -121,6 +122,7 @@ void FrmArtikli::buildControls()
     m_txtSifra = field(frame1, 0, QStringLiteral("Sifra artikla"), QStringLiteral("txtSifra"),
                        fieldWidth - 600);
     m_txtSifra->setMaxLength(13);
+    m_txtSifra->setToolTip(shop::codingHint());
     tooltipYellow(m_txtSifra);
     m_cmdArtikal = new QPushButton(QStringLiteral("?"), frame1);
     m_cmdArtikal->setObjectName(QStringLiteral("CmdArtikal"));
@@ -164,10 +166,8 @@ void FrmArtikli::buildControls()
     m_grid->setWordWrap(false);
     m_grid->setFocusPolicy(Qt::ClickFocus);
     placeInTwips(m_grid, gridLeft, gridTop, gridWidth, gridHeight);
-    const int widths[ArticleTableModel::ColumnCount] = {1500, 3700, 900, 700, 800,
-                                                        500,  900,  900, 900};
-    for (int column = 0; column < ArticleTableModel::ColumnCount; ++column)
-        m_grid->setColumnWidth(column, twipsToPixelsX(widths[column], m_grid));
+    static_assert(ArticleTableModel::ColumnCount == 9);
+    setColumnWidthsInTwips(m_grid, {1500, 3700, 900, 700, 800, 500, 900, 900, 900});
 
     connect(m_grid, &QTableView::doubleClicked, this, &FrmArtikli::MSFlexGrid1_DblClick);
     connect(m_cmdArtikal, &QPushButton::clicked, this, &FrmArtikli::CmdArtikal_Click);
@@ -439,7 +439,7 @@ void FrmArtikli::fillGrid()
 {
     // Once the grid lists nine articles or more, it leaves room beside it.
     if (m_articles.rowCount() >= 9)
-        m_grid->resize(twipsToPixelsX(narrowGridWidth, m_grid), m_grid->height());
+        resizeInTwips(m_grid, narrowGridWidth, gridHeight);
     m_articles.refill(m_db);
 }
 

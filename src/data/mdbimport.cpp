@@ -4,6 +4,7 @@
 #include "data/failure.h"
 #include "data/mdbreaderprocess.h"
 #include "data/regional.h"
+#include "data/transactionguard.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -308,13 +309,6 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
     return query.value(0);
 }
 
-void exec(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-}
-
 // The engines add in their own order; what is left is rounding far below a cent.
 bool sameSum(double a, double b, double magnitude)
 {
@@ -409,9 +403,9 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
                               QString::number(before.lines) + u", prodavaca: " +
                               QString::number(before.sellers) +
                               u"). Uvoz ih zamjenjuje samo kad se to izricito trazi.");
-        exec(db, QStringLiteral("DELETE FROM Stavke"));
-        exec(db, QStringLiteral("DELETE FROM Artikal"));
-        exec(db, QStringLiteral("DELETE FROM Prodavac"));
+        runStatement(db, QStringLiteral("DELETE FROM Stavke"));
+        runStatement(db, QStringLiteral("DELETE FROM Artikal"));
+        runStatement(db, QStringLiteral("DELETE FROM Prodavac"));
     }
 
     // Every table and column is checked before the first row is read.
@@ -546,7 +540,7 @@ public:
         if (dialect::engineOf(db) != Engine::Sqlite)
             return;
         m_previous = scalar(db, QStringLiteral("PRAGMA cache_size")).toString();
-        exec(db, QStringLiteral("PRAGMA cache_size = -262144")); // KiB
+        runStatement(db, QStringLiteral("PRAGMA cache_size = -262144")); // KiB
     }
     ~LargeSqliteCache()
     {
@@ -566,20 +560,11 @@ private:
 ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, bool replace,
                                const ImportProgress &progress)
 {
-    QSqlDatabase connection = db;
-    const Engine engine = dialect::engineOf(connection);
-    const LargeSqliteCache cache(connection);
-    if (!connection.transaction())
-        throw dialect::failureFrom(connection.lastError(), engine);
-    try {
-        ImportResult result = importInTransaction(source, connection, replace, progress);
-        if (!connection.commit())
-            throw dialect::failureFrom(connection.lastError(), engine);
-        return result;
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    const LargeSqliteCache cache(db);
+    TransactionGuard transaction(db);
+    ImportResult result = importInTransaction(source, db, replace, progress);
+    transaction.commit();
+    return result;
 }
 
 ImportResult importAccessFile(const QString &file, const QSqlDatabase &db, bool replace,

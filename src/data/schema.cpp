@@ -2,6 +2,7 @@
 
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/transactionguard.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -72,13 +73,6 @@ QStringList versionOneStatements(Engine engine)
     return statements;
 }
 
-void run(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-}
-
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -95,7 +89,7 @@ void updateDB(QSqlDatabase &db, int fromVersion)
     if (fromVersion < 1) {
         const QStringList statements = versionOneStatements(engine);
         for (const QString &statement : statements)
-            run(db, statement);
+            runStatement(db, statement);
     }
 }
 
@@ -113,6 +107,11 @@ int Schema::version(QSqlDatabase &db)
 
 bool Schema::ensure(QSqlDatabase &db)
 {
+    if (version(db) == currentVersion)
+        return false;
+    // Read again under the writers' lock: of two tills starting on a new database at
+    // once, the second finds the layout made by the first.
+    TransactionGuard transaction(db);
     const int found = version(db);
     if (found == currentVersion)
         return false;
@@ -120,23 +119,15 @@ bool Schema::ensure(QSqlDatabase &db)
         throw Failure(FailureCode::UnrecognizedDatabase,
                       u"Bazu je napravila novija verzija programa Zazo (verzija sheme " +
                           QString::number(found) + u"). Otvorite je tom verzijom.");
-    if (!db.transaction())
-        throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
-    try {
-        updateDB(db, found);
-        if (found == 0) {
-            run(db, QStringLiteral("CREATE TABLE zazo_schema (version INTEGER NOT NULL)"));
-            run(db, u"INSERT INTO zazo_schema (version) VALUES (" +
-                        QString::number(currentVersion) + u")");
-        } else {
-            run(db, u"UPDATE zazo_schema SET version = " + QString::number(currentVersion));
-        }
-        if (!db.commit())
-            throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
-    } catch (...) {
-        db.rollback();
-        throw;
+    updateDB(db, found);
+    if (found == 0) {
+        runStatement(db, QStringLiteral("CREATE TABLE zazo_schema (version INTEGER NOT NULL)"));
+        runStatement(db, u"INSERT INTO zazo_schema (version) VALUES (" +
+                             QString::number(currentVersion) + u")");
+    } else {
+        runStatement(db, u"UPDATE zazo_schema SET version = " + QString::number(currentVersion));
     }
+    transaction.commit();
     return found == 0;
 }
 
