@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -122,6 +123,16 @@ private:
     int m_released = 0;
     QSemaphore m_gate;
 };
+
+// A file in a "folder" that is a plain file, which therefore cannot be written.
+QString unwritablePath(const QString &fileName)
+{
+    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
+    QFile plain(notAFolder);
+    if (!plain.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(notAFolder));
+    return notAFolder + u'/' + fileName;
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -233,6 +244,7 @@ private Q_SLOTS:
     void closeDocument_data();
     void closeDocument();
     void closeDocumentWithoutLines();
+    void closingOnAFailingDatabaseIsReported();
     void unwritableClosingReportStillCloses();
     void failedBackupLeavesTheDocumentClosed();
 
@@ -922,15 +934,10 @@ void TestFrmZazo::printWith(const QString &option)
     QTest::mouseClick(control<QPushButton>(u"CmdStampa"_s), Qt::LeftButton);
 }
 
-// A receipt of one line, paid 5, printed to a receipt file that cannot be written: a
-// "folder" that is a plain file cannot hold it.
+// A receipt of one line, paid 5, printed to a receipt file that cannot be written.
 void TestFrmZazo::printPaidReceiptUnwritably(const QString &option)
 {
-    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    setSetting(u"files/receipt"_s, QString(notAFolder + u"/racun.txt"));
+    setSetting(u"files/receipt"_s, unwritablePath(u"racun.txt"_s));
 
     QVERIFY(openTill());
     signInAs(u"7"_s);
@@ -1280,13 +1287,26 @@ void TestFrmZazo::closeDocumentWithoutLines()
     QVERIFY(!QDir(backupFolder()).exists());
 }
 
+// A database that fails is reported as such, never as a document that is not there, and
+// the till stays on its document.
+void TestFrmZazo::closingOnAFailingDatabaseIsReported()
+{
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    // Sent unprepared: PostgreSQL prepares no DROP.
+    QVERIFY(QSqlQuery(zazo::prepareConnection()).exec(u"DROP TABLE Stavke"_s));
+    closeWith(u"z"_s);
+    QCOMPARE(m_catcher->messages.size(), 2);
+    QVERIFY2(m_catcher->messages.last().startsWith(u"Unexpected Error | Error: "_s),
+             qPrintable(m_catcher->messages.last()));
+    QVERIFY(!QFile::exists(closingFile()));
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 2);
+}
+
 void TestFrmZazo::unwritableClosingReportStillCloses()
 {
-    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    setSetting(u"files/closing"_s, QString(notAFolder + u"/zakljucak.txt"));
+    setSetting(u"files/closing"_s, unwritablePath(u"zakljucak.txt"_s));
 
     QVERIFY(openTill());
     enterLine(u"100"_s, u"1"_s);
@@ -1304,11 +1324,7 @@ void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
 {
     if (testdb::engine() != zazo::Engine::Sqlite)
         QSKIP("PostgreSQL is backed up by its server");
-    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    setSetting(u"backup/folder"_s, QString(notAFolder + u"/kopije"));
+    setSetting(u"backup/folder"_s, unwritablePath(u"kopije"_s));
 
     QVERIFY(openTill());
     enterLine(u"100"_s, u"1"_s);
