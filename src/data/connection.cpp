@@ -182,14 +182,8 @@ ThreadConnection::ThreadConnection(const QSqlDatabase &db)
     : m_name(u"zazo-thread-" +
              QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16))
 {
-    ConnectionSettings settings;
-    settings.driver = db.driverName();
-    settings.name = db.databaseName();
-    settings.host = db.hostName();
-    settings.port = db.port() > 0 ? db.port() : 0;
-    settings.user = db.userName();
     try {
-        Connection::open(settings, m_name);
+        Connection::open(settingsOf(db), m_name);
     } catch (...) {
         Connection::close(m_name);
         throw;
