@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -232,6 +233,7 @@ private Q_SLOTS:
     void closeDocument_data();
     void closeDocument();
     void closeDocumentWithoutLines();
+    void closingOnAFailingDatabaseIsReported();
     void unwritableClosingReportStillCloses();
     void failedBackupLeavesTheDocumentClosed();
 
@@ -1279,6 +1281,23 @@ void TestFrmZazo::closeDocumentWithoutLines()
     QVERIFY(!QFile::exists(closingFile()));
     QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
     QVERIFY(!QDir(backupFolder()).exists());
+}
+
+// A database that fails is reported as such, never as a document that is not there, and
+// the till stays on its document.
+void TestFrmZazo::closingOnAFailingDatabaseIsReported()
+{
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    // Sent unprepared: PostgreSQL prepares no DROP.
+    QVERIFY(QSqlQuery(zazo::prepareConnection()).exec(u"DROP TABLE Stavke"_s));
+    closeWith(u"z"_s);
+    QCOMPARE(m_catcher->messages.size(), 2);
+    QVERIFY2(m_catcher->messages.last().startsWith(u"Unexpected Error | Error: "_s),
+             qPrintable(m_catcher->messages.last()));
+    QVERIFY(!QFile::exists(closingFile()));
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 2);
 }
 
 void TestFrmZazo::unwritableClosingReportStillCloses()
