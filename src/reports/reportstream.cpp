@@ -182,17 +182,15 @@ public:
             m_previous = boundary;
             m_finished = !m_high.isNull() && boundary.toLongLong() >= m_high.toLongLong();
         }
-        m_positions += m_piecePositions;
         rows = select(conditions.join(u" AND "), params);
         return true;
     }
 
-    // The share of the walk done, counted in key positions.
-    double done() const
+    // The share of the rows read, against the rows in the walk's range of keys (the dated
+    // lines among them may be fewer); short of 1 until the report is complete.
+    double done(double rowsRead) const
     {
-        if (m_finished)
-            return 1.0;
-        return m_total > 0 ? std::min(1.0, m_positions / m_total) : 1.0;
+        return m_total > 0 ? std::min(0.99, rowsRead / m_total) : 0.0;
     }
 
 private:
@@ -243,7 +241,6 @@ private:
     bool m_nullPieceDone = false;
     bool m_lastNullPieceDone = false;
     bool m_restInOne = false;
-    double m_positions = 0;
     double m_total = -1;
 };
 
@@ -327,11 +324,13 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     PieceReader pieces(db, query, selected.join(u", "), from, to, reading.piecePositions);
     std::optional<ArticleNames> names;
     int finishedPages = 0;
+    constexpr int rowsBetweenProgress = 1000;
+    int rowsSinceProgress = 0;
+    double rowsRead = 0;
     QSqlQuery rows;
     while (pieces.next(rows)) {
         if (wantNames && !names)
             names.emplace(db, reading.singleLookups);
-        const double done = pieces.done();
         while (rows.next()) {
             QVariantList row(columns.size());
             for (size_t i = 0; i < columnOfSelected.size(); ++i) {
@@ -341,17 +340,24 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
             if (names)
                 row[nameColumn] = names->of(rows.value(codeSelected));
             layout.add(std::move(row));
+            ++rowsRead;
+            ++rowsSinceProgress;
             if (layout.finishedPages() != finishedPages) {
                 finishedPages = layout.finishedPages();
                 pieces.restInOnePiece();
-                if (!progress(layout, done))
-                    return std::nullopt;
+            } else if (rowsSinceProgress < rowsBetweenProgress) {
+                continue;
             }
+            // Told often enough that a stop is heard at once, also where a page holds
+            // thousands of lines.
+            rowsSinceProgress = 0;
+            if (!progress(layout, pieces.done(rowsRead)))
+                return std::nullopt;
         }
         if (rows.lastError().isValid())
             throw dialect::failureFrom(rows.lastError(), dialect::engineOf(db));
         rows = QSqlQuery();
-        if (!progress(layout, pieces.done()))
+        if (!progress(layout, pieces.done(rowsRead)))
             return std::nullopt;
     }
     layout.finish();
