@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -271,8 +272,13 @@ void DesignSurface::relayout()
     if (m_fit == Fit::Window && !extent.isEmpty()) {
         const QSize smallest(qRound(extent.width() * minimumScale),
                              qRound(extent.height() * minimumScale));
-        if (m_window->minimumSize() != smallest)
+        if (m_window->minimumSize() != smallest) {
             m_window->setMinimumSize(smallest);
+            // The frame of a working window keeps it whole too, so that the main window's
+            // client area scrolls over it, maximised or not.
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
+                frame->setMinimumSize(frame->minimumSizeHint());
+        }
         const QSize area = m_window->size();
         m_scale = qMax(minimumScale, qMin(double(area.width()) / extent.width(),
                                           double(area.height()) / extent.height()));
