@@ -187,10 +187,12 @@ double scaleOfParent(const QWidget *control)
 }
 
 // Heading cells of a grid that draws its headings in its first row: they carry their own
-// font (bold) and keep to their column's width.
+// font (bold) and keep to their column's width, less the grid line and the style's text
+// margin, which an item view takes once for the cell and once more for its text.
 void fitHeadingCells(QTableWidget *grid)
 {
-    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const int margins =
+        1 + 4 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
     for (int column = 0; column < grid->columnCount(); ++column) {
         QTableWidgetItem *cell = grid->item(0, column);
         if (!cell || !cell->data(Qt::FontRole).isValid())

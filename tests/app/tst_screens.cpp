@@ -98,8 +98,10 @@ bool captionFits(const QWidget *control)
         return true;
     }
     if (const auto *grid = qobject_cast<const QTableWidget *>(control)) {
-        // A grid that draws its headings in its first row.
-        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        // A grid that draws its headings in its first row: a cell's text stands in from its
+        // grid line by the style's text margin, taken once for the cell and once for the text.
+        const int margins =
+            1 + 4 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
         for (int column = 0; column < grid->columnCount(); ++column) {
             const QTableWidgetItem *heading = grid->item(0, column);
             if (heading && heading->data(Qt::FontRole).isValid() &&
