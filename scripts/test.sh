@@ -9,12 +9,12 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 # Most of the time of a run goes into compiling: the Qt headers are parsed once per kind of
-# target, and gold links the tests in half the time of the default linker.
+# target, and gold links the GCC trees' tests in half the time of the default linker.
 speedups=(-DZAZO_PRECOMPILED_HEADERS=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold)
 scripts/build.sh build "${speedups[@]}"
 scripts/build.sh build-sanitize -DZAZO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "${speedups[@]}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZAZO_FUZZ=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo "${speedups[@]}" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAZO_PRECOMPILED_HEADERS=ON >/dev/null
 fuzzers=(fuzz_regional fuzz_mdbframes fuzz_settings fuzz_typedinput fuzz_mdbreader)
 cmake --build build-fuzz --parallel "$jobs" --target "${fuzzers[@]}"
 
@@ -30,10 +30,10 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # A short fuzz run of every target, from the corpus kept in the repo (scripts/fuzz.sh runs
 # them for long). The Access library loops and floods its memory on some inputs, which in
 # the program only the limited reader process meets; its direct target goes on past them.
-for target in "${fuzzers[@]}"; do
+# Each run lasts a set time on one core, so as many run at once as there are cores.
+fuzz_briefly() {
+  local target=$1 fuzzwork seconds=5 options=(-timeout=1 -rss_limit_mb=2048) result=0
   fuzzwork=$(mktemp -d)
-  seconds=5
-  options=(-timeout=1 -rss_limit_mb=2048)
   case $target in
   fuzz_regional) seconds=20 ;;
   fuzz_mdbreader) options=(-timeout=1 -rss_limit_mb=512 -fork=1 -ignore_ooms=1 -ignore_timeouts=1
@@ -45,9 +45,27 @@ for target in "${fuzzers[@]}"; do
     cp tests/fuzz/corpus/"${target#fuzz_}"/* "$fuzzwork"/
   fi
   (cd "$fuzzwork" && ASAN_OPTIONS=detect_leaks=0 "$root/build-fuzz/tests/fuzz/$target" \
-    -max_total_time=$seconds "${options[@]}" "$fuzzwork" 2>&1 | tail -n 2) || status=1
+    -max_total_time=$seconds "${options[@]}" "$fuzzwork" 2>&1 | tail -n 2) || result=1
   rm -rf "$fuzzwork"
+  return $result
+}
+fuzzlogs=$(mktemp -d)
+running=0
+for target in "${fuzzers[@]}"; do
+  if [ $running -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  fuzz_briefly "$target" >"$fuzzlogs/$target" 2>&1 &
+  running=$((running + 1))
 done
+for ((; running > 0; running--)); do
+  wait -n || status=1
+done
+for target in "${fuzzers[@]}"; do
+  cat "$fuzzlogs/$target"
+done
+rm -rf "$fuzzlogs"
 # The Debian package of the release build holds the program, its desktop entry and icon.
 scripts/package.sh build || status=1
 exit $status
