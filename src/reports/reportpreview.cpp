@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "data/failure.h"
+#include "reports/reportexport.h"
 #include "reports/reportpainter.h"
 
 #include <QAction>
@@ -81,6 +82,8 @@ ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent)
               [this] { print(); });
     addAction(QStringLiteral("actSavePdf"), QStringLiteral("Spremi kao PDF..."), QKeySequence::Save,
               [this] { savePdf(); });
+    addAction(QStringLiteral("actSaveCsv"), QStringLiteral("Izvezi CSV..."), QKeySequence(),
+              [this] { saveCsv(); });
     toolbar->addSeparator();
     addAction(QStringLiteral("actFirstPage"), QStringLiteral("|<"), QKeySequence(Qt::Key_Home),
               [this] { showPage(0); });
@@ -174,19 +177,43 @@ void ReportPreview::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void ReportPreview::savePdf()
+QString ReportPreview::askExportFile(const QString &title, const char *dialogName,
+                                     const QString &filter, const QString &suffix)
 {
-    QFileDialog dialog(this, QStringLiteral("Spremi kao PDF"));
-    dialog.setObjectName(QStringLiteral("dlgSavePdf"));
+    QFileDialog dialog(this, title);
+    dialog.setObjectName(QLatin1StringView(dialogName));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(m_model.caption + u".pdf");
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(reports::exportBaseName(m_model) + u'.' + suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void ReportPreview::savePdf()
+{
+    const QString file = askExportFile(QStringLiteral("Spremi kao PDF"), "dlgSavePdf",
+                                       QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+    if (file.isEmpty())
         return;
     try {
-        reports::writePdf(dialog.selectedFiles().constFirst(), m_model);
+        reports::writePdf(file, m_model);
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+    }
+}
+
+void ReportPreview::saveCsv()
+{
+    const QString file =
+        askExportFile(QStringLiteral("Izvezi CSV"), "dlgSaveCsv",
+                      QStringLiteral("CSV za tabele (*.csv)"), QStringLiteral("csv"));
+    if (file.isEmpty())
+        return;
+    try {
+        reports::writeCsv(file, m_model);
     } catch (const Failure &failure) {
         reportError(this, failure);
     }

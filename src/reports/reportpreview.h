@@ -26,8 +26,10 @@ public:
 
     void showPage(int page);
     void setZoom(double zoom);
-    // Asks for a file name and writes the report there as PDF.
+    // Asks for a file name (offered from the title and dates) and writes the report there
+    // as PDF, or its lines as CSV.
     void savePdf();
+    void saveCsv();
     void print();
 
 protected:
@@ -37,6 +39,8 @@ private:
     void fitWidth();
     void fitPage();
     void updatePageLabel();
+    QString askExportFile(const QString &title, const char *dialogName, const QString &filter,
+                          const QString &suffix);
 
     reports::PageModel m_model;
     int m_page = 0;
