@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --run
 cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DZAZO_BENCH=OFF >/dev/null
+  -DZAZO_BENCH=OFF -DZAZO_PRECOMPILED_HEADERS=ON >/dev/null
 cmake --build build-run --parallel "$(nproc)" --target zazo
 mkdir -p demo
 cd demo
