@@ -1,6 +1,7 @@
 #include "scenarios.h"
 
 #include "app/frmmdi.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "data/transactionguard.h"
@@ -16,20 +17,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTableWidget>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace zazo::bench {
-
-namespace {} // namespace
 
 // The main window of the program, opened once per shop and let go before the next one.
 std::unique_ptr<FrmMDI> mainWindow;
@@ -144,15 +145,21 @@ void checkOpeningScans(BenchEngine engine, ShopSize size)
         openTill();
         found = QString::number(postgresScansOfStavke() - before);
     }
-    addFigure(u"full scans of Stavke while the till opens"_s, engine, size, found, u"none"_s);
+    addFigure(u"full scans of Stavke while the till opens"_s, engine, size, found, u"none"_s,
+              found == u"none" || found == u"0");
     mdi().unloadChildWindows();
 }
+
+const QList<Goal> lineGoals{
+    {Goal::Measure::P95, 20.0, u"p95 ≤ 20 ms"_s},
+    {Goal::Measure::RatioToFloor, 4.0, u"≤ 4× one commit"_s},
+    {Goal::Measure::Growth, 1.3, u"1 000 000 lines ≤ 1.3× 1 000 lines"_s},
+};
 
 void registerLineEntry(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: line entry (code, Enter, quantity, Enter)"_s, floorCommit,
-         u"p95 ≤ 20 ms; ≤ 4× one commit; 1 000 000 lines ≤ 1.3× 1 000 lines"_s, 100},
+        {u"till: line entry (code, Enter, quantity, Enter)"_s, lineGoals, 100, commitFloor()},
         engine, size, [] { openTill(); }, [size] { enterLine(openTill(), nextArticle(size)); });
 }
 
@@ -161,8 +168,7 @@ void registerLineEntry(BenchEngine engine, ShopSize size)
 void registerArticleTouch(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: article button touch (pickArticleButton)"_s, floorCommit,
-         u"p95 ≤ 20 ms; ≤ 4× one commit; 1 000 000 lines ≤ 1.3× 1 000 lines"_s, 100},
+        {u"till: article button touch (pickArticleButton)"_s, lineGoals, 100, commitFloor()},
         engine, size,
         [] {
             FrmZazo &till = openTill();
@@ -180,13 +186,22 @@ void registerArticleTouch(BenchEngine engine, ShopSize size)
         });
 }
 
+// Everything the window has to show, painted: posted events delivered, then the whole
+// main window with the till and its board drawn.
+void paintUntilIdle()
+{
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(mdi().grab());
+    QCoreApplication::processEvents();
+}
+
 void registerOpening(BenchEngine engine, ShopSize size)
 {
     auto checked = std::make_shared<bool>(false);
     addScenario(
-        {u"till: opening (numbering, grid, seller)"_s,
-         {},
-         u"≤ 1.5× the time with 10 000 lines; no full scan of Stavke"_s,
+        {u"till: opening, painted (numbering, grid, seller, board)"_s,
+         {{Goal::Measure::Growth, 1.5, u"1 000 000 lines ≤ 1.5× 10 000 lines"_s},
+          {Goal::Measure::Described, 0.0, u"no full scan of Stavke (figure below)"_s}},
          30},
         engine, size,
         [engine, size, checked] {
@@ -196,8 +211,12 @@ void registerOpening(BenchEngine engine, ShopSize size)
             }
             mdi().unloadChildWindows();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            paintUntilIdle();
         },
-        [] { benchmark::DoNotOptimize(mdi().openChildWindow(u"frmZazo"_s)); });
+        [] {
+            benchmark::DoNotOptimize(mdi().openChildWindow(u"frmZazo"_s));
+            paintUntilIdle();
+        });
 }
 
 // A document of its own for the closing and the receipt, far above the generated ones:
@@ -233,34 +252,53 @@ void ensureClosingDocument()
     writing.commit();
 }
 
+// The real day closing at the till, as the cashier sees it: the confirmation word typed,
+// the confirming button touched, until the till stands painted on the next document. The
+// backup it starts runs behind it and is waited for before the next repetition.
 void registerClosing(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: closing a document of 5 000 lines (mark closed, read, report file)"_s,
-         {},
-         u"≤ 1 s"_s,
-         10},
+        {u"till: day closing of a 5 000-line document, as the cashier sees it (cmdZakljucak)"_s,
+         {{Goal::Measure::Median, 200.0, u"≤ 200 ms"_s}},
+         20,
+         queryFloor(u"the document's lines read"_s,
+                    u"SELECT SifArt, BrDok, BrBlok, BrStavka, Datum, Kolicina, CijenaSaPDV, "
+                    u"Odobren, Vrijeme, CijenaJed FROM Stavke WHERE BrDok = "_s +
+                        QString::number(closingDocument) + u" ORDER BY BrDok, BrBlok, BrStavka")},
         engine, size,
         [] {
+            backupThreads().waitForDone();
             ensureClosingDocument();
+            // The closing document is the open one the till stands on: lines the till
+            // scenarios sold after it are let go.
+            execute(prepareConnection(), u"DELETE FROM Stavke WHERE BrDok > ?"_s,
+                    {closingDocument});
             execute(prepareConnection(), u"UPDATE Stavke SET Odobren = '' WHERE BrDok = ?"_s,
                     {closingDocument});
+            mdi().unloadChildWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            FrmZazo &till = openTill();
+            if (control<QLineEdit>(till, u"txtBrdok"_s)->text() != QString::number(closingDocument))
+                qFatal("the till does not stand on the closing document");
+            paintUntilIdle();
         },
         [] {
-            // The till's own closing, standing on the document as a till opened on it would.
-            till::Session session(prepareConnection());
-            session.moveTo({closingDocument, closingLines / receiptLines + 1, 1});
-            const till::Session::Closing closed = session.closeDocument();
-            if (!closed.document || closed.reportFailure)
-                qFatal("the closing failed");
+            FrmZazo &till = openTill();
+            control<QLineEdit>(till, u"txtOperater"_s)->setText(u"z"_s);
+            control<QPushButton>(till, u"cmdZakljucak"_s)->click();
+            paintUntilIdle();
+            if (control<QLineEdit>(till, u"txtBrdok"_s)->text() == QString::number(closingDocument))
+                qFatal("the document was not closed");
         });
 }
 
 void registerReceiptPrinting(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: receipt text of 50 lines (read and lay out)"_s, {}, u"≤ 50 ms"_s, 50}, engine,
-        size, [] { ensureClosingDocument(); },
+        {u"till: receipt text of 50 lines (read and lay out)"_s,
+         {{Goal::Measure::Median, 50.0, u"≤ 50 ms"_s}},
+         50},
+        engine, size, [] { ensureClosingDocument(); },
         [] {
             ReceiptText receipt;
             receipt.documentNumber = closingDocument;
@@ -278,10 +316,10 @@ void registerReceiptPrinting(BenchEngine engine, ShopSize size)
 void registerPeakMemory(BenchEngine engine, ShopSize size)
 {
     auto peaks = std::make_shared<QStringList>();
-    const Scenario scenario{u"till: start in a fresh process, 50 lines entered"_s,
-                            {},
-                            u"peak memory ≤ 150 MB (figure below)"_s,
-                            3};
+    const Scenario scenario{
+        u"till: start in a fresh process, 50 lines entered"_s,
+        {{Goal::Measure::Described, 0.0, u"peak memory ≤ 150 MB (figure below)"_s}},
+        3};
     const int repetitions = repetitionsOf(scenario);
     addScenario(scenario, engine, size, nullptr, [engine, size, peaks, repetitions] {
         QProcess probe;
@@ -291,9 +329,13 @@ void registerPeakMemory(BenchEngine engine, ShopSize size)
         if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
             qFatal("the till memory probe failed: %s", probe.readAllStandardError().constData());
         *peaks << QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-        if (peaks->size() == repetitions)
+        if (peaks->size() == repetitions) {
+            const bool within = std::all_of(peaks->cbegin(), peaks->cend(), [](const QString &mb) {
+                return mb.toDouble() <= 150.0;
+            });
             addFigure(u"peak resident memory of the till (VmHWM, MB), each run"_s, engine, size,
-                      peaks->join(u", "), u"≤ 150 MB"_s);
+                      peaks->join(u", "), u"≤ 150 MB"_s, within);
+        }
     });
 }
 

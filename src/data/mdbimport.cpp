@@ -308,13 +308,6 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
     return query.value(0);
 }
 
-void exec(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-}
-
 // The engines add in their own order; what is left is rounding far below a cent.
 bool sameSum(double a, double b, double magnitude)
 {
@@ -400,9 +393,9 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
                               QString::number(before.lines) + u", prodavaca: " +
                               QString::number(before.sellers) +
                               u"). Uvoz ih zamjenjuje samo kad se to izricito trazi.");
-        exec(db, QStringLiteral("DELETE FROM Stavke"));
-        exec(db, QStringLiteral("DELETE FROM Artikal"));
-        exec(db, QStringLiteral("DELETE FROM Prodavac"));
+        runStatement(db, QStringLiteral("DELETE FROM Stavke"));
+        runStatement(db, QStringLiteral("DELETE FROM Artikal"));
+        runStatement(db, QStringLiteral("DELETE FROM Prodavac"));
     }
 
     // Every table and column is checked before the first row is read.
@@ -537,7 +530,7 @@ public:
         if (dialect::engineOf(db) != Engine::Sqlite)
             return;
         m_previous = scalar(db, QStringLiteral("PRAGMA cache_size")).toString();
-        exec(db, QStringLiteral("PRAGMA cache_size = -262144")); // KiB
+        runStatement(db, QStringLiteral("PRAGMA cache_size = -262144")); // KiB
     }
     ~LargeSqliteCache()
     {

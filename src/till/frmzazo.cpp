@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -124,6 +125,9 @@ FrmZazo::FrmZazo(QWidget *parent)
     m_txtDatum->setText(regional::dateText(m_session.date()));
     m_Label7->setEnabled(false);
     m_Label8->setEnabled(false);
+    for (QWidget *shown : std::initializer_list<QWidget *>{
+             m_Label7, m_Label8, m_txtKusur, m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
+        keepReadableWhenDisabled(shown);
     reloadReceiptGrid();
     resetQuantity();
     m_txtUplata->setVisible(true);
@@ -321,7 +325,6 @@ void FrmZazo::setGridHeadings()
 {
     const QStringList headings{u"Šifra art."_s, u"Naziv art."_s, u"Kol."_s, u"Cij+PDV"_s,
                                u"Vrijednost"_s};
-    const std::array<int, 5> widths{1000, 2900, 600, 800, 1000};
     if (m_MSFlexGrid1->rowCount() < 1)
         m_MSFlexGrid1->setRowCount(1);
     QFont headingFont = m_MSFlexGrid1->font();
@@ -332,9 +335,8 @@ void FrmZazo::setGridHeadings()
         heading->setFont(headingFont);
         heading->setBackground(palette().color(QPalette::Button));
         m_MSFlexGrid1->setItem(0, column, heading);
-        m_MSFlexGrid1->setColumnWidth(column,
-                                      twipsToPixelsX(widths[static_cast<size_t>(column)], this));
     }
+    setColumnWidthsInTwips(m_MSFlexGrid1, {1000, 2900, 600, 800, 1000});
     resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
 }
 
@@ -794,7 +796,7 @@ void FrmZazo::pickArticleButton(int slot)
 
 void FrmZazo::showOperatorKeypad()
 {
-    FrmTast keypad(m_txtOperater, this);
+    FrmTast keypad(m_txtOperater, this, m_cmdZakljucak->isVisible());
     keypad.exec();
 }
 
@@ -1018,15 +1020,17 @@ void FrmZazo::moveToNextDocument()
     m_txtOperater->clear();
 }
 
-// A backup that fails never undoes the closing nor stops the next sale.
+// The copy is made in the background while the till takes the next sale; a backup that
+// fails is reported when it fails, to the till or, once it is left, the screen, and never
+// undoes the closing.
 void FrmZazo::backUpClosedDocument(int document)
 {
-    try {
-        m_session.backUpClosedDocument(document);
-    } catch (const Failure &failure) {
-        showMessage(this, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
-                              failure.description());
-    }
+    m_session.backUpClosedDocument(
+        document, qApp, [till = QPointer<FrmZazo>(this)](const std::optional<Failure> &failure) {
+            if (failure)
+                showMessage(till, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
+                                      failure->description());
+        });
 }
 
 } // namespace zazo

@@ -42,7 +42,8 @@ public:
     void setLineQuantity();
     void reloadReceiptGrid();
     void resetEntry();
-    // Deletes the lines of the receipt being entered; false when that failed (reported).
+    // Deletes the lines of this till's receipt (none when it owns none); false when that
+    // failed (reported).
     bool deleteReceiptLines();
 
     // Operator sign-in: sets the operator flag and the operator's name, or refuses.

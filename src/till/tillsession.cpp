@@ -273,9 +273,11 @@ void Session::moveToNextDocument()
     m_runningTotal.reset();
 }
 
-void Session::backUpClosedDocument(int document) const
+void Session::backUpClosedDocument(
+    int document, QObject *receiver,
+    std::function<void(const std::optional<Failure> &)> finished) const
 {
-    backupAfterClosing(m_db, document, QDate::currentDate());
+    startBackupAfterClosing(m_db, document, QDate::currentDate(), receiver, std::move(finished));
 }
 
 } // namespace zazo::till

@@ -6,10 +6,12 @@
 #include "till/receipttext.h"
 
 #include <QDate>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -153,8 +155,10 @@ public:
     Closing closeDocument();
     // After a closing: the numbers of the next document, line 1 and a zero total.
     void moveToNextDocument();
-    // The copy of the database kept after a closing. Throws Failure.
-    void backUpClosedDocument(int document) const;
+    // The copy of the database kept after a closing, made in the background;
+    // `finished` runs on `receiver`'s thread when it is done (startBackupAfterClosing).
+    void backUpClosedDocument(int document, QObject *receiver,
+                              std::function<void(const std::optional<Failure> &)> finished) const;
 
 private:
     QString documentText() const { return QString::number(m_numbers.document); }

@@ -2,6 +2,7 @@
 #include "app/errortable.h"
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/failure.h"
 #include "messagecatcher.h"
@@ -124,7 +125,8 @@ private Q_SLOTS:
             const QString message = m_catcher->messages.takeFirst();
             // The copy made after a closing fails on its own: the closing stands.
             const bool backupFailed = message.contains(u"kopija baze nije napravljena"_s);
-            QVERIFY2(message.startsWith(errorMessageFor(reported, {}).title + u" | ") ||
+            const ErrorMessage expected = errorMessageFor(reported, {});
+            QVERIFY2(message == expected.title + u" | " + expected.text ||
                          (step == u"closing" && backupFailed),
                      qPrintable(u"write point %1: %2"_s.arg(point).arg(message)));
             PowerCutVfs::clearFault();
@@ -209,6 +211,9 @@ private:
             QTest::keyClicks(edit(u"txtOperater"_s), u"z"_s);
             QTest::mouseClick(qobject_cast<QPushButton *>(control(u"cmdZakljucak"_s)),
                               Qt::LeftButton);
+            // The backup runs behind the closing; its writes belong to this step.
+            zazo::backupThreads().waitForDone();
+            QCoreApplication::sendPostedEvents();
             signIn();
         }
     }

@@ -1,5 +1,6 @@
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/printoutfile.h"
 #include "data/receiptprinter.h"
@@ -22,12 +23,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -60,6 +64,8 @@ QStringList storedLines(int document = 1, int receipt = 1)
     return lines;
 }
 
+const QString secondTill = u"till2"_s;
+
 double promet(const QString &code)
 {
     return testdb::scalar(u"SELECT Promet FROM Artikal WHERE SifArt = ?"_s, {code}).toDouble();
@@ -89,6 +95,33 @@ QString backupFolder()
 {
     return testdb::tempPath(u"kopije"_s);
 }
+
+// Keeps the backup thread busy until let go, so that the backup a closing starts waits in
+// its queue while the test goes on at the till.
+class HeldBackups
+{
+public:
+    HeldBackups()
+    {
+        for (int i = 0; i < m_threads; ++i)
+            zazo::backupThreads().start([this] { m_gate.acquire(); });
+    }
+    ~HeldBackups() { letGo(); }
+
+    // The backups run to their end and their outcome reaches the window.
+    void letGo()
+    {
+        m_gate.release(m_threads - m_released);
+        m_released = m_threads;
+        zazo::backupThreads().waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    const int m_threads = zazo::backupThreads().maxThreadCount();
+    int m_released = 0;
+    QSemaphore m_gate;
+};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -200,8 +233,13 @@ private Q_SLOTS:
     void closeDocument_data();
     void closeDocument();
     void closeDocumentWithoutLines();
+    void closingOnAFailingDatabaseIsReported();
     void unwritableClosingReportStillCloses();
     void failedBackupLeavesTheDocumentClosed();
+
+    void anotherTillsPrintedReceiptStays_data();
+    void anotherTillsPrintedReceiptStays();
+    void ownReceiptAfterAnotherTillStartsTheNextDocument();
 
 private:
     FrmZazo *openTill();
@@ -222,6 +260,9 @@ private:
     void enterLine(const QString &code, const QString &quantity);
     void printWith(const QString &option);
     void printPaidReceiptUnwritably(const QString &option);
+    // A second till on its own connection, signed in as Bojan and standing on the numbers
+    // it finds now.
+    std::unique_ptr<zazo::till::Session> openSecondTill();
     void closeWith(const QString &word);
 
     std::unique_ptr<FrmMDI> m_mdi;
@@ -255,10 +296,13 @@ void TestFrmZazo::init()
 
 void TestFrmZazo::cleanup()
 {
+    // A backup still copying the database must not see the next test's fresh file.
+    zazo::backupThreads().waitForDone();
     m_mdi.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_catcher.reset();
     m_till = nullptr;
+    zazo::Connection::close(secondTill);
 }
 
 FrmZazo *TestFrmZazo::openTill()
@@ -383,13 +427,10 @@ void TestFrmZazo::startUpState()
     QWidget *board = control(u"Frame40"_s);
     QCOMPARE(control(u"Command11"_s)->parentWidget(), board);
     QCOMPARE(control(u"Command54"_s)->parentWidget(), board);
-    QCOMPARE(board->pos(),
-             QPoint(zazo::twipsToPixelsX(60, board), zazo::twipsToPixelsY(4350, board)));
+    QCOMPARE(board->geometry(), zazo::twipsToPixels(board, QRect(60, 4350, 20490, 6000)));
 
     auto *grid = control<QTableWidget>(u"MSFlexGrid1"_s);
-    QCOMPARE(grid->geometry(),
-             QRect(zazo::twipsToPixelsX(30, grid), zazo::twipsToPixelsY(1170, grid),
-                   zazo::twipsToPixelsX(6400, grid), zazo::twipsToPixelsY(2685, grid)));
+    QCOMPARE(grid->geometry(), zazo::twipsToPixels(grid, QRect(30, 1170, 6400, 2685)));
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(gridRow(0), (QStringList{u"Šifra art."_s, u"Naziv art."_s, u"Kol."_s, u"Cij+PDV"_s,
                                       u"Vrijednost"_s}));
@@ -1163,6 +1204,7 @@ void TestFrmZazo::closeDocument()
     enterLine(u"200"_s, u"1"_s); // entered, not printed: closed with the rest
     m_catcher->messages.clear();
     const QTime before = QTime::currentTime().addSecs(-1);
+    HeldBackups backups;
     closeWith(word);
 
     const auto open = [] {
@@ -1218,7 +1260,10 @@ void TestFrmZazo::closeDocument()
     QCOMPARE(storedLines(6, 1), QStringList{u"100 1 1,15 #1"_s});
     QCOMPARE(labelText(u"Label11"_s), u"1,15"_s);
 
-    // The database is copied beside the closing on SQLite; PostgreSQL keeps its own backups.
+    // The line went in while the backup still waited to run; once it has run, the
+    // database is copied beside the closing on SQLite. PostgreSQL keeps its own backups.
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList());
+    backups.letGo();
     const QStringList copies = QDir(backupFolder()).entryList(QDir::Files);
     if (testdb::engine() == zazo::Engine::Sqlite) {
         QCOMPARE(copies.size(), 1);
@@ -1236,6 +1281,23 @@ void TestFrmZazo::closeDocumentWithoutLines()
     QVERIFY(!QFile::exists(closingFile()));
     QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
     QVERIFY(!QDir(backupFolder()).exists());
+}
+
+// A database that fails is reported as such, never as a document that is not there, and
+// the till stays on its document.
+void TestFrmZazo::closingOnAFailingDatabaseIsReported()
+{
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    // Sent unprepared: PostgreSQL prepares no DROP.
+    QVERIFY(QSqlQuery(zazo::prepareConnection()).exec(u"DROP TABLE Stavke"_s));
+    closeWith(u"z"_s);
+    QCOMPARE(m_catcher->messages.size(), 2);
+    QVERIFY2(m_catcher->messages.last().startsWith(u"Unexpected Error | Error: "_s),
+             qPrintable(m_catcher->messages.last()));
+    QVERIFY(!QFile::exists(closingFile()));
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 2);
 }
 
 void TestFrmZazo::unwritableClosingReportStillCloses()
@@ -1272,16 +1334,119 @@ void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
     enterLine(u"100"_s, u"1"_s);
     printWith(u"OptGotovina"_s);
     m_catcher->messages.clear();
+    HeldBackups backups;
     closeWith(u"z"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    enterLine(u"100"_s, u"1"_s);
+    QCOMPARE(storedLines(2, 1), QStringList{u"100 1 1,15 #1"_s});
+    QCOMPARE(m_catcher->messages.size(), 1);
+
+    // The failure is reported when the backup fails; the closing and the new line stay.
+    backups.letGo();
     QCOMPARE(m_catcher->messages.size(), 2);
     QVERIFY2(m_catcher->messages[1].startsWith(
                  u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: "_s),
              qPrintable(m_catcher->messages[1]));
-    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
+    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke WHERE BrDok = 1"_s).toString(), u"1"_s);
     QVERIFY(QFile::exists(closingFile()));
-    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
-    enterLine(u"100"_s, u"1"_s);
     QCOMPARE(storedLines(2, 1), QStringList{u"100 1 1,15 #1"_s});
+}
+
+std::unique_ptr<zazo::till::Session> TestFrmZazo::openSecondTill()
+{
+    zazo::Connection::open(testdb::settings(), secondTill);
+    auto other = std::make_unique<zazo::till::Session>(QSqlDatabase::database(secondTill));
+    other->findNumbers();
+    other->readSeller();
+    if (other->signIn(u"AB"_s) != zazo::till::SignIn::Accepted)
+        return nullptr;
+    return other;
+}
+
+void TestFrmZazo::anotherTillsPrintedReceiptStays_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("Odustani od računa") << u"Commandodust"_s << QStringList();
+    QTest::newRow("leaving the till") << u"mnuArtikli"_s << QStringList();
+    QTest::newRow("Štampaj racuna")
+        << u"CmdStampa"_s
+        << QStringList{
+               u"TERVAL | Niste unijeli sifru artikla i kolicinu,  ili niste podatke snimili"_s};
+}
+
+// This till shows receipt 1/1 and sells nothing; another till sells and prints 1/1. What
+// this till's cashier does next leaves the other till's receipt as it was printed.
+void TestFrmZazo::anotherTillsPrintedReceiptStays()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, messages);
+
+    QVERIFY(openTill());
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
+    {
+        const std::unique_ptr<zazo::till::Session> other = openSecondTill();
+        QVERIFY(other);
+        for (const QString &code : {u"100"_s, u"200"_s}) {
+            const QString price = zazo::regional::money(other->lookUp(code).priceWithVat);
+            other->enterLine(code, u"2"_s, price, zazo::till::LineWrite::SetQuantity);
+        }
+        other->markPayment(zazo::PaymentMethod::Cash);
+        other->printReceipt({});
+    }
+    zazo::Connection::close(secondTill);
+    const QStringList printed{u"100 2 2,3 #1"_s, u"200 2 5 #2"_s};
+    QCOMPARE(storedLines(1, 1), printed);
+
+    if (step == u"mnuArtikli")
+        m_mdi->findChild<QAction *>(step)->trigger();
+    else
+        QTest::mouseClick(control<QPushButton>(step), Qt::LeftButton);
+    QCOMPARE(m_catcher->messages, messages);
+    QCOMPARE(storedLines(1, 1), printed);
+    QCOMPARE(paymentFlags(1, 1), (QStringList{u"1 0 0 0"_s, u"1 0 0 0"_s}));
+    QCOMPARE(promet(u"100"_s), 2.0);
+    QCOMPARE(promet(u"200"_s), 2.0);
+}
+
+// This till closes the document; before its next line another till sells and prints the
+// first receipt of the next document. This till's lines go into a receipt of their own.
+void TestFrmZazo::ownReceiptAfterAnotherTillStartsTheNextDocument()
+{
+    QVERIFY(openTill());
+    const std::unique_ptr<zazo::till::Session> other = openSecondTill();
+    QVERIFY(other);
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"1"_s);
+    printWith(u"OptGotovina"_s);
+    closeWith(u"z"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
+
+    for (const QString &code : {u"100"_s, u"200"_s, u"300"_s, u"100"_s}) {
+        const QString price = zazo::regional::money(other->lookUp(code).priceWithVat);
+        other->enterLine(code, u"1"_s, price, zazo::till::LineWrite::AddQuantity);
+    }
+    other->markPayment(zazo::PaymentMethod::Card);
+    other->printReceipt({});
+    const QStringList otherReceipt{u"100 2 2,3 #1"_s, u"200 1 2,5 #2"_s, u"300 1 10 #3"_s};
+    QCOMPARE(storedLines(2, 1), otherReceipt);
+
+    signInAs(u"7"_s);
+    enterLine(u"200"_s, u"2"_s);
+    enterLine(u"300"_s, u"1"_s);
+    enterLine(u"200"_s, u"3"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+    QCOMPARE(edit(u"txtBrstavka"_s)->text(), u"3"_s);
+    printWith(u"OptGotovina"_s);
+    QVERIFY(printoutLines(fileBytes(receiptFile())).contains(u"Racun broj  2 / 2 "_s));
+    QCOMPARE(storedLines(2, 1), otherReceipt);
+    QCOMPARE(storedLines(2, 2), (QStringList{u"200 3 7,5 #1"_s, u"300 1 10 #2"_s}));
+    QCOMPARE(m_catcher->messages,
+             QStringList{u"Zazo | Ukoliko zelite zakljuciti DAN u polje operater upisite slovo z "
+                         u"i kliknite na POTVRDI ZAKLJUCIVANJE"_s});
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestFrmZazo, QApplication)
