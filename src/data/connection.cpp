@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace zazo {
 
 namespace {
@@ -163,6 +165,28 @@ QSqlDatabase Connection::add(const ConnectionSettings &settings, const QString &
     if (!settings.user.isEmpty())
         db.setUserName(settings.user);
     db.setDatabaseName(settings.name);
+    return db;
+}
+
+ConnectionSettings Connection::settingsOf(const QSqlDatabase &db)
+{
+    ConnectionSettings settings;
+    settings.driver = db.driverName();
+    settings.name = db.databaseName();
+    settings.host = db.hostName();
+    settings.port = std::max(0, db.port());
+    settings.user = db.userName();
+    return settings;
+}
+
+QSqlDatabase Connection::openAlongside(const ConnectionSettings &settings, const QString &name)
+{
+    QSqlDatabase db = add(settings, name);
+    if (!db.open())
+        throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
+    if (dialect::engineOf(db) == Engine::Sqlite)
+        installUnicodeLike(db);
+    makeDurable(db);
     return db;
 }
 
