@@ -16,7 +16,7 @@ else
   packages=(
     "${run_packages[@]}"
     libqt6sql6-psql clang libclang-rt-14-dev
-    postgresql postgresql-contrib libbenchmark-dev
+    postgresql postgresql-contrib libbenchmark-dev libpq-dev
     dpkg-dev lintian
     "$@"
   )
