@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a release build folder (default build) and checks it: the
-# program, its desktop entry, icon, man page, manual, copyright and changelog are in it, it
-# declares the Qt packages it needs, each once, and lintian finds no error in it.
-# ZAZO_MAINTAINER="Name <address>" in the environment names the package's maintainer.
+# program, its Access reader, desktop entry, icon, man page, manual, copyright and changelog
+# are in it, it declares the Qt packages it needs, each once, and lintian finds no error in
+# it. ZAZO_MAINTAINER="Name <address>" in the environment names the package's maintainer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -17,7 +17,7 @@ deb=$(ls "$dir"/zazo_*.deb)
 contents=$(dpkg-deb -c "$deb")
 depends=$(dpkg-deb -f "$deb" Depends)
 status=0
-for file in ./usr/bin/zazo ./usr/share/applications/zazo.desktop \
+for file in ./usr/bin/zazo ./usr/libexec/zazo/zazo-mdbreader ./usr/share/applications/zazo.desktop \
   ./usr/share/icons/hicolor/scalable/apps/zazo.svg ./usr/share/man/man1/zazo.1.gz \
   ./usr/share/zazo/help/uputstvo.html ./usr/share/doc/zazo/copyright \
   ./usr/share/doc/zazo/changelog.gz; do
