@@ -48,8 +48,10 @@ bool Connection::open(const ConnectionSettings &settings, const QString &name)
     QSqlDatabase db = add(settings, name);
     if (!db.open())
         throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
-    if (dialect::engineOf(db) == Engine::Sqlite)
+    if (dialect::engineOf(db) == Engine::Sqlite) {
         installUnicodeLike(db);
+        installBosnianCollation(db);
+    }
     makeDurable(db);
     return Schema::ensure(db);
 }

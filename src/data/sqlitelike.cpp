@@ -1,7 +1,9 @@
 #include "data/sqlitelike.h"
 
+#include "data/dialect.h"
 #include "data/failure.h"
 
+#include <QCollator>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -9,6 +11,9 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace zazo {
 
@@ -109,6 +114,34 @@ void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_int(context, likeMatches(textOf(argv[1]), textOf(argv[0]), escape) ? 1 : 0);
 }
 
+// Bytes break the ties of texts the rules call equal, as PostgreSQL's deterministic ICU
+// collations do, so both engines give one order.
+int compareBosnian(void *collator, int leftSize, const void *left, int rightSize, const void *right)
+{
+    const auto *bosnian = static_cast<const QCollator *>(collator);
+    const int order =
+        bosnian->compare(QString::fromUtf8(static_cast<const char *>(left), leftSize),
+                         QString::fromUtf8(static_cast<const char *>(right), rightSize));
+    if (order != 0)
+        return order;
+    const int bytes = std::memcmp(left, right, static_cast<size_t>(std::min(leftSize, rightSize)));
+    return bytes != 0 ? bytes : leftSize - rightSize;
+}
+
+void deleteCollator(void *collator)
+{
+    delete static_cast<QCollator *>(collator);
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw Failure(FailureCode::CannotOpenDatabase,
+                      QStringLiteral("The connection has no SQLite handle"));
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 } // namespace
 
 bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> escape)
@@ -119,11 +152,7 @@ bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> esc
 
 void installUnicodeLike(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw Failure(FailureCode::CannotOpenDatabase,
-                      QStringLiteral("The connection has no SQLite handle"));
-    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *sqlite = sqliteHandle(db);
     for (const int argc : {2, 3}) {
         const int rc =
             sqlite3_create_function_v2(sqlite, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
@@ -132,6 +161,22 @@ void installUnicodeLike(const QSqlDatabase &db)
             throw Failure(FailureCode::CannotOpenDatabase,
                           u"SQLite refused the LIKE function: " +
                               QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+}
+
+void installBosnianCollation(const QSqlDatabase &db)
+{
+    // One collator per connection: a connection is used by one thread at a time, a
+    // collator shared between threads is not safe.
+    auto *collator = new QCollator(
+        QLocale(QLocale::Bosnian, QLocale::LatinScript, QLocale::BosniaAndHerzegowina));
+    const int rc =
+        sqlite3_create_collation_v2(sqliteHandle(db), dialect::bosnianCollation, SQLITE_UTF8,
+                                    collator, compareBosnian, deleteCollator);
+    if (rc != SQLITE_OK) {
+        delete collator;
+        throw Failure(FailureCode::CannotOpenDatabase, u"SQLite refused the Bosnian collation: " +
+                                                           QString::fromUtf8(sqlite3_errstr(rc)));
     }
 }
 

@@ -55,7 +55,8 @@ QString paymentMethodTurnover(const QDate &from, const QDate &to)
            vatColumns() + u", Artikal.NazArt, " + cash + u" AS GVrBezPDV, " + card +
            u" AS KVrBezPDV, " + cheque + u" AS CVrBezPDV, " + transfer + u" AS VVrBezPDV, " + cash +
            u" + " + card + u" + " + cheque + u" + " + transfer + u" AS VUBezPDV" +
-           linesOfRange(from, to) + u" ORDER BY Stavke.BrDok, Stavke.Operater";
+           linesOfRange(from, to) + u" ORDER BY Stavke.BrDok, " +
+           dialect::bosnianOrder(u"Stavke.Operater");
 }
 
 QString operatorTurnover(const QDate &from, const QDate &to)
@@ -63,7 +64,7 @@ QString operatorTurnover(const QDate &from, const QDate &to)
     return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, "
            u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, " +
            vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) +
-           u" ORDER BY Stavke.BrDok, Stavke.Operater";
+           u" ORDER BY Stavke.BrDok, " + dialect::bosnianOrder(u"Stavke.Operater");
 }
 
 QString dailyTurnover(const QDate &from, const QDate &to)
@@ -86,33 +87,34 @@ QString articleTurnover(const QDate &from, const QDate &to)
 {
     return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.SifArt, "
            u"Stavke.CijenaJed, Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Datum, " +
-           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) + u" ORDER BY Stavke.SifArt";
+           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) + u" ORDER BY " +
+           dialect::bosnianOrder(u"Stavke.SifArt");
 }
 
 QString stock()
 {
-    return QStringLiteral(
-        "SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, Zaduzenje, Promet, "
-        "Zaduzenje - Promet AS zaliha, (Zaduzenje - Promet) * CijenaSaPDV AS vrijednost "
-        "FROM Artikal ORDER BY SifArt");
+    return u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, Zaduzenje, Promet, "
+           u"Zaduzenje - Promet AS zaliha, (Zaduzenje - Promet) * CijenaSaPDV AS vrijednost "
+           u"FROM Artikal ORDER BY " +
+           dialect::bosnianOrder(u"SifArt");
 }
 
 QString inventory()
 {
-    return QStringLiteral(
-        "SELECT Artikal.SifArt, Artikal.NazArt, Artikal.JedMjere, Artikal.CijenaSaPDV, "
-        "Artikal.Promet, Artikal.Zaduzenje, Artikal.Inventura, "
-        "Artikal.Zaduzenje - Artikal.Promet AS KnjKol, "
-        "(Artikal.Zaduzenje - Artikal.Promet) * Artikal.CijenaSaPDV AS KnjVr, "
-        "Artikal.Inventura * Artikal.CijenaSaPDV AS InvVr, "
-        "Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet) AS VMKol, "
-        "(Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet)) * Artikal.CijenaSaPDV "
-        "AS VMVr FROM Artikal ORDER BY Artikal.SifArt");
+    return u"SELECT Artikal.SifArt, Artikal.NazArt, Artikal.JedMjere, Artikal.CijenaSaPDV, "
+           u"Artikal.Promet, Artikal.Zaduzenje, Artikal.Inventura, "
+           u"Artikal.Zaduzenje - Artikal.Promet AS KnjKol, "
+           u"(Artikal.Zaduzenje - Artikal.Promet) * Artikal.CijenaSaPDV AS KnjVr, "
+           u"Artikal.Inventura * Artikal.CijenaSaPDV AS InvVr, "
+           u"Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet) AS VMKol, "
+           u"(Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet)) * Artikal.CijenaSaPDV "
+           u"AS VMVr FROM Artikal ORDER BY " +
+           dialect::bosnianOrder(u"Artikal.SifArt");
 }
 
 QString articleList()
 {
-    return QStringLiteral("SELECT SifArt, NazArt FROM Artikal ORDER BY SifArt");
+    return u"SELECT SifArt, NazArt FROM Artikal ORDER BY " + dialect::bosnianOrder(u"SifArt");
 }
 
 QVariantList receiptParameters(const QString &document, const QString &receipt)
