@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     }
     QTextStream out(stdout);
     try {
-        zazo::Connection::open(settings);
+        zazo::Connection::create(settings);
         const GeneratedShop shop(lines);
         QElapsedTimer timer;
         timer.start();

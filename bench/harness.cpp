@@ -255,7 +255,7 @@ void openShop(BenchEngine engine, ShopSize size)
         settings = postgresServer(name);
     }
     try {
-        Connection::open(settings);
+        Connection::create(settings);
         if (fresh) {
             std::fprintf(stderr, "generating %s on %s...\n", qPrintable(sizeText(size)),
                          qPrintable(engineName(engine)));

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
+  qt6-translations-l10n
   libgl-dev libsqlite3-dev sqlite3 clang libclang-rt-14-dev
   mdbtools-dev
   postgresql postgresql-contrib libbenchmark-dev

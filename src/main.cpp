@@ -1,6 +1,10 @@
+#include "app/commandline.h"
 #include "app/frmmdi.h"
 #include "app/messages.h"
+#include "app/qttranslations.h"
+#include "app/startup.h"
 #include "data/connection.h"
+#include "data/databasefile.h"
 #include "data/demodata.h"
 #include "data/failure.h"
 #include "data/mdbimport.h"
@@ -8,23 +12,11 @@
 #include "data/settings.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QTextStream>
 
-#include <cstring>
 #include <memory>
 
 namespace {
-
-// An import runs without windows, so it needs no display (a shop's server, a script).
-bool importRequested(int argc, char *argv[])
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--import-mdb") == 0 ||
-            std::strncmp(argv[i], "--import-mdb=", 13) == 0)
-            return true;
-    return false;
-}
 
 // Prints the summary on success; a failure's message goes to stderr.
 int runImport(const QString &file, bool replace)
@@ -42,65 +34,82 @@ int runImport(const QString &file, bool replace)
     }
 }
 
+// Without windows: a shop's server or a script.
+int openAndImport(const zazo::CommandLine &line, const zazo::ConnectionSettings &connection)
+{
+    try {
+        const bool created = line.mayCreate() ? zazo::Connection::create(connection)
+                                              : (zazo::Connection::open(connection), false);
+        if (created && line.demo)
+            zazo::fillDemoShop(zazo::prepareConnection());
+    } catch (const zazo::Failure &failure) {
+        QTextStream(stderr) << zazo::databaseFailureText(failure) << '\n';
+        if (failure.code() == zazo::FailureCode::FileNotFound)
+            QTextStream(stderr) << "Dodajte --new-shop da se na tom mjestu napravi nova "
+                                   "prodavnica.\n";
+        return 1;
+    }
+    return runImport(line.importFile, line.replace);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const bool importing = importRequested(argc, argv);
-    const std::unique_ptr<QCoreApplication> app =
-        importing ? std::make_unique<QCoreApplication>(argc, argv)
-                  : std::make_unique<QApplication>(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zazo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zazo"));
-    QApplication::setOrganizationName(QStringLiteral("zazo"));
-    QApplication::setApplicationVersion(QStringLiteral("1.5"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Zazo, the shop's till"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption configOption(
-        QStringLiteral("config"), QStringLiteral("Settings file (INI)."), QStringLiteral("FILE"));
-    const QCommandLineOption databaseOption(QStringLiteral("database"),
-                                            QStringLiteral("SQLite database file to open."),
-                                            QStringLiteral("PATH"));
-    const QCommandLineOption demoOption(
-        QStringLiteral("demo"),
-        QStringLiteral("Fill a newly created database with a small demo shop."));
-    const QCommandLineOption importOption(
-        QStringLiteral("import-mdb"),
-        QStringLiteral("Import the catalogue, sale lines and seller from the old program's "
-                       "Access database FILE into the configured database, print a summary "
-                       "and exit."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption replaceOption(
-        QStringLiteral("replace"),
-        QStringLiteral("With --import-mdb: replace the data the database already holds, once "
-                       "the whole import has succeeded."));
-    parser.addOptions({configOption, databaseOption, demoOption, importOption, replaceOption});
-    parser.process(*app);
-
-    zazo::AppSettings::initialise(parser.value(configOption));
-    zazo::ConnectionSettings connection = zazo::AppSettings::connection();
-    if (parser.isSet(databaseOption)) {
-        connection.driver = QStringLiteral("QSQLITE");
-        connection.name = parser.value(databaseOption);
+    // The command line is read before Qt starts a window system: --help, --version and a
+    // refused database answer on a terminal without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const zazo::CommandLine line = zazo::parseCommandLine(arguments);
+    switch (line.action) {
+    case zazo::CommandLine::Action::Help:
+    case zazo::CommandLine::Action::Version:
+        QTextStream(stdout) << line.output;
+        return 0;
+    case zazo::CommandLine::Action::Error:
+        QTextStream(stderr) << line.output;
+        return 1;
+    case zazo::CommandLine::Action::Run:
+        break;
     }
-
-    try {
-        const bool created = zazo::Connection::open(connection);
-        if (created && parser.isSet(demoOption))
-            zazo::fillDemoShop(zazo::prepareConnection());
-    } catch (const zazo::Failure &failure) {
-        if (importing) {
-            QTextStream(stderr) << failure.description() << '\n';
+    if (!line.database.isEmpty()) {
+        const QString refusal = zazo::commandLineRefusal(line.database, line.mayCreate());
+        if (!refusal.isEmpty()) {
+            QTextStream(stderr) << refusal << '\n';
             return 1;
         }
-        zazo::reportError(nullptr, failure);
-        return 1;
     }
-    if (importing)
-        return runImport(parser.value(importOption), parser.isSet(replaceOption));
+
+    const std::unique_ptr<QCoreApplication> app =
+        line.importing() ? std::make_unique<QCoreApplication>(argc, argv)
+                         : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zazo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("zazo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZAZO_VERSION));
+    zazo::installQtTranslations(*app);
+
+    zazo::AppSettings::initialise(line.config);
+    zazo::ConnectionSettings connection = zazo::AppSettings::connection();
+    if (!line.database.isEmpty()) {
+        connection.driver = QStringLiteral("QSQLITE");
+        connection.name = line.database;
+    }
+    if (line.importing())
+        return openAndImport(line, connection);
+
+    QApplication::setApplicationDisplayName(QStringLiteral("Zazo"));
+    const std::optional<bool> created =
+        zazo::openShopDatabase(connection, line.mayCreate(), line.database.isEmpty());
+    if (!created)
+        return 1;
+    if (*created && line.demo) {
+        try {
+            zazo::fillDemoShop(zazo::prepareConnection());
+        } catch (const zazo::Failure &failure) {
+            zazo::reportError(nullptr, failure);
+        }
+    }
 
     zazo::FrmMDI mainWindow;
     mainWindow.showMaximized();

@@ -1,11 +1,13 @@
 #include "data/connection.h"
 
+#include "data/databasefile.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/schema.h"
 #include "data/sqlitelike.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,24 +38,123 @@ void makeDurable(QSqlDatabase &db)
 
 } // namespace
 
-bool Connection::open(const ConnectionSettings &settings, const QString &name)
+namespace {
+
+enum class WhenMissing { Refuse, Create };
+
+// The topmost of the folders above the file that do not exist yet, or empty.
+QString firstMissingFolder(const QString &path)
 {
-    close(name);
-    if (settings.driver == u"QSQLITE") {
-        const QFileInfo file(settings.name);
-        if (!file.absoluteDir().exists() && !QDir().mkpath(file.absolutePath()))
-            throw Failure(FailureCode::PathNotFound,
-                          u"Cannot create the folder " + file.absolutePath());
+    QString missing;
+    QDir folder = QFileInfo(path).absoluteDir();
+    while (!folder.exists()) {
+        missing = folder.absolutePath();
+        if (!folder.cdUp())
+            break;
     }
-    QSqlDatabase db = add(settings, name);
-    if (!db.open())
-        throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
-    if (dialect::engineOf(db) == Engine::Sqlite) {
-        installUnicodeLike(db);
-        installBosnianCollation(db);
+    return missing;
+}
+
+// A file that failed to become a shop goes again, with the side files SQLite made and
+// the folders made for it.
+void removeCreated(const QString &path, const QString &createdFolder)
+{
+    for (const QStringView suffix : {u"", u"-wal", u"-shm", u"-journal"})
+        QFile::remove(path + suffix);
+    if (!createdFolder.isEmpty())
+        QDir(createdFolder).removeRecursively();
+}
+
+void refuseForeignSqlite(const QString &path)
+{
+    const DatabaseFileCheck check = inspectDatabaseFile(path);
+    if (check.kind != DatabaseFileKind::Ours)
+        throw Failure(check.kind == DatabaseFileKind::Missing ? FailureCode::FileNotFound
+                                                              : FailureCode::UnrecognizedDatabase,
+                      refusalText(path, check));
+}
+
+// On the server an empty database is where a new shop goes; one with tables of its own
+// belongs to someone else.
+void refuseForeignPostgres(const QSqlDatabase &db, const ConnectionSettings &settings,
+                           WhenMissing whenMissing)
+{
+    const QStringList tables = db.tables();
+    const QString where = u"Baza podataka „" + settings.name + u"“ na serveru " +
+                          (settings.host.isEmpty() ? QStringLiteral("localhost") : settings.host);
+    if (tables.isEmpty()) {
+        if (whenMissing == WhenMissing::Create)
+            return;
+        throw Failure(FailureCode::FileNotFound,
+                      where + u" je prazna: u njoj još nema prodavnice.");
     }
-    makeDurable(db);
-    return Schema::ensure(db);
+    for (const QString &table : tables)
+        if (table.compare(u"zazo_schema", Qt::CaseInsensitive) == 0)
+            return;
+    throw Failure(FailureCode::UnrecognizedDatabase,
+                  where +
+                      u" nije baza programa Zazo. Program je ne mijenja.\n\nTehnički "
+                      u"podaci: tabele bez verzije sheme Zazo: " +
+                      tables.join(QStringLiteral(", ")));
+}
+
+bool openShop(const ConnectionSettings &settings, const QString &name, WhenMissing whenMissing)
+{
+    Connection::close(name);
+    const bool sqlite = settings.driver == u"QSQLITE";
+    bool makingFile = false;
+    QString createdFolder;
+    if (sqlite) {
+        makingFile = whenMissing == WhenMissing::Create && !QFileInfo::exists(settings.name);
+        if (!makingFile) {
+            refuseForeignSqlite(settings.name);
+        } else {
+            const QString reason = reasonCannotCreate(settings.name);
+            if (!reason.isEmpty())
+                throw Failure(FailureCode::PermissionDenied,
+                              cannotCreateText(settings.name, reason));
+            createdFolder = firstMissingFolder(settings.name);
+            const QString folder = QFileInfo(settings.name).absolutePath();
+            if (!createdFolder.isEmpty() && !QDir().mkpath(folder))
+                throw Failure(FailureCode::PermissionDenied,
+                              cannotCreateText(settings.name,
+                                               u"fascikla " + folder + u" se ne može napraviti"));
+        }
+    }
+    try {
+        QSqlDatabase db = Connection::add(settings, name);
+        if (!db.open()) {
+            const Failure failure = dialect::failureFrom(db.lastError(), dialect::engineOf(db));
+            if (makingFile)
+                throw Failure(FailureCode::PermissionDenied,
+                              cannotCreateText(settings.name, failure.description()));
+            throw failure;
+        }
+        if (sqlite) {
+            installUnicodeLike(db);
+            installBosnianCollation(db);
+        } else
+            refuseForeignPostgres(db, settings, whenMissing);
+        makeDurable(db);
+        return Schema::ensure(db);
+    } catch (...) {
+        Connection::close(name);
+        if (makingFile)
+            removeCreated(settings.name, createdFolder);
+        throw;
+    }
+}
+
+} // namespace
+
+void Connection::open(const ConnectionSettings &settings, const QString &name)
+{
+    openShop(settings, name, WhenMissing::Refuse);
+}
+
+bool Connection::create(const ConnectionSettings &settings, const QString &name)
+{
+    return openShop(settings, name, WhenMissing::Create);
 }
 
 QSqlDatabase Connection::add(const ConnectionSettings &settings, const QString &name)

@@ -15,10 +15,17 @@ class Connection
 public:
     static inline const QString mainName = QStringLiteral("zazo");
 
-    // Opens the connection under the given name, makes it durable, and creates or
-    // migrates the schema. Returns true when the database was created just now.
-    // Throws Failure when the database cannot be opened.
-    static bool open(const ConnectionSettings &settings, const QString &name = mainName);
+    // Opens a database of this program under the given name, makes it durable and
+    // migrates an older layout. A database that is not there (an SQLite file that does
+    // not exist, a PostgreSQL database without tables) is never created here: that is
+    // FailureCode::FileNotFound. A file or database of another program, or of a newer
+    // version, is refused untouched with FailureCode::UnrecognizedDatabase. Throws
+    // Failure with a Bosnian description for these and the driver's for the rest.
+    static void open(const ConnectionSettings &settings, const QString &name = mainName);
+    // As open, but a database that is not there is made now (an SQLite file with its
+    // folder). Returns true when it was made now. A file that cannot be made is
+    // FailureCode::PermissionDenied, and leaves nothing behind.
+    static bool create(const ConnectionSettings &settings, const QString &name = mainName);
     static void close(const QString &name = mainName);
     // Adds a connection under the given name with the settings' driver, database, host,
     // port and user, not yet opened. Throws Failure when the driver is missing.

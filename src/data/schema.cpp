@@ -190,8 +190,9 @@ bool Schema::ensure(QSqlDatabase &db)
         return false;
     }
     if (found > currentVersion)
-        throw Failure(FailureCode::CannotOpenDatabase,
-                      QStringLiteral("The database was made by a newer version of the program"));
+        throw Failure(FailureCode::UnrecognizedDatabase,
+                      u"Bazu je napravila novija verzija programa Zazo (verzija sheme " +
+                          QString::number(found) + u"). Otvorite je tom verzijom.");
     if (!db.transaction())
         throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
     try {

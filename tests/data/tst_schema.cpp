@@ -78,9 +78,54 @@ private Q_SLOTS:
             QCOMPARE(Schema::version(db), Schema::currentVersion);
         }
         // Opening the same database again finds the tables and creates nothing.
-        QVERIFY(!Connection::open(testdb::settings()));
+        QVERIFY(!Connection::create(testdb::settings()));
         QSqlDatabase db = prepareConnection();
         QCOMPARE(Schema::version(db), Schema::currentVersion);
+    }
+
+    // A database whose version is gone belongs to someone else and is refused untouched;
+    // one without any table is where a new shop may be made on the server, while an
+    // SQLite file is made new only where there is none.
+    void refusesWhatIsNotOurs()
+    {
+        const auto dropTables = [](const QStringList &tables) {
+            {
+                QSqlDatabase raw = Connection::add(testdb::settings(), QStringLiteral("raw"));
+                QVERIFY(raw.open());
+                QSqlQuery q(raw);
+                for (const QString &table : tables)
+                    QVERIFY(q.exec(u"DROP TABLE " + table));
+                raw.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        };
+        const auto refusal = [](bool create) -> qint32 {
+            try {
+                if (create)
+                    Connection::create(testdb::settings());
+                else
+                    Connection::open(testdb::settings());
+            } catch (const Failure &failure) {
+                return failure.code();
+            }
+            return 0;
+        };
+        Connection::close();
+        dropTables({QStringLiteral("zazo_schema")});
+        QCOMPARE(refusal(false), FailureCode::UnrecognizedDatabase);
+        QCOMPARE(refusal(true), FailureCode::UnrecognizedDatabase);
+        QVERIFY(!QSqlDatabase::contains(Connection::mainName));
+
+        dropTables(
+            {QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac")});
+        if (testdb::engine() == Engine::Postgres) {
+            QCOMPARE(refusal(false), FailureCode::FileNotFound);
+            QVERIFY(Connection::create(testdb::settings()));
+            QSqlDatabase db = prepareConnection();
+            QCOMPARE(Schema::version(db), Schema::currentVersion);
+        } else {
+            QCOMPARE(refusal(true), FailureCode::UnrecognizedDatabase);
+        }
     }
 
     void typesKeepTheirValues()
@@ -161,16 +206,24 @@ private Q_SLOTS:
             QVERIFY2(failure.description().contains(named), qPrintable(failure.description()));
             QVERIFY(failure.description().contains(u"Baza nije mijenjana"_s));
         }
+        // The program left the file; a bare connection shows it as it was.
+        const QString bare = u"inspect"_s;
         {
-            QSqlDatabase db = prepareConnection();
+            QSqlDatabase db = Connection::add(testdb::settings(), bare);
+            QVERIFY(db.open());
             QCOMPARE(Schema::version(db), 1);
             QSqlQuery query(db);
             QVERIFY(!query.exec(u"SELECT SifArtKljuc FROM Artikal"_s));
+            QVERIFY(query.exec(u"SELECT COUNT(*) FROM Artikal"_s) && query.next());
+            QCOMPARE(query.value(0).toInt(), codes.size());
+            QVERIFY(query.exec(u"SELECT SifArt FROM Stavke"_s) && query.next());
+            QCOMPARE(query.value(0).toString(), codes.last());
+            QVERIFY(query.prepare(u"DELETE FROM Artikal WHERE SifArt || '' = ?"_s));
+            query.addBindValue(codes.last());
+            QVERIFY(query.exec());
         }
-        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Artikal"_s).toInt(), codes.size());
-        QCOMPARE(lineCodes(), QStringList{codes.last()});
+        QSqlDatabase::removeDatabase(bare);
 
-        testdb::exec(u"DELETE FROM Artikal WHERE SifArt || '' = ?"_s, {codes.last()});
         Connection::open(testdb::settings());
         QSqlDatabase db = prepareConnection();
         QCOMPARE(Schema::version(db), Schema::currentVersion);

@@ -65,7 +65,7 @@ private Q_SLOTS:
         settings.host = m_cluster.path();
         settings.port = port;
         settings.user = owner();
-        Connection::open(settings);
+        Connection::create(settings);
         testdb::addSeller();
         testdb::addArticle(u"100"_s, u"Kruh"_s, u"kom"_s, 1.15f, 17.0f);
         testdb::addArticle(u"200"_s, u"Mlijeko"_s, u"l"_s, 2.5f, 17.0f);

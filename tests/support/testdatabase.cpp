@@ -106,7 +106,7 @@ QSqlDatabase openFresh()
     const zazo::ConnectionSettings s = settings();
     zazo::AppSettings::setConnection(s);
     try {
-        zazo::Connection::open(s);
+        zazo::Connection::create(s);
     } catch (const zazo::Failure &failure) {
         qFatal("cannot open the test database: %s", failure.what());
     }

@@ -1,0 +1,198 @@
+#include "data/databasefile.h"
+
+#include "data/failure.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace zazo {
+
+namespace {
+
+constexpr QByteArrayView sqliteHeader("SQLite format 3\0", 16);
+
+// Byte 18 of an SQLite file is 2 when the database keeps a write-ahead log.
+bool usesWriteAheadLog(const QByteArray &header)
+{
+    return header.size() > 18 && header.at(18) == 2;
+}
+
+class ReadOnlyHandle
+{
+public:
+    explicit ReadOnlyHandle(const QByteArray &uri)
+    {
+        m_status = sqlite3_open_v2(uri.constData(), &m_handle,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (m_status == SQLITE_OK)
+            sqlite3_busy_timeout(m_handle, 5000);
+    }
+    ~ReadOnlyHandle() { sqlite3_close(m_handle); }
+    ReadOnlyHandle(const ReadOnlyHandle &) = delete;
+    ReadOnlyHandle &operator=(const ReadOnlyHandle &) = delete;
+
+    bool isOpen() const { return m_status == SQLITE_OK; }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_handle)); }
+
+    // The first column of every row, or nullopt when the statement fails.
+    std::optional<QStringList> column(const char *sql) const
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_handle, sql, -1, &statement, nullptr) != SQLITE_OK)
+            return std::nullopt;
+        QStringList values;
+        int status = SQLITE_ROW;
+        while ((status = sqlite3_step(statement)) == SQLITE_ROW)
+            values << QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        if (status != SQLITE_DONE)
+            return std::nullopt;
+        return values;
+    }
+
+private:
+    sqlite3 *m_handle = nullptr;
+    int m_status = SQLITE_ERROR;
+};
+
+DatabaseFileCheck inspectTables(const QString &path, const QByteArray &header)
+{
+    QByteArray uri =
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
+    // Without a log beside it the file holds everything, and reading it as unchangeable
+    // keeps SQLite from making the log's side files next to another program's database.
+    if (usesWriteAheadLog(header) && !QFileInfo::exists(path + u"-wal"))
+        uri += "&immutable=1";
+    const ReadOnlyHandle handle(uri);
+    if (!handle.isOpen())
+        return {DatabaseFileKind::Unreadable, handle.error()};
+    const std::optional<QStringList> tables =
+        handle.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    if (!tables)
+        return {DatabaseFileKind::Foreign, handle.error()};
+    if (!tables->contains(QStringLiteral("zazo_schema"), Qt::CaseInsensitive)) {
+        if (tables->isEmpty())
+            return {DatabaseFileKind::Foreign,
+                    QStringLiteral("SQLite baza bez ijedne tabele i bez verzije sheme Zazo")};
+        return {DatabaseFileKind::Foreign, u"SQLite baza bez verzije sheme Zazo; tabele: " +
+                                               tables->join(QStringLiteral(", "))};
+    }
+    const std::optional<QStringList> versions = handle.column("SELECT version FROM zazo_schema");
+    if (!versions)
+        return {DatabaseFileKind::Foreign, handle.error()};
+    const int version = versions->isEmpty() ? 0 : versions->constFirst().toInt();
+    if (version <= 0)
+        return {DatabaseFileKind::Foreign, QStringLiteral("tabela zazo_schema bez verzije")};
+    if (version > Schema::currentVersion)
+        return {DatabaseFileKind::Newer, u"verzija sheme " + QString::number(version) +
+                                             u", ovaj program zna do verzije " +
+                                             QString::number(Schema::currentVersion)};
+    return {DatabaseFileKind::Ours, {}};
+}
+
+} // namespace
+
+DatabaseFileCheck inspectDatabaseFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {DatabaseFileKind::Missing, {}};
+    if (!info.isFile())
+        return {DatabaseFileKind::Foreign, QStringLiteral("to je fascikla, a ne datoteka")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {DatabaseFileKind::Unreadable, file.errorString()};
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.isEmpty())
+        return {DatabaseFileKind::Foreign, QStringLiteral("prazna datoteka")};
+    if (!header.startsWith(sqliteHeader))
+        return {DatabaseFileKind::Foreign, QStringLiteral("datoteka nije SQLite baza podataka")};
+    return inspectTables(path, header);
+}
+
+QString reasonCannotCreate(const QString &path)
+{
+    QDir folder = QFileInfo(path).absoluteDir();
+    // The nearest folder that exists is where the new folders and the file would go.
+    while (!folder.exists()) {
+        if (!folder.cdUp())
+            return u"fascikla ne postoji: " + QFileInfo(path).absolutePath();
+    }
+    QFile probe(folder.filePath(QStringLiteral(".zazo-proba-pisanja")));
+    if (probe.exists())
+        return {};
+    if (!probe.open(QIODevice::WriteOnly))
+        return u"u fasciklu " + folder.absolutePath() + u" se ne može pisati (" +
+               probe.errorString() + u')';
+    probe.close();
+    probe.remove();
+    return {};
+}
+
+QString refusalText(const QString &path, const DatabaseFileCheck &check)
+{
+    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    switch (check.kind) {
+    case DatabaseFileKind::Ours:
+        return {};
+    case DatabaseFileKind::Missing:
+        return u"Baza podataka nije pronađena:\n" + file;
+    case DatabaseFileKind::Foreign:
+        return u"Datoteka " + file +
+               u" nije baza programa Zazo. Program je ne otvara i ne mijenja.\n\n"
+               u"Tehnički podaci: " +
+               check.detail;
+    case DatabaseFileKind::Newer:
+        return u"Bazu " + file +
+               u" je napravila novija verzija programa Zazo. Otvorite je tom verzijom.\n\n"
+               u"Tehnički podaci: " +
+               check.detail;
+    case DatabaseFileKind::Unreadable:
+        return u"Datoteka " + file + u" se ne može pročitati.\n\nTehnički podaci: " + check.detail;
+    }
+    return {};
+}
+
+QString commandLineRefusal(const QString &path, bool mayCreate)
+{
+    const DatabaseFileCheck check = inspectDatabaseFile(path);
+    if (check.kind != DatabaseFileKind::Missing)
+        return refusalText(path, check);
+    if (!mayCreate)
+        return refusalText(path, check) +
+               u"\nNavedite postojeću bazu, ili dodajte --new-shop da se na tom mjestu napravi "
+               u"nova prodavnica.";
+    const QString reason = reasonCannotCreate(path);
+    return reason.isEmpty() ? QString() : cannotCreateText(path, reason);
+}
+
+QString cannotCreateText(const QString &path, const QString &reason)
+{
+    return u"Nova prodavnica ne može se napraviti kao " +
+           QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+           u".\n\nTehnički podaci: " + reason;
+}
+
+QString databaseFailureText(const Failure &failure)
+{
+    switch (failure.code()) {
+    case FailureCode::FileNotFound:
+    case FailureCode::UnrecognizedDatabase:
+    case FailureCode::PermissionDenied:
+        return failure.description();
+    default:
+        return u"Baza podataka se ne može otvoriti.\n\nTehnički podaci: " + failure.description();
+    }
+}
+
+} // namespace zazo

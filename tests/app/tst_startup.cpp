@@ -1,0 +1,156 @@
+#include "app/qttranslations.h"
+#include "app/startup.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "testdatabase.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using zazo::ConnectionSettings;
+
+namespace {
+
+// Answers the start-up's boxes in turn: a button's objectName for a message box, a file
+// path for the file chooser. Keeps the texts of the boxes it answered and the buttons
+// they offered.
+class Answerer
+{
+public:
+    explicit Answerer(QStringList answers)
+        : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { answer(); });
+        m_timer.start();
+    }
+
+    QStringList texts;
+    QList<QStringList> offered;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || m_answers.isEmpty())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            texts << box->text();
+            QStringList names;
+            const QList<QAbstractButton *> buttons = box->buttons();
+            for (QAbstractButton *button : buttons)
+                names << button->objectName();
+            offered << names;
+            auto *button = box->findChild<QPushButton *>(m_answers.takeFirst());
+            if (button)
+                button->click();
+            else
+                box->reject();
+        } else if (auto *chooser = qobject_cast<QFileDialog *>(modal)) {
+            chooser->selectFile(m_answers.takeFirst());
+            QMetaObject::invokeMethod(chooser, "accept");
+        }
+    }
+
+    QStringList m_answers;
+    QTimer m_timer;
+};
+
+ConnectionSettings sqliteAt(const QString &path)
+{
+    ConnectionSettings connection;
+    connection.driver = u"QSQLITE"_s;
+    connection.name = path;
+    return connection;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { testdb::useTemporarySettings(); }
+    void cleanup() { zazo::Connection::close(); }
+
+    // Qt's standard buttons and dialogs speak the shop's language.
+    void qtOwnTextsAreTranslated()
+    {
+        const QString loaded = zazo::installQtTranslations(*qApp);
+        QVERIFY2(loaded == u"qtbase_bs"_s || loaded == u"qtbase_hr"_s, qPrintable(loaded));
+        QMessageBox box(QMessageBox::NoIcon, u"Zazo"_s, u"?"_s, QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"Odustani"_s);
+    }
+
+    void missingFileBecomesANewShopOnlyWhenAsked()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"trgovina/zazo.db"_s);
+        ConnectionSettings connection = sqliteAt(path);
+        {
+            Answerer answers({u"cmdIzlaz"_s});
+            QCOMPARE(zazo::openShopDatabase(connection, false, false), std::nullopt);
+            QCOMPARE(answers.texts.size(), 1);
+            QVERIFY2(answers.texts[0].contains(u"Baza podataka nije pronađena:\n"_s + path),
+                     qPrintable(answers.texts[0]));
+            QCOMPARE(answers.offered[0],
+                     (QStringList{u"cmdDrugaBaza"_s, u"cmdNovaProdavnica"_s, u"cmdIzlaz"_s}));
+            QVERIFY(!QFileInfo::exists(folder.filePath(u"trgovina"_s)));
+        }
+        Answerer answers({u"cmdNovaProdavnica"_s});
+        QCOMPARE(zazo::openShopDatabase(connection, false, false), std::optional<bool>(true));
+        QVERIFY(QFileInfo::exists(path));
+        QSqlDatabase db = zazo::prepareConnection();
+        QCOMPARE(zazo::Schema::version(db), zazo::Schema::currentVersion);
+    }
+
+    // A foreign file is never offered as a place for a new shop; another file chosen in
+    // its place is kept in the settings.
+    void foreignFileIsRefusedAndAnotherChosen()
+    {
+        QTemporaryDir folder;
+        const QString ours = folder.filePath(u"nasa.db"_s);
+        zazo::Connection::create(sqliteAt(ours));
+        zazo::Connection::close();
+
+        const QString foreign = folder.filePath(u"tudja.db"_s);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"foreign"_s);
+            db.setDatabaseName(foreign);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(u"CREATE TABLE Artikal (SifArt TEXT)"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"foreign"_s);
+        const QByteArray before = bytesOf(foreign);
+
+        ConnectionSettings connection = sqliteAt(foreign);
+        zazo::AppSettings::setConnection(connection);
+        Answerer answers({u"cmdDrugaBaza"_s, ours});
+        QCOMPARE(zazo::openShopDatabase(connection, true, true), std::optional<bool>(false));
+        QCOMPARE(answers.texts.size(), 1);
+        QVERIFY2(answers.texts[0].contains(u"nije baza programa Zazo"_s),
+                 qPrintable(answers.texts[0]));
+        QCOMPARE(answers.offered[0], (QStringList{u"cmdDrugaBaza"_s, u"cmdIzlaz"_s}));
+        QCOMPARE(bytesOf(foreign), before);
+        QCOMPARE(zazo::AppSettings::connection().name, ours);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
