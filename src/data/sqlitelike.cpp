@@ -8,12 +8,14 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QString>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zazo {
 
@@ -114,23 +116,117 @@ void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_int(context, likeMatches(textOf(argv[1]), textOf(argv[0]), escape) ? 1 : 0);
 }
 
+// Plain ASCII letters, digits and spaces, without the pairs "lj" and "nj", which are
+// letters of their own in Bosnian.
+bool isPlainAscii(const unsigned char *text, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const unsigned char lower = text[i] | 0x20; // digits and the space have the bit already
+        if (!(lower == ' ' || (lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'z')))
+            return false;
+        if (lower == 'j' && i > 0 && ((text[i - 1] | 0x20) == 'l' || (text[i - 1] | 0x20) == 'n'))
+            return false;
+    }
+    return true;
+}
+
+// Codes are mostly plain ASCII, and a report by code sorts every line of a year. For such
+// texts the rules come down to this: the texts compared without regard to case (space,
+// then digits, then letters), then the first letter that differs in case only, lower
+// case first.
+int comparePlainAscii(const unsigned char *left, int leftSize, const unsigned char *right,
+                      int rightSize)
+{
+    const int common = std::min(leftSize, rightSize);
+    for (int i = 0; i < common; ++i) {
+        const unsigned char a = left[i] | 0x20;
+        const unsigned char b = right[i] | 0x20;
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (leftSize != rightSize)
+        return leftSize < rightSize ? -1 : 1;
+    for (int i = 0; i < common; ++i)
+        if (left[i] != right[i])
+            return left[i] > right[i] ? -1 : 1;
+    return 0;
+}
+
+// One per connection, so nothing is shared between threads: the collator and the
+// buffers the texts are decoded into, reused from one comparison to the next.
+struct BosnianCollation
+{
+    QCollator collator{
+        QLocale(QLocale::Bosnian, QLocale::LatinScript, QLocale::BosniaAndHerzegowina)};
+    QStringDecoder decoder{QStringDecoder::Utf8};
+    std::vector<QChar> left;
+    std::vector<QChar> right;
+
+    QStringView decoded(std::vector<QChar> &buffer, const void *text, int size)
+    {
+        // UTF-8 never gives more UTF-16 units than bytes.
+        if (buffer.size() < static_cast<size_t>(size))
+            buffer.resize(static_cast<size_t>(size));
+        const QChar *end = decoder.appendToBuffer(
+            buffer.data(), QByteArrayView(static_cast<const char *>(text), size));
+        decoder.resetState();
+        return QStringView(buffer.data(), end - buffer.data());
+    }
+};
+
+bool isAsciiLetterDigitOrSpace(unsigned char c)
+{
+    const unsigned char lower = c | 0x20;
+    return lower == ' ' || (lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'z');
+}
+
+// Names share long beginnings ("Mlijeko 0,5 l 12", "Mlijeko 1 kg 7"). Where the texts first
+// differ in two ASCII letters, digits or spaces that differ beyond case, those two settle
+// the order: what comes before is the same, and the letters that pair up in Bosnian (lj,
+// nj, dž) sort right after their first letter, so only a "j" after "l" or "n" can tip it.
+std::optional<int> compareAtFirstDifference(const unsigned char *left, int leftSize,
+                                            const unsigned char *right, int rightSize)
+{
+    const int common = std::min(leftSize, rightSize);
+    int i = 0;
+    while (i < common && left[i] == right[i])
+        ++i;
+    if (i == common || !isAsciiLetterDigitOrSpace(left[i]) || !isAsciiLetterDigitOrSpace(right[i]))
+        return std::nullopt;
+    const unsigned char a = left[i] | 0x20;
+    const unsigned char b = right[i] | 0x20;
+    if (a == b)
+        return std::nullopt;
+    const unsigned char before = i > 0 ? left[i - 1] | 0x20 : 0;
+    if ((before == 'l' || before == 'n') && (a == 'j' || b == 'j'))
+        return std::nullopt;
+    return a < b ? -1 : 1;
+}
+
 // Bytes break the ties of texts the rules call equal, as PostgreSQL's deterministic ICU
 // collations do, so both engines give one order.
-int compareBosnian(void *collator, int leftSize, const void *left, int rightSize, const void *right)
+int compareBosnian(void *collation, int leftSize, const void *left, int rightSize,
+                   const void *right)
 {
-    const auto *bosnian = static_cast<const QCollator *>(collator);
-    const int order =
-        bosnian->compare(QString::fromUtf8(static_cast<const char *>(left), leftSize),
-                         QString::fromUtf8(static_cast<const char *>(right), rightSize));
+    const auto *leftBytes = static_cast<const unsigned char *>(left);
+    const auto *rightBytes = static_cast<const unsigned char *>(right);
+    if (isPlainAscii(leftBytes, leftSize) && isPlainAscii(rightBytes, rightSize))
+        return comparePlainAscii(leftBytes, leftSize, rightBytes, rightSize);
+    if (const std::optional<int> settled =
+            compareAtFirstDifference(leftBytes, leftSize, rightBytes, rightSize))
+        return *settled;
+    auto *bosnian = static_cast<BosnianCollation *>(collation);
+    const int order = bosnian->collator.compare(bosnian->decoded(bosnian->left, left, leftSize),
+                                                bosnian->decoded(bosnian->right, right, rightSize));
     if (order != 0)
         return order;
     const int bytes = std::memcmp(left, right, static_cast<size_t>(std::min(leftSize, rightSize)));
     return bytes != 0 ? bytes : leftSize - rightSize;
 }
 
-void deleteCollator(void *collator)
+void deleteCollation(void *collation)
 {
-    delete static_cast<QCollator *>(collator);
+    delete static_cast<BosnianCollation *>(collation);
 }
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
@@ -166,15 +262,12 @@ void installUnicodeLike(const QSqlDatabase &db)
 
 void installBosnianCollation(const QSqlDatabase &db)
 {
-    // One collator per connection: a connection is used by one thread at a time, a
-    // collator shared between threads is not safe.
-    auto *collator = new QCollator(
-        QLocale(QLocale::Bosnian, QLocale::LatinScript, QLocale::BosniaAndHerzegowina));
+    auto *collation = new BosnianCollation;
     const int rc =
         sqlite3_create_collation_v2(sqliteHandle(db), dialect::bosnianCollation, SQLITE_UTF8,
-                                    collator, compareBosnian, deleteCollator);
+                                    collation, compareBosnian, deleteCollation);
     if (rc != SQLITE_OK) {
-        delete collator;
+        delete collation;
         throw Failure(FailureCode::CannotOpenDatabase, u"SQLite refused the Bosnian collation: " +
                                                            QString::fromUtf8(sqlite3_errstr(rc)));
     }

@@ -10,9 +10,13 @@
 #include "testdatabase.h"
 #include "till/receiptstore.h"
 
+#include <QCollator>
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +67,8 @@ private Q_SLOTS:
     void oneCodeInEveryCase_data();
     void oneCodeInEveryCase();
     void bosnianOrder();
+    void bosnianOrderOfAnyText_data();
+    void bosnianOrderOfAnyText();
     void lookupIndexFindsTheSameRows_data();
     void lookupIndexFindsTheSameRows();
     void lookupIndexFollowsTheCatalogue();
@@ -251,6 +257,45 @@ void TestLetterCase::bosnianOrder()
     for (; !list.eof(); list.moveNext())
         listCodes << list.text(u"SifArt"_s);
     QCOMPARE(listCodes, codes);
+}
+
+// Whatever the letters, both engines sort as ICU's "bs" rules do, ties broken by the
+// bytes: random texts over letters that the rules treat specially, in both cases.
+void TestLetterCase::bosnianOrderOfAnyText_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::newRow("plain ASCII, lj and nj") << u"aAbBlLjJnNzZ09 "_s;
+    QTest::newRow("any letters") << u"aAbBcCčČdDžŽđlLjJnNsSzZ09 -,éÉ"_s;
+    QTest::newRow("long beginnings") << u"aaaaaaaaalljnj ,ć"_s;
+}
+
+void TestLetterCase::bosnianOrderOfAnyText()
+{
+    QFETCH(QString, letters);
+    testdb::exec(u"DELETE FROM Artikal"_s);
+    QRandomGenerator random(17);
+    QStringList names;
+    for (int i = 0; i < 250; ++i) {
+        QString name;
+        for (int length = 1 + random.bounded(6); length > 0; --length)
+            name += letters.at(random.bounded(letters.size()));
+        names << name;
+        testdb::addArticle(u"R"_s + QString::number(i), name);
+    }
+    const QCollator bosnian(
+        QLocale(QLocale::Bosnian, QLocale::LatinScript, QLocale::BosniaAndHerzegowina));
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+        const int order = bosnian.compare(a, b);
+        return order != 0 ? order < 0 : a.toUtf8() < b.toUtf8();
+    });
+
+    zazo::RecordSet sorted = zazo::RecordSet::open(zazo::prepareConnection(),
+                                                   u"SELECT NazArt FROM Artikal ORDER BY "_s +
+                                                       zazo::dialect::bosnianOrder(u"NazArt"));
+    QStringList listedNames;
+    for (; !sorted.eof(); sorted.moveNext())
+        listedNames << sorted.text(u"NazArt"_s);
+    QCOMPARE(listedNames, names);
 }
 
 void TestLetterCase::lookupIndexFindsTheSameRows_data()
