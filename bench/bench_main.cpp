@@ -5,6 +5,7 @@
 #include "data/settings.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -12,7 +13,7 @@
 
 using namespace zazo::bench;
 
-// zazo_bench [--smoke] [--output FILE] [Google Benchmark options]
+// zazo_bench [--smoke] [--engine sqlite|postgres] [--output FILE] [Google Benchmark options]
 // zazo_bench --probe-till-memory ENGINE ARTICLES LINES: the till's peak memory, in MB.
 int main(int argc, char **argv)
 {
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
         else if (std::strcmp(argv[i], "--probe-till-memory") == 0 && i + 3 < argc)
             for (int k = 1; k <= 3; ++k)
                 probe << QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc)
+            selectEngine(QString::fromLocal8Bit(argv[++i]));
         else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc)
             output = QString::fromLocal8Bit(argv[++i]);
         else
@@ -34,6 +37,11 @@ int main(int argc, char **argv)
     QApplication app(restCount, rest.data());
     QTemporaryDir settingsFolder;
     zazo::AppSettings::initialise(settingsFolder.filePath(QStringLiteral("bench.ini")));
+    // The printouts of the till scenarios go with the settings, not into the working folder.
+    for (const char *file : {"receipt", "closing"})
+        zazo::AppSettings::store().setValue(
+            u"files/" + QString::fromLatin1(file),
+            settingsFolder.filePath(u"printout-" + QString::fromLatin1(file) + u".txt"));
 
     if (!probe.isEmpty()) {
         const BenchEngine engine = probe.at(0) == engineName(BenchEngine::Postgres)
@@ -41,9 +49,8 @@ int main(int argc, char **argv)
                                        : BenchEngine::Sqlite;
         return probeTillMemory(engine, {probe.at(1).toInt(), probe.at(2).toInt()});
     }
+    useBenchSettings(settingsFolder.path());
     for (BenchEngine engine : availableEngines()) {
-        for (ShopSize size : {smallSize(), referenceSize()})
-            registerFloors(engine, size);
         registerTillScenarios(engine);
         registerCatalogueScenarios(engine);
         registerReportScenarios(engine);

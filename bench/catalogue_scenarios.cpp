@@ -35,7 +35,7 @@ std::unique_ptr<LookupOwner> lookup;
 const QStringList keystrokes{u"1"_s, u"12"_s, u"123"_s, u"1234"_s, u"123"_s, u"12"_s, u"1"_s,
                              u"s"_s, u"so"_s, u"sok"_s, u"sok "_s, u"sok"_s, u"so"_s, u"s"_s};
 
-void registerLookupKeystroke(BenchEngine engine, ShopSize size)
+void registerLookupKeystroke(BenchEngine engine, ShopSize size, QList<Goal> goals)
 {
     static const bool released = [] {
         whenShopCloses([] { lookup.reset(); });
@@ -44,8 +44,11 @@ void registerLookupKeystroke(BenchEngine engine, ShopSize size)
     Q_UNUSED(released)
     auto typed = std::make_shared<int>(0);
     addScenario(
-        {u"lookup: keystroke in the name filter (query, first page, repaint)"_s, floorLikeScan,
-         u"p95 ≤ 50 ms; ≤ 2× the bare scan; no widget item per cell"_s, 60},
+        {u"lookup: keystroke in the name filter (query, first page, repaint)"_s, std::move(goals),
+         60,
+         queryFloor(u"the engine's LIKE '%123%' over the codes and names of Artikal"_s,
+                    u"SELECT SifArt, NazArt FROM Artikal WHERE SifArt LIKE '%123%' OR NazArt "
+                    u"LIKE '%123%'"_s)},
         engine, size,
         [] {
             if (lookup)
@@ -73,7 +76,10 @@ QWidget *articleWindow()
 void registerGridRefill(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"articles: save a correction and refill the grid"_s, floorCommit, u"≤ 200 ms"_s, 30},
+        {u"articles: save a correction and refill the grid"_s,
+         {{Goal::Measure::Median, 200.0, u"≤ 200 ms"_s}},
+         30,
+         commitFloor()},
         engine, size,
         [] {
             QWidget *window = articleWindow();
@@ -96,7 +102,11 @@ void registerGridRefill(BenchEngine engine, ShopSize size)
 
 void registerCatalogueScenarios(BenchEngine engine)
 {
-    registerLookupKeystroke(engine, referenceSize());
+    registerLookupKeystroke(engine, referenceSize(),
+                            {{Goal::Measure::P95, 20.0, u"p95 ≤ 20 ms"_s}});
+    registerLookupKeystroke(
+        engine, largeCatalogueSize(),
+        {{Goal::Measure::GrowthP95, 2.0, u"1 000 000 articles: p95 ≤ 2× the p95 at 100 000"_s}});
     registerGridRefill(engine, referenceSize());
 }
 

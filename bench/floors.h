@@ -4,12 +4,16 @@
 
 namespace zazo::bench {
 
-// The bare database work each scenario cannot avoid, measured in the same run.
-inline const QString floorCommit = QStringLiteral("floor: one durable insert and commit");
-inline const QString floorLikeScan = QStringLiteral("floor: bare LIKE '%x%' scan of Artikal");
-inline const QString floorReportQuery = QStringLiteral("floor: bare report query, one year");
-inline const QString floorRecompute = QStringLiteral("floor: set-based recompute of Promet");
+// The bare engine work the scenarios are held against, each run in its scenario's own
+// loop (harness.h) through the engine's own API (bareengine.h).
 
-void registerFloors(BenchEngine engine, ShopSize size);
+// One durable insert of a line and its commit.
+Floor commitFloor();
+// The engine reading every row of `sql`; `what` names the floor in the table.
+Floor queryFloor(const QString &what, const QString &sql);
+// The engine reading every row of several queries, one after another.
+Floor queriesFloor(const QString &what, const QStringList &sql);
+// The set-based recompute of Promet, one statement.
+Floor recomputeFloor();
 
 } // namespace zazo::bench

@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -16,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <deque>
+
+using namespace Qt::StringLiterals;
 
 namespace zazo::bench {
 
@@ -30,6 +34,7 @@ struct OpenShop
 };
 OpenShop current;
 bool smoke = false;
+QString onlyEngine;
 std::vector<std::function<void()>> releasers;
 
 void releaseShop()
@@ -45,6 +50,7 @@ struct Figure
     ShopSize size;
     QString value;
     QString goal;
+    std::optional<bool> met;
 };
 std::vector<Figure> figures;
 
@@ -109,20 +115,27 @@ struct Row
     Scenario scenario;
     QString engine;
     ShopSize size;
-    double median = 0.0;
-    double p95 = 0.0;
-    bool measured = false;
+    std::vector<double> times;
+    std::vector<double> floorTimes;
+    double median() const { return percentile(times, 0.5); }
+    double p95() const { return percentile(times, 0.95); }
+    double floorMedian() const { return percentile(floorTimes, 0.5); }
+    bool measured() const { return !times.empty(); }
 };
-std::vector<Row> rows;
+std::deque<Row> rows;
 
 // The same scenario on the same engine at the smallest size measured.
 const Row *smallestOf(const Row &row)
 {
+    const auto smaller = [](ShopSize a, ShopSize b) {
+        return a.lines <= b.lines && a.articles <= b.articles &&
+               (a.lines < b.lines || a.articles < b.articles);
+    };
     const Row *smallest = nullptr;
     for (const Row &candidate : rows)
-        if (candidate.measured && candidate.scenario.name == row.scenario.name &&
-            candidate.engine == row.engine && candidate.size.lines < row.size.lines &&
-            (!smallest || candidate.size.lines < smallest->size.lines))
+        if (candidate.measured() && candidate.scenario.name == row.scenario.name &&
+            candidate.engine == row.engine && smaller(candidate.size, row.size) &&
+            (!smallest || smaller(candidate.size, smallest->size)))
             smallest = &candidate;
     return smallest;
 }
@@ -132,59 +145,47 @@ QString sizeText(ShopSize size)
     return QString::number(size.articles) + u" art. / " + QString::number(size.lines) + u" lines";
 }
 
-class TableReporter : public benchmark::ConsoleReporter
+QString number(double value, int decimals = 3)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Aggregate)
-                continue;
-            const QString name = QString::fromStdString(run.run_name.function_name);
-            const double ms = run.GetAdjustedRealTime() * toMilliseconds(run.time_unit);
-            for (Row &row : rows) {
-                if (key(row) != name)
-                    continue;
-                row.measured = true;
-                if (run.aggregate_name == "median")
-                    row.median = ms;
-                else if (run.aggregate_name == "p95")
-                    row.p95 = ms;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    return QString::number(value, 'f', decimals);
+}
 
-    static QString key(const Row &row)
-    {
-        return row.scenario.name + u'/' + row.engine + u'/' + QString::number(row.size.articles) +
-               u'/' + QString::number(row.size.lines);
-    }
-
-private:
-    static double toMilliseconds(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e-6;
-        case benchmark::kMicrosecond:
-            return 1e-3;
-        case benchmark::kMillisecond:
-            return 1.0;
-        case benchmark::kSecond:
-            return 1e3;
-        }
-        return 1.0;
-    }
-};
-
-const Row *floorOf(const Row &row)
+QString ratioText(double numerator, double denominator)
 {
-    for (const Row &candidate : rows)
-        if (candidate.scenario.name == row.scenario.floor && candidate.engine == row.engine &&
-            candidate.size.articles == row.size.articles && candidate.size.lines == row.size.lines)
-            return &candidate;
-    return nullptr;
+    return denominator > 0.0 ? number(numerator / denominator, 2) : QStringLiteral("—");
+}
+
+// Whether the row meets one goal; nothing when the times cannot tell.
+std::optional<bool> judge(const Row &row, const Goal &goal)
+{
+    const Row *smaller = smallestOf(row);
+    switch (goal.measure) {
+    case Goal::Measure::Median:
+        return row.median() <= goal.limit;
+    case Goal::Measure::P95:
+        return row.p95() <= goal.limit;
+    case Goal::Measure::RatioToFloor:
+        if (row.floorTimes.empty() || row.floorMedian() <= 0.0)
+            return std::nullopt;
+        return row.median() <= goal.limit * row.floorMedian();
+    case Goal::Measure::Growth:
+        if (!smaller)
+            return std::nullopt;
+        return row.median() <= goal.limit * smaller->median();
+    case Goal::Measure::GrowthP95:
+        if (!smaller)
+            return std::nullopt;
+        return row.p95() <= goal.limit * smaller->p95();
+    case Goal::Measure::Described:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString verdictText(std::optional<bool> met)
+{
+    return met ? (*met ? QStringLiteral("met") : QStringLiteral("**missed**"))
+               : QStringLiteral("—");
 }
 
 void writeTable(const QString &path)
@@ -195,31 +196,38 @@ void writeTable(const QString &path)
         return;
     }
     QTextStream out(&file);
-    out << "| Scenario | Engine | Size | Median (ms) | p95 (ms) | Floor | Ratio to floor (median) "
-           "| Growth from smaller size | Goal |\n|---|---|---|---:|---:|---|---:|---:|---|\n";
+    out << "| Scenario | Engine | Size | Runs | Median (ms) | p95 (ms) | Floor, run in the same "
+           "loop | Floor median (ms) | Ratio to floor (median) | Growth from smaller size "
+           "(median / p95) | Goal | Met |\n"
+           "|---|---|---|---:|---:|---:|---|---:|---:|---:|---|---|\n";
     for (const Row &row : rows) {
-        if (!row.measured)
+        if (!row.measured())
             continue;
-        const Row *floor = floorOf(row);
-        const QString ratio = floor && floor->median > 0.0
-                                  ? QString::number(row.median / floor->median, 'f', 2)
-                                  : QStringLiteral("—");
+        const bool hasFloor = !row.floorTimes.empty();
         const Row *smaller = smallestOf(row);
-        const QString growth = smaller && smaller->median > 0.0
-                                   ? QString::number(row.median / smaller->median, 'f', 2)
-                                   : QStringLiteral("—");
+        QStringList goals;
+        QStringList verdicts;
+        for (const Goal &goal : row.scenario.goals) {
+            goals << goal.text;
+            verdicts << verdictText(judge(row, goal));
+        }
         out << "| " << row.scenario.name << " | " << row.engine << " | " << sizeText(row.size)
-            << " | " << QString::number(row.median, 'f', 3) << " | "
-            << QString::number(row.p95, 'f', 3) << " | "
-            << (floor ? row.scenario.floor : QStringLiteral("—")) << " | " << ratio << " | "
-            << growth << " | " << row.scenario.goal << " |\n";
+            << " | " << row.times.size() << " | " << number(row.median()) << " | "
+            << number(row.p95()) << " | " << (hasFloor ? row.scenario.floor.name : u"—"_s) << " | "
+            << (hasFloor ? number(row.floorMedian()) : u"—"_s) << " | "
+            << (hasFloor ? ratioText(row.median(), row.floorMedian()) : u"—"_s) << " | "
+            << (smaller ? ratioText(row.median(), smaller->median()) + u" / " +
+                              ratioText(row.p95(), smaller->p95())
+                        : u"—"_s)
+            << " | " << goals.join(u"; ") << " | " << verdicts.join(u"; ") << " |\n";
     }
     if (figures.empty())
         return;
-    out << "\n| Figure | Engine | Size | Value | Goal |\n|---|---|---|---:|---|\n";
+    out << "\n| Figure | Engine | Size | Value | Goal | Met |\n|---|---|---|---:|---|---|\n";
     for (const Figure &figure : figures)
         out << "| " << figure.what << " | " << figure.engine << " | " << sizeText(figure.size)
-            << " | " << figure.value << " | " << figure.goal << " |\n";
+            << " | " << figure.value << " | " << figure.goal << " | " << verdictText(figure.met)
+            << " |\n";
 }
 
 } // namespace
@@ -231,8 +239,11 @@ QString engineName(BenchEngine engine)
 
 QList<BenchEngine> availableEngines()
 {
-    QList<BenchEngine> engines{BenchEngine::Sqlite};
-    if (!qEnvironmentVariable("ZAZO_TEST_PG_HOST").isEmpty())
+    QList<BenchEngine> engines;
+    if (onlyEngine.isEmpty() || onlyEngine == engineName(BenchEngine::Sqlite))
+        engines << BenchEngine::Sqlite;
+    if ((onlyEngine.isEmpty() || onlyEngine == engineName(BenchEngine::Postgres)) &&
+        !qEnvironmentVariable("ZAZO_TEST_PG_HOST").isEmpty())
         engines << BenchEngine::Postgres;
     return engines;
 }
@@ -274,28 +285,47 @@ void openShop(BenchEngine engine, ShopSize size)
 void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
                  std::function<void()> prepare, std::function<void()> operation)
 {
-    Row row{scenario, engineName(engine), size};
-    rows.push_back(row);
-    const std::string name = TableReporter::key(row).toStdString();
+    rows.push_back({scenario, engineName(engine), size, {}, {}});
+    Row *row = &rows.back();
+    const QString key = scenario.name + u'/' + row->engine + u'/' + QString::number(size.articles) +
+                        u'/' + QString::number(size.lines);
+    const std::string name = key.toStdString();
     benchmark::RegisterBenchmark(name.c_str(),
-                                 [engine, size, prepare, operation](benchmark::State &state) {
+                                 [row, engine, size, prepare, operation](benchmark::State &state) {
                                      openShop(engine, size);
-                                     if (prepare)
-                                         prepare();
-                                     for (auto _ : state)
-                                         operation();
+                                     const int repetitions = repetitionsOf(row->scenario);
+                                     for (auto _ : state) {
+                                         for (int i = 0; i < repetitions; ++i) {
+                                             if (row->scenario.floor.measure)
+                                                 row->floorTimes.push_back(
+                                                     row->scenario.floor.measure());
+                                             if (prepare)
+                                                 prepare();
+                                             row->times.push_back(millisecondsOf(operation));
+                                         }
+                                     }
+                                     state.counters["median_ms"] = row->median();
+                                     state.counters["p95_ms"] = row->p95();
+                                     if (!row->floorTimes.empty())
+                                         state.counters["floor_ms"] = row->floorMedian();
                                  })
         ->Iterations(1)
-        ->Repetitions(repetitionsOf(scenario))
-        ->ReportAggregatesOnly(true)
-        ->ComputeStatistics("p95", [](const std::vector<double> &v) { return percentile(v, 0.95); })
+        ->Repetitions(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
 
+double millisecondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
 int repetitionsOf(const Scenario &scenario)
 {
-    return smoke ? 3 : scenario.repetitions;
+    return smoke ? std::min(3, scenario.repetitions) : scenario.repetitions;
 }
 
 void whenShopCloses(std::function<void()> release)
@@ -304,9 +334,9 @@ void whenShopCloses(std::function<void()> release)
 }
 
 void addFigure(const QString &what, BenchEngine engine, ShopSize size, const QString &value,
-               const QString &goal)
+               const QString &goal, std::optional<bool> met)
 {
-    figures.push_back({what, engineName(engine), size, value, goal});
+    figures.push_back({what, engineName(engine), size, value, goal, met});
 }
 
 double residentMegabytes(bool peak)
@@ -342,11 +372,30 @@ ShopSize openingSmallSize()
     return smoke ? ShopSize{300, 1000} : ShopSize{100000, 10000};
 }
 
+ShopSize largeCatalogueSize()
+{
+    return smoke ? ShopSize{3000, 1000} : ShopSize{1000000, 1000};
+}
+
+void useBenchSettings(const QString &folder)
+{
+    QSettings &store = AppSettings::store();
+    const QDir dir(folder);
+    store.setValue(u"files/receipt"_s, dir.filePath(u"racun.txt"_s));
+    store.setValue(u"files/closing"_s, dir.filePath(u"zakljucak.txt"_s));
+    store.setValue(u"backup/folder"_s, dir.filePath(u"kopije"_s));
+    store.setValue(u"backup/keep"_s, 1);
+}
+
+void selectEngine(const QString &name)
+{
+    onlyEngine = name;
+}
+
 int runAll(int argc, char **argv, const QString &outputPath)
 {
     benchmark::Initialize(&argc, argv);
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     releaseShop();
     writeTable(outputPath);

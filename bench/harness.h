@@ -3,9 +3,11 @@
 #include "data/settings.h"
 #include "shopgenerator.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace benchmark {
 class State;
@@ -21,12 +23,38 @@ void openShop(BenchEngine engine, ShopSize size);
 QString engineName(BenchEngine engine);
 QList<BenchEngine> availableEngines();
 
+// What a scenario is held against; each goal is judged met or missed in the table.
+struct Goal
+{
+    enum class Measure {
+        Median,       // the scenario's median, in ms
+        P95,          // its 95th percentile, in ms
+        RatioToFloor, // its median over its floor's median
+        Growth,       // its median over its own median at the smallest size measured
+        GrowthP95,    // the same for the 95th percentile
+        Described,    // judged elsewhere (a figure below the table), not from the times
+    };
+    Measure measure = Measure::Described;
+    double limit = 0.0;
+    QString text;
+};
+
+// The bare engine work a scenario cannot avoid. It runs in the scenario's own loop, once
+// before each repetition (floor, scenario, floor, …), so both meet the same load of the
+// machine. `measure` does the work once and returns how long it took in ms: the engine's
+// own figure where the engine gives one.
+struct Floor
+{
+    QString name;
+    std::function<double()> measure;
+};
+
 struct Scenario
 {
-    QString name;  // "line entry"
-    QString floor; // name of the floor scenario it is compared with, or empty
-    QString goal;  // shown in the table
+    QString name; // "line entry"
+    QList<Goal> goals;
     int repetitions = 50;
+    Floor floor = {};
 };
 
 // Registers one measured operation: `prepare` runs untimed before each repetition,
@@ -37,13 +65,17 @@ void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
 // How many repetitions the scenario gets in this run.
 int repetitionsOf(const Scenario &scenario);
 
+// The wall-clock time of `work`, in ms.
+double millisecondsOf(const std::function<void()> &work);
+
 // Windows and record sets that hold the shop's connection register how to let it go: they
 // run before another shop is opened and before the results are written.
 void whenShopCloses(std::function<void()> release);
 
 // A figure that is not a time (peak memory, scans found), listed under the table.
+// `met` judges the goal where the figure does; nothing when the goal is a description.
 void addFigure(const QString &what, BenchEngine engine, ShopSize size, const QString &value,
-               const QString &goal);
+               const QString &goal, std::optional<bool> met = std::nullopt);
 
 // Resident memory of this process from /proc/self/status, in MB: VmHWM (peak) or VmRSS.
 double residentMegabytes(bool peak);
@@ -55,6 +87,12 @@ ShopSize referenceSize();
 ShopSize smallSize();
 // The till opening is compared with a shop of 10 000 lines.
 ShopSize openingSmallSize();
+// The lookup keystroke is measured again in a catalogue ten times larger.
+ShopSize largeCatalogueSize();
+// Printouts, closing reports and backups of the run go to `folder`, one backup kept.
+void useBenchSettings(const QString &folder);
+// Only the engines named here run (zazo_bench --engine sqlite|postgres); all by default.
+void selectEngine(const QString &name);
 
 // Runs every registered benchmark and writes the markdown table to `outputPath`.
 int runAll(int argc, char **argv, const QString &outputPath);

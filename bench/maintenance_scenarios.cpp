@@ -10,9 +10,13 @@ namespace zazo::bench {
 
 void registerMaintenanceScenarios(BenchEngine engine)
 {
-    const QString goal = engine == BenchEngine::Sqlite ? u"≤ 5 s"_s : u"≤ 10 s"_s;
-    addScenario({u"maintenance: recompute Promet"_s, floorRecompute, goal, 3}, engine,
-                referenceSize(), nullptr, [] { stock::recomputeSold(prepareConnection()); });
+    const double limit = engine == BenchEngine::Sqlite ? 5000.0 : 10000.0;
+    addScenario(
+        {u"maintenance: recompute Promet"_s,
+         {{Goal::Measure::Median, limit, engine == BenchEngine::Sqlite ? u"≤ 5 s"_s : u"≤ 10 s"_s}},
+         3,
+         recomputeFloor()},
+        engine, referenceSize(), nullptr, [] { stock::recomputeSold(prepareConnection()); });
 }
 
 } // namespace zazo::bench

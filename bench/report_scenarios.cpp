@@ -1,8 +1,9 @@
 #include "scenarios.h"
 
 #include "data/connection.h"
-#include "data/recordset.h"
+#include "data/dialect.h"
 #include "data/regional.h"
+#include "floors.h"
 #include "reports/reportlayouts.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"
@@ -11,8 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,25 +34,60 @@ struct ReportCase
     QString name;
     std::function<reports::Report(reports::CallerTexts)> layout;
     std::function<QString(const QDate &, const QDate &)> query;
+    // The fastest queries that give the engine every row the report shows: the lines of
+    // the year in the report's order without a join per line, and each article's name
+    // read once; for the catalogue reports their own query.
+    std::function<QStringList(const QDate &, const QDate &)> floorQueries;
 };
+
+// The year's lines with the given columns, in the report's order, and the article names.
+auto linesOfYear(const QString &columns, const QString &order)
+{
+    return [columns, order](const QDate &from, const QDate &to) {
+        return QStringList{u"SELECT "_s + columns + u" FROM Stavke WHERE Datum BETWEEN " +
+                               dialect::dateLiteral(from) + u" AND " + dialect::dateLiteral(to) +
+                               u" ORDER BY " + order,
+                           u"SELECT SifArt, NazArt FROM Artikal"_s};
+    };
+}
 
 QList<ReportCase> reportCases()
 {
     const auto noRange = [](auto sql) {
         return [sql](const QDate &, const QDate &) { return sql(); };
     };
-    return {
-        {u"payment methods"_s, reports::activeReport1, q::paymentMethodTurnover},
-        {u"operators"_s, reports::reportDokument1, q::operatorTurnover},
-        {u"days"_s, reports::reportDokument, q::dailyTurnover},
-        {u"receipts"_s, reports::reportKomplet, q::receiptTurnover},
-        {u"articles"_s, reports::reportArtikal, q::articleTurnover},
-        {u"stock"_s, [](reports::CallerTexts) { return reports::reportZalihe(); },
-         noRange(q::stock)},
-        {u"inventory"_s, reports::reportInventura, noRange(q::inventory)},
-        {u"article list"_s, [](reports::CallerTexts) { return reports::reportSpisak(); },
-         noRange(q::articleList)},
+    const auto ownQuery = [](auto sql) {
+        return [sql](const QDate &, const QDate &) { return QStringList{sql()}; };
     };
+    const QString turnover = u"BrDok, BrBlok, Operater, CijenaSaPDV, Datum, Kolicina, CijenaJed, "
+                             u"StopaPDV"_s;
+    const QString lines = u"BrDok, BrBlok, BrStavka, SifArt, CijenaJed, Kolicina, CijenaSaPDV, "
+                          u"Datum, StopaPDV"_s;
+    return {
+        {u"payment methods"_s, reports::activeReport1, q::paymentMethodTurnover,
+         linesOfYear(turnover + u", IznosGotovina, IznosKartica, IznosCek, IznosVirman",
+                     u"BrDok, Operater"_s)},
+        {u"operators"_s, reports::reportDokument1, q::operatorTurnover,
+         linesOfYear(turnover, u"BrDok, Operater"_s)},
+        {u"days"_s, reports::reportDokument, q::dailyTurnover,
+         linesOfYear(turnover + u", BrStavka", u"BrDok, BrBlok, BrStavka"_s)},
+        {u"receipts"_s, reports::reportKomplet, q::receiptTurnover,
+         linesOfYear(lines, u"BrDok, BrBlok, BrStavka"_s)},
+        {u"articles"_s, reports::reportArtikal, q::articleTurnover,
+         linesOfYear(lines, u"SifArt"_s)},
+        {u"stock"_s, [](reports::CallerTexts) { return reports::reportZalihe(); },
+         noRange(q::stock), ownQuery(q::stock)},
+        {u"inventory"_s, reports::reportInventura, noRange(q::inventory), ownQuery(q::inventory)},
+        {u"article list"_s, [](reports::CallerTexts) { return reports::reportSpisak(); },
+         noRange(q::articleList), ownQuery(q::articleList)},
+    };
+}
+
+// The largest report, the receipts of one year.
+const ReportCase &largestReport()
+{
+    static const ReportCase receipts = reportCases().at(3);
+    return receipts;
 }
 
 // One year up to today: about 365 of the generated daily documents.
@@ -72,33 +112,91 @@ reports::Report prepared(const ReportCase &report)
     return laidOut;
 }
 
-QString floorName(const ReportCase &report)
+// Every page of the report, laid out.
+reports::PageModel wholeReport(const ReportCase &report)
 {
-    return u"floor: bare query of report " + report.name;
+    return prepared(report).run();
+}
+
+// The preview window as the report window opens it, its first page painted.
+void firstPageShown(const ReportCase &report)
+{
+    ReportPreview preview(wholeReport(report));
+    preview.show();
+    preview.repaint();
+    QCoreApplication::processEvents();
+}
+
+// The longest time the window's event loop went without answering while `work` ran, in
+// ms: a timer asks every 5 ms; work that holds the loop answers nothing until it ends.
+double longestStall(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastAnswer = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - lastAnswer);
+        lastAnswer = now;
+    });
+    ticker.start();
+    work();
+    longest = std::max(longest, clock.elapsed() - lastAnswer);
+    return static_cast<double>(longest);
 }
 
 void registerReport(BenchEngine engine, ShopSize size, const ReportCase &report)
 {
-    addScenario({floorName(report), {}, u"the yardstick of this report"_s, 3}, engine, size,
-                nullptr, [report] {
-                    RecordSet set = RecordSet::open(
-                        prepareConnection(), report.query(yearStart(), QDate::currentDate()));
-                    int rows = 0;
-                    for (; !set.eof(); set.moveNext())
-                        ++rows;
-                    benchmark::DoNotOptimize(rows);
-                });
-    addScenario({u"report " + report.name + u": query + layout", floorName(report),
-                 u"≤ 2× the bare query"_s, 3},
+    const QStringList floorQueries = report.floorQueries(yearStart(), QDate::currentDate());
+    addScenario({u"report " + report.name + u": first preview page shown",
+                 {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
+                 20},
+                engine, size, nullptr, [report] { firstPageShown(report); });
+    addScenario({u"report " + report.name + u": whole report laid out",
+                 {{Goal::Measure::RatioToFloor, 2.0, u"≤ 2× the bare engine floor"_s}},
+                 20,
+                 queriesFloor(u"the engine reading the report's rows, without a join per line"_s,
+                              floorQueries)},
                 engine, size, nullptr,
-                [report] { benchmark::DoNotOptimize(prepared(report).run().pageCount()); });
-    addScenario({u"report " + report.name + u": first preview page shown", {}, u"≤ 1 s"_s, 3},
-                engine, size, nullptr, [report] {
-                    ReportPreview preview(prepared(report).run());
-                    preview.show();
-                    preview.repaint();
-                    QCoreApplication::processEvents();
-                });
+                [report] { benchmark::DoNotOptimize(wholeReport(report).pageCount()); });
+}
+
+// The receipts of one year written as PDF, as the preview's "Spremi kao PDF" writes them;
+// the figure below the table is the longest the window went without answering meanwhile.
+void registerPdfExport(BenchEngine engine, ShopSize size)
+{
+    auto folder = std::make_shared<QTemporaryDir>();
+    auto stalls = std::make_shared<std::vector<double>>();
+    const Scenario scenario{
+        u"report receipts: PDF export of every page"_s,
+        {{Goal::Measure::Described, 0.0,
+          u"the window answers within 100 ms during the export (figure below)"_s}},
+        smokeRun() ? 1 : 3};
+    const int repetitions = repetitionsOf(scenario);
+    auto model = std::make_shared<reports::PageModel>();
+    addScenario(
+        scenario, engine, size,
+        [model] {
+            if (model->pages.empty())
+                *model = wholeReport(largestReport());
+        },
+        [model, folder, stalls, repetitions, engine, size] {
+            const QString path = folder->filePath(u"racuni.pdf"_s);
+            stalls->push_back(longestStall([&] { reports::writePdf(path, *model); }));
+            QFile::remove(path);
+            if (static_cast<int>(stalls->size()) < repetitions)
+                return;
+            const double longest = *std::max_element(stalls->cbegin(), stalls->cend());
+            addFigure(u"longest the window went without answering during the PDF export of " +
+                          QString::number(model->pageCount()) + u" pages (ms), of " +
+                          QString::number(repetitions) + u" exports",
+                      engine, size, QString::number(longest, 'f', 0), u"≤ 100 ms"_s,
+                      longest <= 100.0);
+            *model = {};
+        });
 }
 
 // Paints page after page of the longest report; the resident memory after the first
@@ -108,17 +206,17 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
     auto model = std::make_shared<reports::PageModel>();
     auto painted = std::make_shared<int>(0);
     auto residentAfterWarmUp = std::make_shared<double>(0.0);
-    const Scenario scenario{u"report receipts: paint one preview page"_s,
-                            {},
-                            u"memory does not grow per page (figure below)"_s,
-                            200};
+    const Scenario scenario{
+        u"report receipts: paint one preview page"_s,
+        {{Goal::Measure::Described, 0.0, u"memory does not grow per page (figure below)"_s}},
+        200};
     const int repetitions = repetitionsOf(scenario);
     const int warmUp = std::min(10, repetitions - 1);
     addScenario(
         scenario, engine, size,
         [model] {
             if (model->pages.empty())
-                *model = prepared(reportCases().at(3)).run();
+                *model = wholeReport(largestReport());
         },
         [model, painted, residentAfterWarmUp, repetitions, warmUp, engine, size] {
             QImage page(816, 1056, QImage::Format_RGB32);
@@ -134,7 +232,7 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
                 addFigure(u"resident memory growth over " + QString::number(repetitions - warmUp) +
                               u" painted pages of " + QString::number(model->pageCount()) +
                               u" (MB)",
-                          engine, size, QString::number(growth, 'f', 1), u"≈ 0"_s);
+                          engine, size, QString::number(growth, 'f', 1), u"≈ 0"_s, growth < 1.0);
                 *model = {};
             }
         });
@@ -146,6 +244,7 @@ void registerReportScenarios(BenchEngine engine)
 {
     for (const ReportCase &report : reportCases())
         registerReport(engine, referenceSize(), report);
+    registerPdfExport(engine, referenceSize());
     registerPagePainting(engine, referenceSize());
 }
 

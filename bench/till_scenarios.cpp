@@ -1,12 +1,15 @@
 #include "scenarios.h"
 
 #include "app/frmmdi.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "data/transactionguard.h"
 #include "floors.h"
-#include "till/closingreport.h"
 #include "till/frmzazo.h"
+#include "till/receiptstore.h"
 #include "till/receipttext.h"
+#include "till/tillsession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,20 +17,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTableWidget>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace zazo::bench {
-
-namespace {} // namespace
 
 // The main window of the program, opened once per shop and let go before the next one.
 std::unique_ptr<FrmMDI> mainWindow;
@@ -142,15 +145,21 @@ void checkOpeningScans(BenchEngine engine, ShopSize size)
         openTill();
         found = QString::number(postgresScansOfStavke() - before);
     }
-    addFigure(u"full scans of Stavke while the till opens"_s, engine, size, found, u"none"_s);
+    addFigure(u"full scans of Stavke while the till opens"_s, engine, size, found, u"none"_s,
+              found == u"none" || found == u"0");
     mdi().unloadChildWindows();
 }
+
+const QList<Goal> lineGoals{
+    {Goal::Measure::P95, 20.0, u"p95 ≤ 20 ms"_s},
+    {Goal::Measure::RatioToFloor, 4.0, u"≤ 4× one commit"_s},
+    {Goal::Measure::Growth, 1.3, u"1 000 000 lines ≤ 1.3× 1 000 lines"_s},
+};
 
 void registerLineEntry(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: line entry (code, Enter, quantity, Enter)"_s, floorCommit,
-         u"p95 ≤ 20 ms; ≤ 4× one commit; 1 000 000 lines ≤ 1.3× 1 000 lines"_s, 100},
+        {u"till: line entry (code, Enter, quantity, Enter)"_s, lineGoals, 100, commitFloor()},
         engine, size, [] { openTill(); }, [size] { enterLine(openTill(), nextArticle(size)); });
 }
 
@@ -159,8 +168,7 @@ void registerLineEntry(BenchEngine engine, ShopSize size)
 void registerArticleTouch(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: article button touch (pickArticleButton)"_s, floorCommit,
-         u"p95 ≤ 20 ms; ≤ 4× one commit; 1 000 000 lines ≤ 1.3× 1 000 lines"_s, 100},
+        {u"till: article button touch (pickArticleButton)"_s, lineGoals, 100, commitFloor()},
         engine, size,
         [] {
             FrmZazo &till = openTill();
@@ -178,13 +186,22 @@ void registerArticleTouch(BenchEngine engine, ShopSize size)
         });
 }
 
+// Everything the window has to show, painted: posted events delivered, then the whole
+// main window with the till and its board drawn.
+void paintUntilIdle()
+{
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(mdi().grab());
+    QCoreApplication::processEvents();
+}
+
 void registerOpening(BenchEngine engine, ShopSize size)
 {
     auto checked = std::make_shared<bool>(false);
     addScenario(
-        {u"till: opening (numbering, grid, seller)"_s,
-         {},
-         u"≤ 1.5× the time with 10 000 lines; no full scan of Stavke"_s,
+        {u"till: opening, painted (numbering, grid, seller, board)"_s,
+         {{Goal::Measure::Growth, 1.5, u"1 000 000 lines ≤ 1.5× 10 000 lines"_s},
+          {Goal::Measure::Described, 0.0, u"no full scan of Stavke (figure below)"_s}},
          30},
         engine, size,
         [engine, size, checked] {
@@ -194,8 +211,12 @@ void registerOpening(BenchEngine engine, ShopSize size)
             }
             mdi().unloadChildWindows();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            paintUntilIdle();
         },
-        [] { benchmark::DoNotOptimize(mdi().openChildWindow(u"frmZazo"_s)); });
+        [] {
+            benchmark::DoNotOptimize(mdi().openChildWindow(u"frmZazo"_s));
+            paintUntilIdle();
+        });
 }
 
 // A document of its own for the closing and the receipt, far above the generated ones:
@@ -211,8 +232,7 @@ void ensureClosingDocument()
         db, u"SELECT COUNT(*) AS n FROM Stavke WHERE BrDok = ?"_s, {closingDocument});
     if (count.value(u"n"_s).toInt() == closingLines)
         return;
-    QSqlDatabase writable = db;
-    writable.transaction();
+    TransactionGuard writing(db);
     execute(db, u"DELETE FROM Stavke WHERE BrDok = ?"_s, {closingDocument});
     QSqlQuery insert(db);
     insert.prepare(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, Vrijeme, SifArt, "
@@ -229,71 +249,56 @@ void ensureClosingDocument()
         if (!insert.exec())
             qFatal("cannot write the closing document");
     }
-    writable.commit();
+    writing.commit();
 }
 
-// The stored lines of a document or one receipt joined to their articles, in receipt and
-// line order, as the printouts read them.
-QList<printout::SaleLine> readSaleLines(int document, int receipt)
-{
-    QString sql = u"SELECT s.SifArt, a.NazArt, a.JedMjere, s.Kolicina, s.CijenaJed, "
-                  u"a.StopaPDV AS KatStopa, s.StopaPDV FROM Stavke s LEFT JOIN Artikal a ON "
-                  u"s.SifArt = a.SifArt WHERE s.BrDok = ?"_s;
-    QVariantList params{document};
-    if (receipt > 0) {
-        sql += u" AND s.BrBlok = ?"_s;
-        params << receipt;
-    }
-    sql += u" ORDER BY s.BrBlok, s.BrStavka"_s;
-    QList<printout::SaleLine> items;
-    for (RecordSet set = RecordSet::open(prepareConnection(), sql, params); !set.eof();
-         set.moveNext()) {
-        printout::SaleLine item;
-        item.code = set.value(u"SifArt"_s).toString();
-        item.name = set.value(u"NazArt"_s).toString();
-        item.unit = set.value(u"JedMjere"_s).toString();
-        item.quantity = set.value(u"Kolicina"_s).toDouble();
-        item.unitPrice = set.value(u"CijenaJed"_s).toDouble();
-        const QVariant rate = set.value(u"KatStopa"_s);
-        if (!rate.isNull())
-            item.catalogueRate = rate.toDouble();
-        item.storedRate = set.value(u"StopaPDV"_s).toDouble();
-        items << item;
-    }
-    return items;
-}
-
+// The real day closing at the till, as the cashier sees it: the confirmation word typed,
+// the confirming button touched, until the till stands painted on the next document. The
+// backup it starts runs behind it and is waited for before the next repetition.
 void registerClosing(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: closing a document of 5 000 lines (read, report text, mark closed)"_s,
-         {},
-         u"≤ 1 s"_s,
-         10},
+        {u"till: day closing of a 5 000-line document, as the cashier sees it (cmdZakljucak)"_s,
+         {{Goal::Measure::Median, 200.0, u"≤ 200 ms"_s}},
+         20,
+         queryFloor(u"the document's lines read"_s,
+                    u"SELECT SifArt, BrDok, BrBlok, BrStavka, Datum, Kolicina, CijenaSaPDV, "
+                    u"Odobren, Vrijeme, CijenaJed FROM Stavke WHERE BrDok = "_s +
+                        QString::number(closingDocument) + u" ORDER BY BrDok, BrBlok, BrStavka")},
         engine, size,
         [] {
+            backupThreads().waitForDone();
             ensureClosingDocument();
+            // The closing document is the open one the till stands on: lines the till
+            // scenarios sold after it are let go.
+            execute(prepareConnection(), u"DELETE FROM Stavke WHERE BrDok > ?"_s,
+                    {closingDocument});
             execute(prepareConnection(), u"UPDATE Stavke SET Odobren = '' WHERE BrDok = ?"_s,
                     {closingDocument});
+            mdi().unloadChildWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            FrmZazo &till = openTill();
+            if (control<QLineEdit>(till, u"txtBrdok"_s)->text() != QString::number(closingDocument))
+                qFatal("the till does not stand on the closing document");
+            paintUntilIdle();
         },
         [] {
-            ClosingReport report;
-            report.documentNumber = closingDocument;
-            report.items = readSaleLines(closingDocument, 0);
-            report.lastReceiptNumber = closingLines / receiptLines;
-            report.date = QDate::currentDate();
-            report.timeOfDay = QTime::currentTime();
-            benchmark::DoNotOptimize(report.text());
-            execute(prepareConnection(), u"UPDATE Stavke SET Odobren = '1' WHERE BrDok = ?"_s,
-                    {closingDocument});
+            FrmZazo &till = openTill();
+            control<QLineEdit>(till, u"txtOperater"_s)->setText(u"z"_s);
+            control<QPushButton>(till, u"cmdZakljucak"_s)->click();
+            paintUntilIdle();
+            if (control<QLineEdit>(till, u"txtBrdok"_s)->text() == QString::number(closingDocument))
+                qFatal("the document was not closed");
         });
 }
 
 void registerReceiptPrinting(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: receipt text of 50 lines (read and lay out)"_s, {}, u"≤ 50 ms"_s, 50}, engine,
-        size, [] { ensureClosingDocument(); },
+        {u"till: receipt text of 50 lines (read and lay out)"_s,
+         {{Goal::Measure::Median, 50.0, u"≤ 50 ms"_s}},
+         50},
+        engine, size, [] { ensureClosingDocument(); },
         [] {
             ReceiptText receipt;
             receipt.documentNumber = closingDocument;
@@ -301,7 +306,9 @@ void registerReceiptPrinting(BenchEngine engine, ShopSize size)
             receipt.date = QDate::currentDate();
             receipt.timeOfDay = QTime::currentTime();
             receipt.paidText = u"100"_s;
-            receipt.items = readSaleLines(closingDocument, 1);
+            receipt.items =
+                till::receiptLines(prepareConnection(), QString::number(closingDocument), u"1"_s)
+                    .items;
             benchmark::DoNotOptimize(receipt.text());
         });
 }
@@ -309,10 +316,10 @@ void registerReceiptPrinting(BenchEngine engine, ShopSize size)
 void registerPeakMemory(BenchEngine engine, ShopSize size)
 {
     auto peaks = std::make_shared<QStringList>();
-    const Scenario scenario{u"till: start in a fresh process, 50 lines entered"_s,
-                            {},
-                            u"peak memory ≤ 150 MB (figure below)"_s,
-                            3};
+    const Scenario scenario{
+        u"till: start in a fresh process, 50 lines entered"_s,
+        {{Goal::Measure::Described, 0.0, u"peak memory ≤ 150 MB (figure below)"_s}},
+        3};
     const int repetitions = repetitionsOf(scenario);
     addScenario(scenario, engine, size, nullptr, [engine, size, peaks, repetitions] {
         QProcess probe;
@@ -322,9 +329,13 @@ void registerPeakMemory(BenchEngine engine, ShopSize size)
         if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
             qFatal("the till memory probe failed: %s", probe.readAllStandardError().constData());
         *peaks << QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-        if (peaks->size() == repetitions)
+        if (peaks->size() == repetitions) {
+            const bool within = std::all_of(peaks->cbegin(), peaks->cend(), [](const QString &mb) {
+                return mb.toDouble() <= 150.0;
+            });
             addFigure(u"peak resident memory of the till (VmHWM, MB), each run"_s, engine, size,
-                      peaks->join(u", "), u"≤ 150 MB"_s);
+                      peaks->join(u", "), u"≤ 150 MB"_s, within);
+        }
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
@@ -113,5 +114,7 @@ int main(int argc, char *argv[])
 
     zazo::FrmMDI mainWindow;
     mainWindow.showMaximized();
+    if (*created && !line.demo)
+        QTimer::singleShot(0, &mainWindow, &zazo::FrmMDI::setUpNewShop);
     return QApplication::exec();
 }

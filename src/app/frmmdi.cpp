@@ -2,6 +2,9 @@
 
 #include "app/childwindow.h"
 #include "app/frmabout.h"
+#include "app/frmnovaprodavnica.h"
+#include "app/frmprodavac.h"
+#include "app/frmuputstvo.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "app/windowregistry.h"
@@ -13,9 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,7 +24,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QShortcut>
-#include <QUrl>
 
 namespace zazo {
 
@@ -99,6 +99,8 @@ void FrmMDI::buildMenu()
     connect(addItem(mnuUnos, QStringLiteral("&Azuriranje Baze"), "mnuAzuriranje",
                     QKeySequence(Qt::CTRL | Qt::Key_B)),
             &QAction::triggered, this, &FrmMDI::mnuAzuriranje_Click);
+    connect(addItem(mnuUnos, QStringLiteral("Podaci o &prodavcu..."), "mnuProdavac"),
+            &QAction::triggered, this, &FrmMDI::mnuProdavac_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Uvoz stare baze..."), "mnuUvoz"), &QAction::triggered,
             this, &FrmMDI::mnuUvoz_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Zatvori Program"), "mnuNapusti",
@@ -119,6 +121,8 @@ void FrmMDI::buildMenu()
             &QAction::triggered, this, &FrmMDI::mnuPregled_Click);
 
     QMenu *mnuPomoc = addMenu(bar, QStringLiteral("Pomoc"), "mnuPomoc");
+    connect(addItem(mnuPomoc, QStringLiteral("&Uputstvo (F1)"), "mnuUputstvo"), &QAction::triggered,
+            this, &FrmMDI::showHelp);
     connect(addItem(mnuPomoc, QStringLiteral("&Aplikacija Vendrel"), "mnuHelpAbout"),
             &QAction::triggered, this, &FrmMDI::mnuHelpAbout_Click);
 }
@@ -195,9 +199,14 @@ void FrmMDI::unloadChildWindows()
 
 void FrmMDI::showHelp()
 {
-    const QString path = inProgramFolder(AppSettings::helpFile());
-    if (QFileInfo(path).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The working window's section, also when the focus is on its frame or the menu; a
+    // window of its own (a report preview) answers for itself.
+    QWidget *from = QApplication::focusWidget();
+    const QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    const bool inMainWindow = !from || from->window() == this;
+    if (active && inMainWindow && !(from && active->widget()->isAncestorOf(from)))
+        from = active->widget();
+    showHelpFor(from ? from : this);
 }
 
 void FrmMDI::closeEvent(QCloseEvent *event)
@@ -258,6 +267,18 @@ void FrmMDI::mnuUvoz_Click()
             this, u"Uvoz nije uspio, baza programa nije promijenjena.\n\n" + failure.description(),
             title);
     }
+}
+
+void FrmMDI::mnuProdavac_Click()
+{
+    FrmProdavac seller(this);
+    seller.exec();
+}
+
+void FrmMDI::setUpNewShop()
+{
+    FrmNovaProdavnica setup(this);
+    setup.exec();
 }
 
 void FrmMDI::mnuNapusti_Click()

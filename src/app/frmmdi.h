@@ -43,6 +43,9 @@ public:
     // F1: the help file from the settings, when it exists.
     void showHelp();
 
+    // The first-run window of a shop whose database was made just now.
+    void setUpNewShop();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -50,6 +53,7 @@ private Q_SLOTS:
     void mnuArtikli_Click();
     void mnuAzuriranje_Click();
     void mnuUvoz_Click();
+    void mnuProdavac_Click();
     void mnuNapusti_Click();
     void mnuZazo_Click();
     void mnuPorezni_Click();

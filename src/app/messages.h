@@ -16,6 +16,10 @@ QString applicationTitle();
 // A modal box with one OK button and no icon; returns when the user closes it.
 void showMessage(QWidget *parent, const QString &text, const QString &title = {});
 
+// A modal box asking yes ("Da") or no ("Ne"), no icon; true for yes. No is the default,
+// so an Enter pressed by habit keeps what is at stake.
+bool askYesNo(QWidget *parent, const QString &text, const QString &title = {});
+
 // The one place that turns a failure into a message for the user.
 void reportError(QWidget *parent, const Failure &failure);
 

@@ -1,6 +1,7 @@
 #include "catalogue/frmartikli.h"
 
 #include "app/messages.h"
+#include "app/shopsetup.h"
 #include "app/toolkit.h"
 #include "catalogue/articleprices.h"
 #include "catalogue/frmsifart2.h"
@@ -121,6 +122,7 @@ void FrmArtikli::buildControls()
     m_txtSifra = field(frame1, 0, QStringLiteral("Sifra artikla"), QStringLiteral("txtSifra"),
                        fieldWidth - 600);
     limitTyping(m_txtSifra, 13);
+    m_txtSifra->setToolTip(shop::codingHint());
     tooltipYellow(m_txtSifra);
     m_cmdArtikal = new QPushButton(QStringLiteral("?"), frame1);
     m_cmdArtikal->setObjectName(QStringLiteral("CmdArtikal"));

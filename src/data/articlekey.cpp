@@ -66,7 +66,7 @@ void refuseCodesDifferingInCase(const QSqlDatabase &db)
         if (codes.size() > 1)
             clashes.append(codes.join(u" i "));
     if (!clashes.isEmpty())
-        throw Failure(FailureCode::CannotOpenDatabase,
+        throw Failure(FailureCode::UnrecognizedDatabase,
                       u"Baza ima sifre artikala koje se razlikuju samo po velikim i malim "
                       u"slovima: " +
                           clashes.join(u"; ") +

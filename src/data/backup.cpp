@@ -1,9 +1,11 @@
 #include "data/backup.h"
 
+#include "data/connection.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -152,6 +156,54 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
                           .arg(target, folderPath, stuck.join(QStringLiteral(", "))));
     result.message = QStringLiteral("Backup written: %1").arg(target);
     return result;
+}
+
+QThreadPool &backupThreads()
+{
+    static QThreadPool *threads = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        // A copy under way is finished before the program ends.
+        qAddPostRoutine([] { backupThreads().waitForDone(); });
+        return pool;
+    }();
+    return *threads;
+}
+
+void startBackupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
+                             QObject *receiver,
+                             std::function<void(const std::optional<Failure> &)> finished)
+{
+    if (dialect::engineOf(db) == Engine::Postgres)
+        return;
+    const auto report = [receiver, finished](std::optional<Failure> failure) {
+        QMetaObject::invokeMethod(
+            receiver, [finished, failure] { finished(failure); }, Qt::QueuedConnection);
+    };
+    BackupSettings settings;
+    try {
+        settings = BackupSettings::fromSettings();
+    } catch (const Failure &failure) {
+        report(failure);
+        return;
+    }
+    ConnectionSettings source;
+    source.driver = db.driverName();
+    source.name = db.databaseName();
+    backupThreads().start([source, documentNumber, date, settings, report] {
+        // A connection belongs to the thread that opened it: this one lives and ends here.
+        const QString name = QStringLiteral("zazo_backup_%1")
+                                 .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+        std::optional<Failure> failure;
+        try {
+            Connection::open(source, name);
+            backupAfterClosing(QSqlDatabase::database(name, false), documentNumber, date, settings);
+        } catch (const Failure &caught) {
+            failure = caught;
+        }
+        Connection::close(name);
+        report(failure);
+    });
 }
 
 } // namespace zazo

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "data/failure.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <functional>
+#include <optional>
+
+class QObject;
 
 namespace zazo {
 
@@ -32,5 +40,20 @@ struct BackupResult
 // the closing stands either way, so the caller shows the message and goes on.
 BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
                                 const BackupSettings &settings = BackupSettings::fromSettings());
+
+// The same copy made in the background, so the till takes the next line at once: on the
+// backup thread (backupThreads), over a connection of its own to the same
+// database file (the file is in WAL mode, so the copy reads a snapshot and never holds up
+// the tills' writes). `finished` runs on the thread of `receiver` once the copy is done,
+// with the failure if there was one; it does not run when `receiver` is gone by then. The
+// settings are read here, on the caller's thread; a setting at fault is reported through
+// `finished` like any other failure. Nothing is started for a PostgreSQL database.
+void startBackupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
+                             QObject *receiver,
+                             std::function<void(const std::optional<Failure> &)> finished);
+
+// The one thread the background backups run on, one after another in the order of the
+// closings. The application waits for it before it ends.
+QThreadPool &backupThreads();
 
 } // namespace zazo

@@ -5,6 +5,7 @@
 #include "data/failure.h"
 #include "data/schema.h"
 #include "data/sqlitelike.h"
+#include "data/transactionguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,23 +17,16 @@ namespace zazo {
 
 namespace {
 
-void run(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-}
-
 // A line the till reports as written must survive a crash or a power cut.
 void makeDurable(QSqlDatabase &db)
 {
     if (dialect::engineOf(db) == Engine::Sqlite) {
-        run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        run(db, QStringLiteral("PRAGMA synchronous=FULL"));
+        runStatement(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        runStatement(db, QStringLiteral("PRAGMA synchronous=FULL"));
         // Another till or the back office may hold the file for a moment.
-        run(db, QStringLiteral("PRAGMA busy_timeout=5000"));
+        runStatement(db, QStringLiteral("PRAGMA busy_timeout=5000"));
     } else {
-        run(db, QStringLiteral("SET synchronous_commit TO on"));
+        runStatement(db, QStringLiteral("SET synchronous_commit TO on"));
     }
 }
 

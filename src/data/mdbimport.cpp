@@ -4,6 +4,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/regional.h"
+#include "data/transactionguard.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -314,13 +315,6 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
     return query.value(0);
 }
 
-void exec(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-}
-
 // The engines add in their own order; what is left is rounding far below a cent.
 bool sameSum(double a, double b, double magnitude)
 {
@@ -409,9 +403,9 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
                               QString::number(before.lines) + u", prodavaca: " +
                               QString::number(before.sellers) +
                               u"). Uvoz ih zamjenjuje samo kad se to izricito trazi.");
-        exec(db, QStringLiteral("DELETE FROM Stavke"));
-        exec(db, QStringLiteral("DELETE FROM Artikal"));
-        exec(db, QStringLiteral("DELETE FROM Prodavac"));
+        runStatement(db, QStringLiteral("DELETE FROM Stavke"));
+        runStatement(db, QStringLiteral("DELETE FROM Artikal"));
+        runStatement(db, QStringLiteral("DELETE FROM Prodavac"));
     }
 
     // Every table and column is checked before the first row is read.
@@ -548,7 +542,7 @@ public:
         if (dialect::engineOf(db) != Engine::Sqlite)
             return;
         m_previous = scalar(db, QStringLiteral("PRAGMA cache_size")).toString();
-        exec(db, QStringLiteral("PRAGMA cache_size = -262144")); // KiB
+        runStatement(db, QStringLiteral("PRAGMA cache_size = -262144")); // KiB
     }
     ~LargeSqliteCache()
     {
@@ -567,20 +561,11 @@ private:
 
 ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, bool replace)
 {
-    QSqlDatabase connection = db;
-    const Engine engine = dialect::engineOf(connection);
-    const LargeSqliteCache cache(connection);
-    if (!connection.transaction())
-        throw dialect::failureFrom(connection.lastError(), engine);
-    try {
-        ImportResult result = importInTransaction(source, connection, replace);
-        if (!connection.commit())
-            throw dialect::failureFrom(connection.lastError(), engine);
-        return result;
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    const LargeSqliteCache cache(db);
+    TransactionGuard transaction(db);
+    ImportResult result = importInTransaction(source, db, replace);
+    transaction.commit();
+    return result;
 }
 
 } // namespace zazo

@@ -3,6 +3,7 @@
 #include "data/articlekey.h"
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/transactionguard.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,13 +74,6 @@ QStringList versionOneStatements(Engine engine)
     return statements;
 }
 
-void run(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-}
-
 // A name or code fragment typed into a lookup is found through a trigram index: FTS5's
 // trigram tokenizer on SQLite, kept in step with Artikal by triggers that the sqlite3
 // shell runs as well; pg_trgm on PostgreSQL, serving ILIKE.
@@ -113,16 +107,17 @@ QStringList lookupIndexStatements(Engine engine)
 void versionTwo(QSqlDatabase &db, Engine engine)
 {
     refuseCodesDifferingInCase(db);
-    run(db, QStringLiteral("ALTER TABLE Artikal ADD COLUMN SifArtKljuc TEXT"));
+    runStatement(db, QStringLiteral("ALTER TABLE Artikal ADD COLUMN SifArtKljuc TEXT"));
     writeMissingCodeKeys(db);
-    run(db, QStringLiteral("CREATE UNIQUE INDEX artikal_sifart_kljuc ON Artikal (SifArtKljuc)"));
+    runStatement(
+        db, QStringLiteral("CREATE UNIQUE INDEX artikal_sifart_kljuc ON Artikal (SifArtKljuc)"));
     spellLineCodesAsCatalogue(db);
     if (engine == Engine::Postgres)
-        run(db, QStringLiteral("CREATE COLLATION IF NOT EXISTS ") +
-                    QLatin1StringView(dialect::bosnianCollation) +
-                    u" (provider = icu, locale = 'bs')");
+        runStatement(db, QStringLiteral("CREATE COLLATION IF NOT EXISTS ") +
+                             QLatin1StringView(dialect::bosnianCollation) +
+                             u" (provider = icu, locale = 'bs')");
     for (const QString &statement : lookupIndexStatements(engine))
-        run(db, statement);
+        runStatement(db, statement);
 }
 
 bool hasVersionTable(QSqlDatabase &db)
@@ -141,7 +136,7 @@ void updateDB(QSqlDatabase &db, int fromVersion)
     if (fromVersion < 1) {
         const QStringList statements = versionOneStatements(engine);
         for (const QString &statement : statements)
-            run(db, statement);
+            runStatement(db, statement);
     }
     if (fromVersion < 2)
         versionTwo(db, engine);
@@ -157,17 +152,10 @@ void fillMissingCodeKeys(QSqlDatabase &db)
     if (!missing.next())
         return;
     missing.finish();
-    if (!db.transaction())
-        throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
-    try {
-        refuseCodesDifferingInCase(db);
-        writeMissingCodeKeys(db);
-        if (!db.commit())
-            throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    TransactionGuard transaction(db);
+    refuseCodesDifferingInCase(db);
+    writeMissingCodeKeys(db);
+    transaction.commit();
 }
 
 } // namespace
@@ -184,32 +172,29 @@ int Schema::version(QSqlDatabase &db)
 
 bool Schema::ensure(QSqlDatabase &db)
 {
-    const int found = version(db);
-    if (found == currentVersion) {
+    if (version(db) == currentVersion) {
         fillMissingCodeKeys(db);
         return false;
     }
+    // Read again under the writers' lock: of two tills starting on a new database at
+    // once, the second finds the layout made by the first.
+    TransactionGuard transaction(db);
+    const int found = version(db);
+    if (found == currentVersion)
+        return false;
     if (found > currentVersion)
         throw Failure(FailureCode::UnrecognizedDatabase,
                       u"Bazu je napravila novija verzija programa Zazo (verzija sheme " +
                           QString::number(found) + u"). Otvorite je tom verzijom.");
-    if (!db.transaction())
-        throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
-    try {
-        updateDB(db, found);
-        if (found == 0) {
-            run(db, QStringLiteral("CREATE TABLE zazo_schema (version INTEGER NOT NULL)"));
-            run(db, u"INSERT INTO zazo_schema (version) VALUES (" +
-                        QString::number(currentVersion) + u")");
-        } else {
-            run(db, u"UPDATE zazo_schema SET version = " + QString::number(currentVersion));
-        }
-        if (!db.commit())
-            throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
-    } catch (...) {
-        db.rollback();
-        throw;
+    updateDB(db, found);
+    if (found == 0) {
+        runStatement(db, QStringLiteral("CREATE TABLE zazo_schema (version INTEGER NOT NULL)"));
+        runStatement(db, u"INSERT INTO zazo_schema (version) VALUES (" +
+                             QString::number(currentVersion) + u")");
+    } else {
+        runStatement(db, u"UPDATE zazo_schema SET version = " + QString::number(currentVersion));
     }
+    transaction.commit();
     return found == 0;
 }
 

@@ -109,7 +109,7 @@ QString AppSettings::iconFile()
 
 QString AppSettings::helpFile()
 {
-    return text("files/help", QStringLiteral("VevezezuZado.chm"));
+    return text("files/help", QStringLiteral("uputstvo.html"));
 }
 
 } // namespace zazo

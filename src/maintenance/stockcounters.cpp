@@ -1,10 +1,8 @@
 #include "maintenance/stockcounters.h"
 
-#include "data/dialect.h"
 #include "data/failure.h"
 #include "data/recordset.h"
-
-#include <QSqlError>
+#include "data/transactionguard.h"
 
 namespace zazo::stock {
 
@@ -18,22 +16,15 @@ const QString recomputeSql = QStringLiteral(
 
 } // namespace
 
+// The recompute holds the lock the tills' line writes take: a till's line is either in
+// the sum or written after it, never lost between reading the lines and storing the sum.
 void recomputeSold(const QSqlDatabase &db)
 {
-    QSqlDatabase connection = db;
-    if (!connection.transaction())
-        throw dialect::failureFrom(connection.lastError(), dialect::engineOf(db));
-    bool anyLine = false;
-    try {
-        execute(db, recomputeSql);
-        anyLine =
-            RecordSet::open(db, QStringLiteral("SELECT 1 FROM Stavke LIMIT 1")).recordCount() > 0;
-        if (!connection.commit())
-            throw dialect::failureFrom(connection.lastError(), dialect::engineOf(db));
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    TransactionGuard transaction(db);
+    execute(db, recomputeSql);
+    const bool anyLine =
+        RecordSet::open(db, QStringLiteral("SELECT 1 FROM Stavke LIMIT 1")).recordCount() > 0;
+    transaction.commit();
     if (!anyLine)
         throw Failure(FailureCode::NoCurrentRecord,
                       QStringLiteral("There is no receipt line to recompute the sold "
@@ -42,12 +33,16 @@ void recomputeSold(const QSqlDatabase &db)
 
 void zeroCounted(const QSqlDatabase &db)
 {
+    TransactionGuard transaction(db);
     execute(db, QStringLiteral("UPDATE Artikal SET Inventura = 0"));
+    transaction.commit();
 }
 
 void zeroIntake(const QSqlDatabase &db)
 {
+    TransactionGuard transaction(db);
     execute(db, QStringLiteral("UPDATE Artikal SET Zaduzenje = 0"));
+    transaction.commit();
 }
 
 } // namespace zazo::stock

@@ -12,6 +12,7 @@
 #include "reports/reportpreview.h"
 #include "reports/reportqueries.h"
 #include "till/receiptstore.h"
+#include "till/tillsession.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -58,8 +59,8 @@ FrmPorezni::FrmPorezni(QWidget *parent)
                   parent)
 {
     createControls();
-    proposeTillReceipt();
     m_db = prepareConnection();
+    proposeTillReceipt();
     readSellerDetails();
 }
 
@@ -110,22 +111,17 @@ void FrmPorezni::createControls()
     connect(cmdStampa, &QPushButton::clicked, this, &FrmPorezni::cmdStampa_Click);
 }
 
-// Reading the till's numbers loads the till again behind this window, with the numbers it
-// computes when it opens: its open document and the receipt it would print next.
+// The till's numbers as it computes them when it opens: its open document and the
+// receipt it would print next, so the receipt before that one is proposed. The till has
+// always opened again behind this window when the numbers are taken, and still does.
 void FrmPorezni::proposeTillReceipt()
 {
-    FrmMDI *mdi = FrmMDI::instance();
-    ChildWindow *till = mdi ? mdi->loadChildWindow(QStringLiteral("frmZazo")) : nullptr;
-    if (!till)
-        return;
-    if (auto *document = qobject_cast<QLineEdit *>(findControl(till, QStringLiteral("txtBrdok"))))
-        m_txtBrDok->setText(document->text());
-    if (auto *next = qobject_cast<QLineEdit *>(findControl(till, QStringLiteral("txtBrblok")))) {
-        bool isNumber = false;
-        const int receipt = next->text().trimmed().toInt(&isNumber);
-        // A receipt box that holds no number proposes no receipt.
-        m_txtBrBlok->setText(isNumber ? QString::number(receipt - 1) : QString());
-    }
+    if (FrmMDI *mdi = FrmMDI::instance())
+        mdi->loadChildWindow(QStringLiteral("frmZazo"));
+    till::Session till(m_db);
+    till.findNumbers();
+    m_txtBrDok->setText(QString::number(till.numbers().document));
+    m_txtBrBlok->setText(QString::number(till.numbers().receipt - 1));
 }
 
 void FrmPorezni::readSellerDetails()

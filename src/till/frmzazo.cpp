@@ -4,28 +4,21 @@
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "catalogue/frmsifart1.h"
-#include "data/backup.h"
 #include "data/connection.h"
 #include "data/failure.h"
 #include "data/receiptprinter.h"
-#include "data/recordset.h"
 #include "data/regional.h"
-#include "data/settings.h"
 #include "till/boardlayout.h"
-#include "till/boardstore.h"
-#include "till/closingreport.h"
 #include "till/frmtast.h"
 #include "till/frmtastkol.h"
 #include "till/payment.h"
-#include "till/printoutreplace.h"
-#include "till/receipttext.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -113,35 +106,32 @@ void setBackground(QWidget *widget, quint32 bgr)
 
 FrmZazo::FrmZazo(QWidget *parent)
     : ChildWindow(u"frmZazo"_s, u"Zazo"_s, {18795, 9885}, parent)
+    , m_session(prepareConnection())
 {
     createControls();
     arrangeTabOrder();
     connectEvents();
     connectPrintingEvents();
 
-    m_saleSign = u"+"_s;
+    m_session.setSaleSign(1);
     m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
     m_Command60->setText(u"storno "_s);
-    m_db = prepareConnection();
     setGridHeadings();
-    m_boardCategory = u"a"_s;
+    m_session.setBoardCategory(std::nullopt);
     clearBoard();
     layoutArticleBoard();
     layoutCategoryButtons();
-    findDocumentNumber();
-    findReceiptNumber();
-    findLineNumber();
-    m_txtDatum->setText(regional::dateText(QDate::currentDate()));
+    findNumbers();
+    m_txtDatum->setText(regional::dateText(m_session.date()));
     m_Label7->setEnabled(false);
     m_Label8->setEnabled(false);
     reloadReceiptGrid();
-    m_txtKolicina->setText(m_saleSign == u"+" ? u"1"_s : u"-1"_s);
+    resetQuantity();
     m_txtUplata->setVisible(true);
     m_txtKusur->setVisible(true);
     m_txtKusur->setEnabled(false);
     m_cmdZakljucak->setVisible(false);
     readSellerDetails();
-    m_runningTotal.reset();
     m_Label11->setText(u"0"_s);
     m_Label7->setText(u"0"_s);
     m_Label8->clear();
@@ -324,12 +314,8 @@ void FrmZazo::connectEvents()
 
 void FrmZazo::readSellerDetails()
 {
-    try {
-        m_seller = till::readSeller(m_db);
-    } catch (const Failure &failure) {
-        reportError(this, failure);
-        m_seller = {};
-    }
+    if (const std::optional<Failure> failure = m_session.readSeller())
+        reportError(this, *failure);
 }
 
 void FrmZazo::setGridHeadings()
@@ -353,49 +339,22 @@ void FrmZazo::setGridHeadings()
     resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
 }
 
-// The cashier never types a number: the till finds them from the stored lines.
-void FrmZazo::disableNumberBoxes()
+// findDocumentNumber, findReceiptNumber and findLineNumber: the cashier never types a
+// number, the till finds them from the stored lines.
+void FrmZazo::findNumbers()
 {
+    m_session.findNumbers();
+    showNumbers();
     for (QLineEdit *box : {m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
         box->setEnabled(false);
 }
 
-void FrmZazo::findDocumentNumber()
+void FrmZazo::showNumbers()
 {
-    try {
-        m_txtBrdok->setText(QString::number(till::documentNumber(m_db)));
-        m_txtBrdok->setEnabled(false);
-        m_txtDatum->setEnabled(false);
-    } catch (const Failure &) {
-        // An empty Stavke starts the first document.
-        for (QLineEdit *number : {m_txtBrdok, m_txtBrblok, m_txtBrstavka})
-            number->setText(u"1"_s);
-        disableNumberBoxes();
-    }
-}
-
-void FrmZazo::findReceiptNumber()
-{
-    try {
-        m_txtBrblok->setText(
-            QString::number(till::receiptNumberAfterStored(m_db, m_txtBrdok->text())));
-        m_txtBrblok->setEnabled(false);
-    } catch (const Failure &) {
-        m_txtBrblok->setText(u"1"_s);
-        disableNumberBoxes();
-    }
-}
-
-void FrmZazo::findLineNumber()
-{
-    try {
-        m_txtBrstavka->setText(QString::number(
-            till::lineNumberAfterStored(m_db, m_txtBrdok->text(), m_txtBrblok->text())));
-        m_txtBrstavka->setEnabled(false);
-    } catch (const Failure &) {
-        m_txtBrstavka->setText(u"1"_s);
-        disableNumberBoxes();
-    }
+    const till::ReceiptNumbers &numbers = m_session.numbers();
+    m_txtBrdok->setText(QString::number(numbers.document));
+    m_txtBrblok->setText(QString::number(numbers.receipt));
+    m_txtBrstavka->setText(QString::number(numbers.nextLine));
 }
 
 void FrmZazo::lookUpArticle()
@@ -403,11 +362,10 @@ void FrmZazo::lookUpArticle()
     if (m_txtSifra->text().isEmpty())
         return;
     try {
-        const till::Article article = till::lookUpArticle(m_db, m_txtSifra->text());
+        const till::Article article = m_session.lookUp(m_txtSifra->text());
         m_Label7->setText(regional::money(article.priceWithVat));
         m_Label8->setText(article.name);
         m_Label9->setText(article.unit);
-        m_articleRate = article.rate;
     } catch (const Failure &failure) {
         reportError(this, failure);
         m_txtSifra->clear();
@@ -417,20 +375,19 @@ void FrmZazo::lookUpArticle()
 
 bool FrmZazo::checkQuantity()
 {
-    const QString text = m_txtKolicina->text();
-    if (text.isEmpty()) {
+    switch (till::Session::checkQuantity(m_txtKolicina->text())) {
+    case till::QuantityCheck::Accepted:
+        return true;
+    case till::QuantityCheck::Empty:
         showMessage(this, u"UNESITE KOLICINU"_s);
-        m_txtOperater->setFocus();
-        return false;
-    }
-    const std::optional<double> quantity = regional::parseNumber(text);
-    if (!quantity || !regional::fitsFloat4(*quantity) || *quantity > 888.0) {
+        break;
+    case till::QuantityCheck::Invalid:
         showMessage(this, u"Niste kolicinu ispravno unijeli"_s);
         m_txtKolicina->setText(u"1"_s);
-        m_txtOperater->setFocus();
-        return false;
+        break;
     }
-    return true;
+    m_txtOperater->setFocus();
+    return false;
 }
 
 void FrmZazo::addToLine()
@@ -443,23 +400,6 @@ void FrmZazo::setLineQuantity()
     writeEntry(till::LineWrite::SetQuantity);
 }
 
-till::LineEntry FrmZazo::lineEntry() const
-{
-    till::LineEntry entry;
-    entry.document = m_txtBrdok->text();
-    entry.receipt = m_txtBrblok->text();
-    entry.lineNumber = m_txtBrstavka->text();
-    entry.date = m_txtDatum->text();
-    entry.code = m_txtSifra->text();
-    entry.quantity = textToFloat4(m_txtKolicina->text());
-    entry.unitPrice = textToFloat4(m_Label7->text());
-    entry.rate = m_articleRate;
-    entry.operatorName = m_labelOperater->text();
-    const QTime now = QTime::currentTime();
-    entry.time = QTime(now.hour(), now.minute(), now.second());
-    return entry;
-}
-
 void FrmZazo::writeEntry(till::LineWrite mode)
 {
     if (!checkQuantity())
@@ -469,15 +409,10 @@ void FrmZazo::writeEntry(till::LineWrite mode)
         m_txtOperater->setFocus();
         return;
     }
-    till::WrittenLine written;
-    float amount = 0;
+    till::EnteredLine entered;
     try {
-        const till::LineEntry entry = lineEntry();
-        amount = till::lineAmount(entry.quantity, entry.unitPrice);
-        written = till::writeLine(m_db, entry, mode);
-        // Another till may have taken the receipt shown: the line went to the one written.
-        m_txtBrdok->setText(QString::number(written.document));
-        m_txtBrblok->setText(QString::number(written.receipt));
+        entered =
+            m_session.enterLine(m_txtSifra->text(), m_txtKolicina->text(), m_Label7->text(), mode);
     } catch (const Failure &failure) {
         // Nothing was stored: the cashier sees why, and the grid shows the receipt as stored.
         reportError(this, failure);
@@ -485,36 +420,23 @@ void FrmZazo::writeEntry(till::LineWrite mode)
         m_txtOperater->setFocus();
         return;
     }
-    const bool corrected = written.updatedExisting && mode == till::LineWrite::SetQuantity;
-    try {
-        if (corrected)
-            m_runningTotal.subtract(written.replacedAmount);
-        m_txtBrstavka->setText(
-            QString::number(till::nextLineNumber(m_txtBrstavka->text(), written)));
-        m_txtOperater->setFocus();
-        reloadReceiptGrid();
-        m_runningTotal.add(amount);
-        showTotal();
-    } catch (const Failure &failure) {
-        reportError(this, failure);
-    }
-    addToTurnover(written);
+    // Another till may have taken the receipt shown: the line went to the one shown now.
+    showNumbers();
+    m_txtOperater->setFocus();
+    reloadReceiptGrid();
+    showTotal();
+    if (entered.turnoverFailed)
+        showMessage(this, u"Artikal sa tim nazivom ne nalazi se u bazi podataka"_s);
     resetEntry();
-    if (corrected)
+    if (entered.corrected)
         focusQuantity();
     else
         m_txtOperater->setFocus();
 }
 
-void FrmZazo::addToTurnover(const till::WrittenLine &written)
-{
-    if (written.turnoverFailure)
-        showMessage(this, u"Artikal sa tim nazivom ne nalazi se u bazi podataka"_s);
-}
-
 void FrmZazo::showTotal()
 {
-    m_Label11->setText(m_runningTotal.text());
+    m_Label11->setText(m_session.runningTotal().text());
 }
 
 void FrmZazo::focusQuantity()
@@ -527,7 +449,7 @@ void FrmZazo::reloadReceiptGrid()
 {
     std::vector<QStringList> lines;
     try {
-        lines = till::receiptGridRows(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+        lines = m_session.receiptRows();
     } catch (const Failure &) {
         return;
     }
@@ -545,15 +467,20 @@ void FrmZazo::reloadReceiptGrid()
 // In storno mode the next line is a return again, as the quantity box shows at start.
 void FrmZazo::resetEntry()
 {
-    m_txtKolicina->setText(m_saleSign == u"-" ? u"-1"_s : u"1"_s);
+    resetQuantity();
     m_Label8->clear();
     m_Label9->clear();
+}
+
+void FrmZazo::resetQuantity()
+{
+    m_txtKolicina->setText(m_session.saleSign() < 0 ? u"-1"_s : u"1"_s);
 }
 
 bool FrmZazo::deleteReceiptLines()
 {
     try {
-        till::deleteReceiptLines(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+        m_session.cancelReceipt();
         return true;
     } catch (const Failure &failure) {
         reportError(this, failure);
@@ -563,20 +490,13 @@ bool FrmZazo::deleteReceiptLines()
 
 void FrmZazo::checkOperator()
 {
-    bool unknown = false;
-    try {
-        const std::optional<QString> name = till::operatorName(m_db, m_txtOperater->text());
-        if (name) {
-            m_operatorFlag = u"1"_s;
-            m_labelOperater->setText(*name);
-            return;
-        }
-        unknown = true;
-    } catch (const Failure &) {
-        // A failed check refuses as an unknown code does, only without the message.
+    const till::SignIn signIn = m_session.signIn(m_txtOperater->text());
+    if (signIn == till::SignIn::Accepted) {
+        m_labelOperater->setText(m_session.operatorName());
+        return;
     }
-    m_operatorFlag.clear();
-    if (unknown)
+    // A failed check refuses as an unknown code does, only without the message.
+    if (signIn == till::SignIn::Unknown)
         showMessage(this, u"NISTE OVLASTENI ZA RAD U PROGRAMU"_s);
     m_txtOperater->clear();
     m_labelOperater->clear();
@@ -586,8 +506,6 @@ void FrmZazo::checkOperator()
 
 void FrmZazo::clearBoard()
 {
-    m_categoryFlags.fill(QString());
-    m_slotFlags.fill(QString());
     m_slotCodes.fill(QString());
 }
 
@@ -597,10 +515,7 @@ void FrmZazo::layoutArticleBoard()
 {
     const QHash<QString, QWidget *> controls = ownControls();
     hideArticleButtons(controls);
-    const std::optional<int> category = m_boardCategory.size() == 1 && m_boardCategory[0].isDigit()
-                                            ? std::optional<int>(m_boardCategory.toInt())
-                                            : std::nullopt;
-    if (category) {
+    if (const std::optional<int> category = m_session.boardCategory()) {
         // The operator button, Command10, takes the category's colour with its articles.
         const QColor colour =
             m_categoryButtons[static_cast<size_t>(*category)]->palette().color(QPalette::Button);
@@ -611,18 +526,17 @@ void FrmZazo::layoutArticleBoard()
                 setBackColor(boardButton, colour);
         }
     }
+    const QString categoryCode = m_session.boardCategoryCode();
     for (int j = 1; j <= till::slotCount; ++j)
-        m_slotCodes[static_cast<size_t>(j - 1)] = till::slotCode(m_boardCategory, j);
+        m_slotCodes[static_cast<size_t>(j - 1)] = till::slotCode(categoryCode, j);
 
     till::ArticleBoard board;
     try {
-        board = till::layOutArticleBoard(m_boardCategory, till::slotRows(m_db, m_boardCategory));
+        board = till::layOutArticleBoard(categoryCode, m_session.boardRows());
     } catch (const Failure &) {
         hideArticleButtons(controls);
         return;
     }
-    for (size_t j = 0; j < board.buttons.size(); ++j)
-        m_slotFlags[j] = board.buttons[j].shown ? u"1"_s : QString();
     if (board.failure) {
         hideArticleButtons(controls);
         return;
@@ -652,7 +566,7 @@ void FrmZazo::layoutCategoryButtons()
 {
     std::vector<till::BoardRow> rows;
     try {
-        rows = till::categoryRows(m_db);
+        rows = m_session.categoryRows();
     } catch (const Failure &failure) {
         reportError(this, failure);
         return;
@@ -661,7 +575,6 @@ void FrmZazo::layoutCategoryButtons()
     for (size_t k = 0; k < m_categoryButtons.size(); ++k) {
         QPushButton *category = m_categoryButtons[k];
         const till::CategoryButton &placed = layout.buttons[k];
-        m_categoryFlags[k] = layout.present[k] ? u"1"_s : QString();
         if (placed.caption)
             category->setText(*placed.caption);
         placeInTwips(category, placed.place.left(), placed.place.top(), placed.place.width(),
@@ -676,16 +589,23 @@ void FrmZazo::layoutCategoryButtons()
 void FrmZazo::resetBoard()
 {
     clearBoard();
-    m_boardCategory = u"a"_s;
+    m_session.setBoardCategory(std::nullopt);
     layoutArticleBoard();
+}
+
+// The quantity box follows the mode: positive in sale mode, negative in storno mode. A box
+// holding no number yet keeps its text; only the mode changes.
+void FrmZazo::showQuantityInMode()
+{
+    if (const std::optional<QString> quantity =
+            till::Session::quantityInMode(m_txtKolicina->text(), m_session.saleSign()))
+        m_txtKolicina->setText(*quantity);
 }
 
 void FrmZazo::Command59_Click()
 {
-    m_saleSign = u"+"_s;
-    // A box holding no number yet keeps its text; only the mode changes.
-    if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
-        m_txtKolicina->setText(regional::float4Text(*quantity < 0 ? *quantity * -1 : *quantity));
+    m_session.setSaleSign(1);
+    showQuantityInMode();
     m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
     setBackColor(m_Command59, colorFromBgr(lightGreen));
     m_Command60->setText(u"STORNO "_s);
@@ -695,9 +615,8 @@ void FrmZazo::Command59_Click()
 
 void FrmZazo::Command60_Click()
 {
-    m_saleSign = u"-"_s;
-    if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
-        m_txtKolicina->setText(regional::float4Text(*quantity < 0 ? *quantity : *quantity * -1));
+    m_session.setSaleSign(-1);
+    showQuantityInMode();
     m_Command59->setText(u"PRODAJA"_s);
     setBackColor(m_Command59, QColor());
     m_Command60->setText(u"AKTIVAN JE STORNO "_s);
@@ -712,8 +631,7 @@ void FrmZazo::emptyReceipt()
     m_txtSifra->clear();
     m_Label7->clear();
     m_Label11->clear();
-    m_runningTotal.reset();
-    m_txtBrstavka->setText(u"1"_s);
+    showNumbers();
     m_cmdSnimi->setEnabled(false);
     m_txtUplata->clear();
     m_txtKusur->clear();
@@ -801,9 +719,16 @@ bool FrmZazo::txtKolicina_KeyDown(int key)
     return true;
 }
 
+// A receipt whose payment was taken but whose printout failed may have been paid for:
+// the cashier decides whether its lines go. Every other receipt left unprinted goes.
 void FrmZazo::unloadSteps()
 {
-    deleteReceiptLines();
+    if (!m_session.paidButUnprinted() ||
+        askYesNo(this,
+                 u"Racun je naplacen, ali nije odstampan. Ako napustite kasu, njegove stavke ce "
+                 u"biti obrisane. Obrisati stavke racuna?"_s,
+                 u"TERVAL"_s))
+        deleteReceiptLines();
     emptyReceipt();
 }
 
@@ -843,10 +768,10 @@ void FrmZazo::hideArticleButtons(const QHash<QString, QWidget *> &controls)
 void FrmZazo::categoryButton_Click(int category)
 {
     checkOperator();
-    if (m_operatorFlag.isEmpty())
+    if (!m_session.operatorSignedIn())
         return;
     clearBoard();
-    m_boardCategory = QString::number(category);
+    m_session.setBoardCategory(category);
     layoutArticleBoard();
     m_Frame40->setTitle(m_categoryButtons[static_cast<size_t>(category)]->text());
 }
@@ -858,9 +783,8 @@ void FrmZazo::pickArticleButton(int slot)
     showWhole(m_txtSifra, m_slotCodes[static_cast<size_t>(slot - 1)]);
     lookUpArticle();
     addToLine();
-    m_saleSign = u"+"_s;
-    if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
-        m_txtKolicina->setText(regional::float4Text(*quantity < 0 ? *quantity * -1 : *quantity));
+    m_session.setSaleSign(1);
+    showQuantityInMode();
     m_Command59->setText(u"AKTIVNA JE PRODAJA"_s);
     setBackColor(m_Command59, QApplication::palette(m_Command59).color(QPalette::Dark));
     m_Command60->setText(u"storno "_s);
@@ -884,9 +808,10 @@ void FrmZazo::Commandkol_Click()
     if (m_txtKolicina->text().isEmpty())
         m_txtKolicina->setText(u"1"_s);
     // A quantity that does not read as a number (a lone comma) is left for the entry to refuse.
-    if (m_saleSign == u"-") {
-        if (const std::optional<float> quantity = regional::parseFloat4(m_txtKolicina->text()))
-            m_txtKolicina->setText(regional::float4Text(*quantity * -1));
+    if (m_session.saleSign() < 0) {
+        if (const std::optional<QString> negated =
+                till::Session::negatedQuantity(m_txtKolicina->text()))
+            m_txtKolicina->setText(*negated);
     }
     m_txtOperater->setFocus();
     focusQuantity();
@@ -948,7 +873,7 @@ PaymentMethod FrmZazo::paymentMethod() const
 void FrmZazo::deleteZeroLines()
 {
     try {
-        till::deleteZeroLines(m_db, m_txtBrdok->text(), m_txtBrblok->text());
+        m_session.dropZeroLines();
     } catch (const Failure &failure) {
         reportError(this, failure);
     }
@@ -957,7 +882,7 @@ void FrmZazo::deleteZeroLines()
 void FrmZazo::markPaymentMethod()
 {
     try {
-        till::markPaymentMethod(m_db, m_txtBrdok->text(), m_txtBrblok->text(), paymentMethod());
+        m_session.markPayment(paymentMethod());
     } catch (const Failure &failure) {
         reportError(this, failure);
     }
@@ -970,29 +895,10 @@ bool FrmZazo::printReceipt()
                     u"TERVAL"_s);
         return false;
     }
-    ReceiptText receipt;
+    const till::Payment payment{paymentMethod(), m_txtUplata->text(), m_txtKusur->text()};
     QStringList lines;
-    int nextReceipt = 0;
     try {
-        // The number after this one is taken before anything is written: a receipt that
-        // was printed must never stay the receipt the till goes on writing to.
-        nextReceipt = toInt16(double(textToInt16(m_txtBrblok->text())) + 1.0);
-        const till::StoredLines stored =
-            till::receiptLines(m_db, m_txtBrdok->text(), m_txtBrblok->text());
-        receipt.heading = ReceiptHeading::fromSettings();
-        receipt.seller = m_seller;
-        receipt.documentNumber = stored.document;
-        receipt.receiptNumber = stored.firstReceipt;
-        receipt.date = stored.date;
-        const QTime now = QTime::currentTime();
-        receipt.timeOfDay = QTime(now.hour(), now.minute(), now.second());
-        receipt.operatorName = m_labelOperater->text();
-        receipt.payment = paymentMethod();
-        receipt.paidText = m_txtUplata->text();
-        receipt.changeText = m_txtKusur->text();
-        receipt.items = stored.items;
-        lines = receipt.text();
-        replacePrintoutFile(AppSettings::receiptFile(), lines);
+        lines = m_session.printReceipt(payment);
     } catch (const Failure &failure) {
         // The lines stay stored and on the same receipt, so it can be printed again once
         // the cause is put right; the grid shows what is stored (zero lines are gone).
@@ -1002,8 +908,8 @@ bool FrmZazo::printReceipt()
     }
     m_txtUplata->clear();
     m_txtKusur->clear();
-    startNextReceipt(nextReceipt);
-    sendToReceiptPrinter(lines, receipt.payment);
+    startNextReceipt();
+    sendToReceiptPrinter(lines, payment.method);
     return true;
 }
 
@@ -1013,11 +919,9 @@ void FrmZazo::cutGridToHeadings()
     resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
 }
 
-void FrmZazo::startNextReceipt(int receiptNumber)
+void FrmZazo::startNextReceipt()
 {
-    m_txtBrstavka->setText(u"1"_s);
-    m_txtBrblok->setText(QString::number(receiptNumber));
-    m_runningTotal.reset();
+    showNumbers();
     for (QLabel *shown : {m_Label11, m_Label7, m_Label8, m_Label9})
         shown->clear();
     m_txtOperater->setFocus();
@@ -1049,6 +953,7 @@ void FrmZazo::CmdStampa_Click()
     m_txtSifra->clear();
     m_txtOperater->clear();
     m_labelOperater->clear();
+    m_session.clearOperatorName();
     for (QLabel *shown : {m_Label7, m_Label8, m_Label9})
         shown->clear();
     m_txtUplata->clear();
@@ -1079,9 +984,9 @@ void FrmZazo::cmdZakljucak_Click()
     std::optional<int> closed;
     try {
         closed = printClosingReport();
-    } catch (const Failure &) {
-        // Nothing was closed: the till stays on the document.
-        showMessage(this, u"Zakljucak nije moguc - Nema tog dokumenta"_s, u"TERVAL"_s);
+    } catch (const Failure &failure) {
+        // Nothing was closed: the till stays on the document, and the cashier learns why.
+        reportError(this, failure);
         return;
     }
     moveToNextDocument();
@@ -1091,52 +996,40 @@ void FrmZazo::cmdZakljucak_Click()
 
 std::optional<int> FrmZazo::printClosingReport()
 {
-    const till::StoredLines closed = till::closeDocument(m_db, m_txtBrdok->text());
-    if (closed.items.isEmpty()) {
+    const till::Session::Closing closing = m_session.closeDocument();
+    if (!closing.document) {
         showMessage(this, u"Stampa nije moguca - nema tog dokumenta"_s, u"TERVAL"_s);
         return std::nullopt;
     }
-    try {
-        ClosingReport report;
-        report.heading = ClosingHeading::fromSettings();
-        report.seller = m_seller;
-        report.documentNumber = closed.document;
-        report.lastReceiptNumber = closed.lastReceipt;
-        report.date = closed.date;
-        const QTime now = QTime::currentTime();
-        report.timeOfDay = QTime(now.hour(), now.minute(), now.second());
-        report.items = closed.items;
-        replacePrintoutFile(AppSettings::closingFile(), report.text());
-    } catch (const Failure &failure) {
-        // The document is closed all the same; the cashier learns why there is no report.
-        reportError(this, failure);
-    }
-    return closed.document;
+    // The document is closed all the same; the cashier learns why there is no report.
+    if (closing.reportFailure)
+        reportError(this, *closing.reportFailure);
+    return closing.document;
 }
 
 void FrmZazo::moveToNextDocument()
 {
-    findDocumentNumber();
-    findReceiptNumber();
-    findLineNumber();
+    m_session.moveToNextDocument();
+    showNumbers();
     cutGridToHeadings();
     for (QLabel *shown : {m_Label7, m_Label8, m_Label9, m_Label11})
         shown->clear();
     m_txtSifra->clear();
-    m_runningTotal.reset();
     m_txtOperater->setFocus();
     m_txtOperater->clear();
 }
 
-// A backup that fails never undoes the closing nor stops the next sale.
+// The copy is made in the background while the till takes the next sale; a backup that
+// fails is reported when it fails, to the till or, once it is left, the screen, and never
+// undoes the closing.
 void FrmZazo::backUpClosedDocument(int document)
 {
-    try {
-        backupAfterClosing(m_db, document, QDate::currentDate());
-    } catch (const Failure &failure) {
-        showMessage(this, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
-                              failure.description());
-    }
+    m_session.backUpClosedDocument(
+        document, qApp, [till = QPointer<FrmZazo>(this)](const std::optional<Failure> &failure) {
+            if (failure)
+                showMessage(till, u"Dokument je zakljucen, ali kopija baze nije napravljena: "_s +
+                                      failure->description());
+        });
 }
 
 } // namespace zazo

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "app/childwindow.h"
-#include "till/receiptstore.h"
+#include "till/tillsession.h"
 
 #include <QHash>
-#include <QSqlDatabase>
 
 #include <array>
 #include <optional>
@@ -19,9 +18,9 @@ class QTableWidget;
 namespace zazo {
 
 // The till: sales and returns are entered here, one stored Stavke row per article and
-// receipt, written the moment it is entered. The routines read and write the window's
-// controls directly and are public so that the board, printing and closing code of the
-// same window and the tests can run them as the buttons do.
+// receipt, written the moment it is entered. The sale itself lives in the till session;
+// the routines move text between the controls and the session, show its messages and
+// move the focus. They are public so that the tests can run them as the buttons do.
 class FrmZazo : public ChildWindow
 {
     Q_OBJECT
@@ -33,10 +32,8 @@ public:
     void readSellerDetails();
     void setGridHeadings();
 
-    // Numbering: always in this order; each falls back to "1" without a message.
-    void findDocumentNumber();
-    void findReceiptNumber();
-    void findLineNumber();
+    // Numbering: document, receipt and line, each falling back to "1" without a message.
+    void findNumbers();
 
     // Line entry.
     void lookUpArticle();
@@ -45,7 +42,8 @@ public:
     void setLineQuantity();
     void reloadReceiptGrid();
     void resetEntry();
-    // Deletes the lines of the receipt being entered; false when that failed (reported).
+    // Deletes the lines of this till's receipt (none when it owns none); false when that
+    // failed (reported).
     bool deleteReceiptLines();
 
     // Operator sign-in: sets the operator flag and the operator's name, or refuses.
@@ -89,12 +87,22 @@ public:
     void Command61_Click();
     void cmdZakljucak_Click();
 
-    const QString &saleSign() const { return m_saleSign; }
-    const QString &boardCategory() const { return m_boardCategory; }
-    const QString &operatorFlag() const { return m_operatorFlag; }
-    const printout::SellerDetails &sellerDetails() const { return m_seller; }
-    const till::RunningTotal &runningTotal() const { return m_runningTotal; }
-    double articleRate() const { return m_articleRate; }
+    // The till's state as the window's routines name it: sale sign "+" or "-", board
+    // category "a" or the digit, operator flag "1" or empty.
+    QString saleSign() const
+    {
+        return m_session.saleSign() < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    }
+    QString boardCategory() const { return m_session.boardCategoryCode(); }
+    QString operatorFlag() const
+    {
+        return m_session.operatorSignedIn() ? QStringLiteral("1") : QString();
+    }
+    const printout::SellerDetails &sellerDetails() const { return m_session.seller(); }
+    const till::RunningTotal &runningTotal() const { return m_session.runningTotal(); }
+    double articleRate() const { return m_session.articleRate(); }
+    const till::Session &session() const { return m_session; }
+    till::Session &session() { return m_session; }
 
 protected:
     void unloadSteps() override;
@@ -109,15 +117,14 @@ private:
     void resetBoard();
     // Both line writes: the quantity adds to or replaces the article's line.
     void writeEntry(till::LineWrite mode);
-    // Reports a line whose Promet could not be moved; the line itself stays written.
-    void addToTurnover(const till::WrittenLine &written);
     // Empties the receipt and the entry once its lines are gone, as cancelling and unloading do.
     void emptyReceipt();
     void showArticleLookup();
     void showTotal();
-    void disableNumberBoxes();
+    void showNumbers();
     void focusQuantity();
-    till::LineEntry lineEntry() const;
+    void resetQuantity();
+    void showQuantityInMode();
     // Touch board, payment and keypads.
     void connectTouchEvents();
     // The till's own controls by name, without those of a dialog shown over it.
@@ -130,21 +137,13 @@ private:
     void connectPrintingEvents();
     PaymentMethod paymentMethod() const;
     void cutGridToHeadings();
-    void startNextReceipt(int receiptNumber);
+    void startNextReceipt();
     void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment);
     void moveToNextDocument();
     void backUpClosedDocument(int document);
 
-    QSqlDatabase m_db;
-
-    QString m_saleSign = QStringLiteral("+");
-    QString m_boardCategory = QStringLiteral("a");
-    QString m_operatorFlag;
-    printout::SellerDetails m_seller;
-    till::RunningTotal m_runningTotal;
-    double m_articleRate = 0;
-    std::array<QString, 10> m_categoryFlags;
-    std::array<QString, 44> m_slotFlags;
+    till::Session m_session;
+    // The code behind each article button of the board category.
     std::array<QString, 44> m_slotCodes;
 
     std::array<QPushButton *, 10> m_categoryButtons{};

@@ -5,6 +5,7 @@
 #include "data/dialect.h"
 #include "data/recordset.h"
 #include "data/regional.h"
+#include "data/transactionguard.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -28,88 +29,6 @@ QString receiptCondition(QStringView prefix = {})
 QVariantList receiptParams(const QString &document, const QString &receipt)
 {
     return dialect::numberEqualsTextParams(document) + dialect::numberEqualsTextParams(receipt);
-}
-
-// Transaction control is sent as it is: PostgreSQL does not prepare it.
-void control(const QSqlDatabase &db, const QString &statement)
-{
-    openAgainIfClosed(db);
-    QSqlQuery query(db);
-    if (query.exec(statement))
-        return;
-    const Failure failure = dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-    if (reopenIfLost(db, query.lastError()))
-        throw Failure(FailureCode::CannotOpenDatabase, failure.description());
-    throw failure;
-}
-
-// The server went away in the middle: the transaction is gone with the old connection,
-// so nothing more of it may run on the new one.
-bool connectionGone(const Failure &failure)
-{
-    return failure.code() == FailureCode::CannotOpenDatabase;
-}
-
-// The key of the PostgreSQL lock that all tills' writes of Stavke share.
-constexpr qint64 tillWriteLock = 0x5A415A4F; // "ZAZO"
-
-// A series of writes that stands or falls as one, and that no other till's writes
-// interleave with. SQLite takes the file's write lock at once, so a second till waits
-// for it instead of failing half way; PostgreSQL takes the tills' lock, released with
-// the transaction.
-class Transaction
-{
-public:
-    explicit Transaction(const QSqlDatabase &db)
-        : m_db(db)
-    {
-        if (dialect::engineOf(m_db) == Engine::Sqlite) {
-            control(m_db, u"BEGIN IMMEDIATE"_s);
-        } else {
-            control(m_db, u"BEGIN"_s);
-            control(m_db,
-                    u"SELECT pg_advisory_xact_lock("_s + QString::number(tillWriteLock) + u')');
-        }
-    }
-    ~Transaction()
-    {
-        if (!m_done) {
-            try {
-                control(m_db, u"ROLLBACK"_s);
-            } catch (const Failure &) {
-                // The connection is gone; the engine drops the transaction with it.
-            }
-        }
-    }
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    void commit()
-    {
-        control(m_db, u"COMMIT"_s);
-        m_done = true;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_done = false;
-};
-
-// Inside a transaction: a step whose failure is undone on its own, leaving the
-// transaction usable (PostgreSQL refuses every statement after a failed one otherwise).
-template <typename Step> void runUndoable(const QSqlDatabase &db, Step step)
-{
-    control(db, u"SAVEPOINT till_step"_s);
-    try {
-        step();
-    } catch (const Failure &failure) {
-        if (connectionGone(failure))
-            throw;
-        control(db, u"ROLLBACK TO SAVEPOINT till_step"_s);
-        control(db, u"RELEASE SAVEPOINT till_step"_s);
-        throw;
-    }
-    control(db, u"RELEASE SAVEPOINT till_step"_s);
 }
 
 void moveTurnover(const QSqlDatabase &db, const QString &code, double change)
@@ -301,8 +220,10 @@ bool documentClosed(const QSqlDatabase &db, const QString &document)
     return line.recordCount() > 0 && line.value(u"Odobren"_s).toString() == u"1";
 }
 
-// Runs under the tills' lock: the numbers the entry is filed under, moved on when another
-// till has taken the receipt or closed the document since this till found them.
+// Runs under the tills' lock: the numbers the entry is filed under. A receipt this till
+// owns keeps its numbers; a line that starts a receipt takes the number shown only while
+// no till has written into it, and moves on to the next document when the one shown was
+// closed meanwhile.
 LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 {
     LineEntry filed = entry;
@@ -312,13 +233,12 @@ LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
         db, u"SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s, {codeKey(entry.code)});
     if (article.recordCount() > 0)
         filed.code = article.text(u"SifArt"_s);
-    const bool startsReceipt = textToInt16(entry.lineNumber) == 1;
     if (!documentClosed(db, entry.document)) {
-        if (startsReceipt && receiptHasLines(db, entry.document, entry.receipt))
+        if (!entry.receiptOwned && receiptHasLines(db, entry.document, entry.receipt))
             filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));
         return filed;
     }
-    if (!startsReceipt)
+    if (entry.receiptOwned)
         throw Failure(documentClosedElsewhere,
                       u"Dokument "_s + entry.document +
                           u" je zakljucen na drugoj kasi. Stavka nije upisana: stampajte ili "
@@ -332,12 +252,12 @@ LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 
 WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineWrite mode)
 {
-    Transaction transaction(db);
+    TransactionGuard transaction(db);
     const LineEntry entry = filedEntry(db, shownEntry);
     WrittenLine written;
     double quantityChange = entry.quantity;
     try {
-        runUndoable(db, [&] {
+        transaction.runUndoable([&] {
             RecordSet line = RecordSet::openTable(
                 db, u"Stavke"_s,
                 u"SELECT * FROM Stavke WHERE "_s + receiptCondition() + u" AND SifArt = ? LIMIT 1",
@@ -370,7 +290,7 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
     written.document = textToInt16(entry.document);
     written.receipt = textToInt16(entry.receipt);
     try {
-        runUndoable(db, [&] { moveTurnover(db, entry.code, quantityChange); });
+        transaction.runUndoable([&] { moveTurnover(db, entry.code, quantityChange); });
     } catch (const Failure &failure) {
         if (connectionGone(failure))
             throw;
@@ -382,7 +302,7 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
 
 int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
 {
-    Transaction transaction(db);
+    TransactionGuard transaction(db);
     RecordSet lines =
         RecordSet::openTable(db, u"Stavke"_s, u"SELECT * FROM Stavke WHERE "_s + receiptCondition(),
                              receiptParams(document, receipt));
@@ -424,21 +344,29 @@ std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &
 
 int deleteZeroLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
 {
-    return execute(db, u"DELETE FROM Stavke WHERE "_s + receiptCondition() + u" AND Kolicina = 0",
-                   receiptParams(document, receipt));
+    TransactionGuard transaction(db);
+    const int dropped =
+        execute(db, u"DELETE FROM Stavke WHERE "_s + receiptCondition() + u" AND Kolicina = 0",
+                receiptParams(document, receipt));
+    transaction.commit();
+    return dropped;
 }
 
 int markPaymentMethod(const QSqlDatabase &db, const QString &document, const QString &receipt,
                       PaymentMethod method)
 {
     const auto flag = [method](PaymentMethod which) { return method == which ? 1 : 0; };
-    return execute(db,
-                   u"UPDATE Stavke SET IznosGotovina = ?, IznosKartica = ?, IznosCek = ?, "
-                   u"IznosVirman = ? WHERE "_s +
-                       receiptCondition(),
-                   QVariantList{flag(PaymentMethod::Cash), flag(PaymentMethod::Card),
-                                flag(PaymentMethod::Cheque), flag(PaymentMethod::Transfer)} +
-                       receiptParams(document, receipt));
+    TransactionGuard transaction(db);
+    const int marked =
+        execute(db,
+                u"UPDATE Stavke SET IznosGotovina = ?, IznosKartica = ?, IznosCek = ?, "
+                u"IznosVirman = ? WHERE "_s +
+                    receiptCondition(),
+                QVariantList{flag(PaymentMethod::Cash), flag(PaymentMethod::Card),
+                             flag(PaymentMethod::Cheque), flag(PaymentMethod::Transfer)} +
+                    receiptParams(document, receipt));
+    transaction.commit();
+    return marked;
 }
 
 StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
@@ -448,7 +376,7 @@ StoredLines receiptLines(const QSqlDatabase &db, const QString &document, const 
 
 StoredLines closeDocument(const QSqlDatabase &db, const QString &document)
 {
-    Transaction transaction(db);
+    TransactionGuard transaction(db);
     // Another till closed it and printed its report; this till only moves on.
     if (documentClosed(db, document))
         return {};

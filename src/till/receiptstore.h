@@ -64,6 +64,9 @@ struct LineEntry
     double rate = 0;
     QString operatorName;
     QTime time;
+    // The receipt is this till's: it wrote the receipt's first line and the line is
+    // still stored. Otherwise the line starts the receipt (see writeLine).
+    bool receiptOwned = false;
 };
 
 enum class LineWrite {
@@ -100,13 +103,14 @@ inline constexpr qint32 documentClosedElsewhere = 3197;
 // the article's line fails, the line is written as a new row instead; when that fails
 // too, nothing is stored and the Failure is thrown.
 //
-// Several tills may share the database, so the receipt number is taken when the first
-// line of a receipt (line number 1) is written, under a lock all tills' writes share:
-// when the receipt shown already holds lines (another till took the number), the line
-// goes to the receipt after the highest of the document; when the document was closed
-// meanwhile, to the document the till would now open. On a single till neither happens
-// and the numbers are those the till shows. A later line of a receipt whose document
-// has been closed is refused with Failure(documentClosedElsewhere).
+// Several tills may share the database, and a receipt belongs to the till that wrote its
+// first line. So the receipt number is taken when a till writes the first line of a
+// receipt, under the lock all writers share: when the receipt shown already holds lines
+// (another till took the number), the line goes to the receipt after the highest of the
+// document; when the document was closed meanwhile, to the document the till would now
+// open. On a single till neither happens and the numbers are those the till shows. A
+// later line goes only into the till's own receipt, and is refused with
+// Failure(documentClosedElsewhere) once another till has closed its document.
 WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite mode);
 
 // Deletes every line of the receipt and takes their quantities off their articles'

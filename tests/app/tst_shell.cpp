@@ -5,18 +5,19 @@
 #include "data/settings.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <memory>
@@ -61,18 +62,6 @@ void deleteClosedWindows()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-
-// Receives what the desktop would open for a file URL.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened << url; }
-};
 
 } // namespace
 
@@ -167,18 +156,21 @@ void TestShell::menuItems_data()
     QTest::addColumn<QStringList>("shortcuts");
 
     QTest::newRow("mnuUnos") << u"mnuUnos"_s
-                             << QStringList{u"mnuArtikli"_s, u"mnuAzuriranje"_s, u"mnuUvoz"_s,
-                                            u"mnuNapusti"_s}
+                             << QStringList{u"mnuArtikli"_s, u"mnuAzuriranje"_s, u"mnuProdavac"_s,
+                                            u"mnuUvoz"_s, u"mnuNapusti"_s}
                              << QStringList{u"&Artikli"_s, u"&Azuriranje Baze"_s,
-                                            u"&Uvoz stare baze..."_s, u"&Zatvori Program"_s}
-                             << QStringList{u"Ctrl+A"_s, u"Ctrl+B"_s, QString(), u"Ctrl+Z"_s};
+                                            u"Podaci o &prodavcu..."_s, u"&Uvoz stare baze..."_s,
+                                            u"&Zatvori Program"_s}
+                             << QStringList{u"Ctrl+A"_s, u"Ctrl+B"_s, QString(), QString(),
+                                            u"Ctrl+Z"_s};
     QTest::newRow("mnuPromet") << u"mnuPromet"_s << QStringList{u"mnuZazo"_s, u"mnuPorezni"_s}
                                << QStringList{u"&Zazo"_s, u"Porezni &Racun"_s}
                                << QStringList{u"Ctrl+K"_s, u"Ctrl+R"_s};
     QTest::newRow("mnuIzvjestaj") << u"mnuIzvjestaj"_s << QStringList{u"mnuPregled"_s}
                                   << QStringList{u"&Pregled Prometa"_s} << QStringList{u"Ctrl+P"_s};
-    QTest::newRow("mnuPomoc") << u"mnuPomoc"_s << QStringList{u"mnuHelpAbout"_s}
-                              << QStringList{u"&Aplikacija Vendrel"_s} << QStringList{QString()};
+    QTest::newRow("mnuPomoc") << u"mnuPomoc"_s << QStringList{u"mnuUputstvo"_s, u"mnuHelpAbout"_s}
+                              << QStringList{u"&Uputstvo (F1)"_s, u"&Aplikacija Vendrel"_s}
+                              << QStringList{QString(), QString()};
 }
 
 void TestShell::menuItems()
@@ -388,28 +380,55 @@ void TestShell::aboutBox()
 void TestShell::helpOnF1_data()
 {
     QTest::addColumn<bool>("exists");
-    QTest::newRow("help file present") << true;
-    QTest::newRow("help file missing") << false;
+    QTest::addColumn<QString>("window");  // the working window open, if any
+    QTest::addColumn<QString>("section"); // where the manual opens
+    QTest::newRow("contents over an empty main window") << true << QString() << u"sadrzaj"_s;
+    QTest::newRow("the till's section") << true << u"frmZazo"_s << u"prodaja"_s;
+    QTest::newRow("manual missing") << false << u"frmZazo"_s << QString();
 }
 
 void TestShell::helpOnF1()
 {
     QFETCH(bool, exists);
+    QFETCH(QString, window);
+    QFETCH(QString, section);
 
-    const QString help = m_dir.filePath(u"VevezezuZado.chm"_s);
+    const QString help = m_dir.filePath(u"uputstvo.html"_s);
     QFile::remove(help);
     if (exists) {
         QFile file(help);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html><body><h1 id=\"sadrzaj\">Sadrzaj</h1>"
+                   "<h2 id=\"prodaja\">Prodaja na kasi</h2></body></html>");
     }
     zazo::AppSettings::store().setValue(u"files/help"_s, help);
+    if (!window.isEmpty())
+        QVERIFY(m_mdi->openChildWindow(window));
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
-    QTest::keyClick(m_mdi.get(), Qt::Key_F1);
-    QDesktopServices::unsetUrlHandler(u"file"_s);
+    QStringList messages;
+    QTimer::singleShot(0, m_mdi.get(), [&messages] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->accept();
+        }
+    });
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_mdi.get(),
+                    Qt::Key_F1);
 
-    QCOMPARE(catcher.opened, exists ? QList<QUrl>{QUrl::fromLocalFile(help)} : QList<QUrl>{});
+    auto *manual = m_mdi->findChild<QWidget *>(u"frmUputstvo"_s);
+    if (!exists) {
+        QVERIFY(!manual);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(u"Uputstvo nije pronađeno:\n"_s + help),
+                 qPrintable(messages[0]));
+        return;
+    }
+    QVERIFY(manual);
+    QVERIFY(manual->isVisible());
+    auto *browser = manual->findChild<QTextBrowser *>(u"txtUputstvo"_s);
+    QCOMPARE(browser->source().toLocalFile(), help);
+    QCOMPARE(browser->source().fragment(), section);
+    QVERIFY(browser->toPlainText().contains(u"Prodaja na kasi"_s));
 }
 
 QTEST_MAIN(TestShell)

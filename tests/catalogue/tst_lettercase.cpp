@@ -45,6 +45,7 @@ zazo::till::LineEntry lineFor(const QString &code, float quantity, const QString
     entry.rate = 17;
     entry.operatorName = u"Ana"_s;
     entry.time = QTime(9, 0, 0);
+    entry.receiptOwned = line != u"1"_s;
     return entry;
 }
 

@@ -202,7 +202,7 @@ private Q_SLOTS:
             Connection::open(testdb::settings());
             QFAIL("the migration ran over codes differing only in case");
         } catch (const Failure &failure) {
-            QCOMPARE(failure.code(), FailureCode::CannotOpenDatabase);
+            QCOMPARE(failure.code(), FailureCode::UnrecognizedDatabase);
             QVERIFY2(failure.description().contains(named), qPrintable(failure.description()));
             QVERIFY(failure.description().contains(u"Baza nije mijenjana"_s));
         }

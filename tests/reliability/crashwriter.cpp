@@ -1,9 +1,11 @@
-// A till without a window: enters receipts through the till's own write path on the
-// database given, and prints each step to stdout once it is committed, so that a test
-// can kill it at any moment and check that what it reported survived.
+// A till without a window: enters receipts through the till session on the database
+// given, as a cashier would, and prints each step to stdout once it is committed, so that
+// a test can kill it at any moment and check that what it reported survived.
 //
 //   crashwriter --driver QSQLITE --name FILE [--host H --port P --user U]
-//               --tag TILL [--receipts N] [--lines K] [--seed S]
+//               --tag TILL --receipt-file FILE [--receipts N] [--lines K] [--seed S]
+//
+// The till signs in with the operator code TILL (the catalogue row "K" + TILL).
 //
 // Output, one line per committed step:
 //   L <document> <receipt> <line> <code>   a line written (new or updated)
@@ -13,13 +15,14 @@
 
 #include "data/connection.h"
 #include "data/failure.h"
-#include "data/recordset.h"
-#include "till/receiptstore.h"
-#include "till/receipttext.h"
+#include "data/regional.h"
+#include "data/settings.h"
+#include "till/tillsession.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -36,6 +39,13 @@ void report(const QString &text)
     std::fflush(stdout);
 }
 
+// The till's settings for this run: its receipt file where the test wants it.
+void useReceiptFile(const QString &path)
+{
+    AppSettings::initialise(path + u".ini"_s);
+    AppSettings::store().setValue(u"files/receipt"_s, path);
+}
+
 int enterReceipts(const QCommandLineParser &options)
 {
     ConnectionSettings settings;
@@ -44,64 +54,50 @@ int enterReceipts(const QCommandLineParser &options)
     settings.host = options.value(u"host"_s);
     settings.port = options.value(u"port"_s).toInt();
     settings.user = options.value(u"user"_s);
+    useReceiptFile(options.value(u"receipt-file"_s));
     Connection::open(settings);
-    const QSqlDatabase db = prepareConnection();
 
     const QString tag = options.value(u"tag"_s);
     const int receipts = options.value(u"receipts"_s).toInt();
     const int linesPerReceipt = std::max(1, options.value(u"lines"_s).toInt());
     QRandomGenerator random(options.value(u"seed"_s).toUInt());
 
-    // The numbers the till finds when it opens.
-    int document = 1;
-    int receipt = 1;
-    try {
-        document = till::documentNumber(db);
-        receipt = till::receiptNumberAfterStored(db, QString::number(document));
-    } catch (const Failure &) {
-        // An empty Stavke starts the first document.
-    }
+    // The till as it opens: the numbers found from the stored lines.
+    till::Session session(prepareConnection());
+    session.findNumbers();
+    session.readSeller();
     for (int r = 0; receipts == 0 || r < receipts; ++r) {
-        QString lineNumber = u"1"_s;
+        // The operator signs in for every receipt; the till's code is its tag.
+        if (session.signIn(tag) != till::SignIn::Accepted)
+            throw Failure(FailureCode::NoCurrentRecord, u"No operator "_s + tag);
         for (int k = 0; k < linesPerReceipt; ++k) {
-            till::LineEntry entry;
-            entry.document = QString::number(document);
-            entry.receipt = QString::number(receipt);
-            entry.lineNumber = lineNumber;
-            entry.date = u"17.05.2010"_s;
-            entry.code = articleCodes.at(random.bounded(int(articleCodes.size())));
-            entry.quantity = float(random.bounded(1, 4));
-            entry.unitPrice = 1.5f;
-            entry.rate = 17;
-            entry.operatorName = tag;
-            entry.time = QTime(12, 0);
+            const QString code = articleCodes.at(random.bounded(int(articleCodes.size())));
+            const QString price = regional::money(session.lookUp(code).priceWithVat);
+            const QString quantity = QString::number(random.bounded(1, 4));
             const till::LineWrite mode =
                 k % 3 == 2 ? till::LineWrite::SetQuantity : till::LineWrite::AddQuantity;
-            till::WrittenLine written;
+            till::EnteredLine entered;
             try {
-                written = till::writeLine(db, entry, mode);
+                entered = session.enterLine(code, quantity, price, mode);
             } catch (const Failure &failure) {
                 // Another till closed the document: the cashier prints what the receipt
                 // holds and goes on with a new one.
                 if (failure.code() != till::documentClosedElsewhere)
                     throw;
-                report(u"R %1 %2"_s.arg(document).arg(receipt));
+                report(u"R %1 %2"_s.arg(session.numbers().document).arg(session.numbers().receipt));
                 break;
             }
-            document = written.document;
-            receipt = written.receipt;
-            report(u"L %1 %2 %3 %4"_s.arg(document)
-                       .arg(receipt)
-                       .arg(written.lineNumber)
-                       .arg(entry.code));
-            lineNumber = QString::number(till::nextLineNumber(lineNumber, written));
+            report(u"L %1 %2 %3 %4"_s.arg(session.numbers().document)
+                       .arg(session.numbers().receipt)
+                       .arg(entered.lineNumber)
+                       .arg(code));
         }
-        // Printed, as the print button stores it.
-        till::deleteZeroLines(db, QString::number(document), QString::number(receipt));
-        till::markPaymentMethod(db, QString::number(document), QString::number(receipt),
-                                PaymentMethod::Cash);
-        report(u"P %1 %2"_s.arg(document).arg(receipt));
-        ++receipt;
+        // Printed as the print button prints: zero lines dropped, the payment stored, the
+        // receipt written and the till on the next receipt.
+        session.dropZeroLines();
+        session.markPayment(PaymentMethod::Cash);
+        report(u"P %1 %2"_s.arg(session.numbers().document).arg(session.numbers().receipt));
+        session.printReceipt({});
     }
     return 0;
 }
@@ -112,8 +108,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser options;
-    for (const char *name :
-         {"driver", "name", "host", "port", "user", "tag", "receipts", "lines", "seed"})
+    for (const char *name : {"driver", "name", "host", "port", "user", "tag", "receipt-file",
+                             "receipts", "lines", "seed"})
         options.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), u"value"_s));
     options.process(app);
     try {

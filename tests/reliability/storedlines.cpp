@@ -2,6 +2,7 @@
 
 #include "data/failure.h"
 #include "data/recordset.h"
+#include "testdatabase.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,12 +32,13 @@ int Reports::lineCount() const
 void startWriter(QProcess &process, const zazo::ConnectionSettings &database, const QString &tag,
                  int receipts, int linesPerReceipt, quint32 seed)
 {
-    QStringList arguments{u"--driver"_s,   database.driver,
-                          u"--name"_s,     database.name,
-                          u"--tag"_s,      tag,
-                          u"--receipts"_s, QString::number(receipts),
-                          u"--lines"_s,    QString::number(linesPerReceipt),
-                          u"--seed"_s,     QString::number(seed)};
+    QStringList arguments{u"--driver"_s,       database.driver,
+                          u"--name"_s,         database.name,
+                          u"--tag"_s,          tag,
+                          u"--receipt-file"_s, testdb::tempPath(u"racun-"_s + tag + u".txt"),
+                          u"--receipts"_s,     QString::number(receipts),
+                          u"--lines"_s,        QString::number(linesPerReceipt),
+                          u"--seed"_s,         QString::number(seed)};
     if (!database.host.isEmpty())
         arguments << u"--host"_s << database.host;
     if (database.port > 0)
@@ -45,6 +47,11 @@ void startWriter(QProcess &process, const zazo::ConnectionSettings &database, co
         arguments << u"--user"_s << database.user;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral(ZAZO_CRASHWRITER), arguments);
+}
+
+void addWriterOperator(const QString &tag)
+{
+    testdb::addArticle(u"K"_s + tag, tag);
 }
 
 namespace {

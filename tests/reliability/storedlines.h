@@ -29,9 +29,14 @@ struct Reports
     int lineCount() const;
 };
 
-// Starts the crash writer on the database given; it writes as the till `tag`.
+// Starts the crash writer on the database given; it writes as the till `tag`, signed in
+// as the operator whose row is "K" + `tag` (see addWriterOperator). Its receipt file is in
+// the test's temporary folder.
 void startWriter(QProcess &process, const zazo::ConnectionSettings &database, const QString &tag,
                  int receipts, int linesPerReceipt, quint32 seed);
+
+// The catalogue row the writer `tag` signs in with.
+void addWriterOperator(const QString &tag);
 
 // Empty when the stored lines agree with the reports: every reported line is stored
 // under its number, printed receipts carry their payment and no line beyond the reported

@@ -15,6 +15,13 @@
 using namespace Qt::StringLiterals;
 using namespace zazo;
 
+// Each kill restarts the writer, which the sanitizers slow down many times over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int killsPerRun = 200;
+#else
+constexpr int killsPerRun = 1000;
+#endif
+
 // The till's write path killed at random moments: whatever it reported written is
 // stored, the file stays sound, and the till reopens on numbers that never reuse a
 // printed receipt.
@@ -28,11 +35,12 @@ private Q_SLOTS:
         testdb::openFresh();
         for (const QString &code : {u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s})
             testdb::addArticle(code, u"Artikal "_s + code, u"kom"_s, 1.5f, 17.0f);
+        reliability::addWriterOperator(u"till"_s);
     }
 
     void killedWriterLosesNothingReported()
     {
-        const int kills = 1000 * reliability::scale();
+        const int kills = killsPerRun * reliability::scale();
         QRandomGenerator random(20100517);
         reliability::Reports reports;
         const QSqlDatabase db = prepareConnection();

@@ -2,6 +2,7 @@
 #include "app/errortable.h"
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/failure.h"
 #include "messagecatcher.h"
@@ -209,6 +210,9 @@ private:
             QTest::keyClicks(edit(u"txtOperater"_s), u"z"_s);
             QTest::mouseClick(qobject_cast<QPushButton *>(control(u"cmdZakljucak"_s)),
                               Qt::LeftButton);
+            // The backup runs behind the closing; its writes belong to this step.
+            zazo::backupThreads().waitForDone();
+            QCoreApplication::sendPostedEvents();
             signIn();
         }
     }

@@ -39,6 +39,8 @@ till::LineEntry entryFor(int document, int receipt, int line, const QString &cod
     entry.rate = 17;
     entry.operatorName = tillName;
     entry.time = QTime(12, 0);
+    // Line 1 starts the receipt; the later lines go into the receipt it started.
+    entry.receiptOwned = line != 1;
     return entry;
 }
 
@@ -66,6 +68,8 @@ private Q_SLOTS:
         for (const QString &code : {u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s})
             testdb::addArticle(code, u"Artikal "_s + code, u"kom"_s, 1.5f, 17.0f);
         testdb::addArticle(u"K7"_s, u"Ana"_s);
+        for (int t = 0; t < 4; ++t)
+            reliability::addWriterOperator(u"till"_s + QString::number(t));
         Connection::open(testdb::settings(), otherTill);
     }
 

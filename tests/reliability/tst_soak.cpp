@@ -2,14 +2,17 @@
 #include "data/currency.h"
 #include "data/failure.h"
 #include "data/recordset.h"
+#include "data/regional.h"
+#include "data/settings.h"
 #include "storedlines.h"
 #include "testdatabase.h"
-#include "till/closingreport.h"
-#include "till/receiptstore.h"
+#include "till/salelines.h"
+#include "till/tillsession.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -32,18 +35,19 @@ qint64 residentKilobytes()
     return 0;
 }
 
-double reportTotal(const ClosingReport &report)
+double reportTotal(const QList<printout::SaleLine> &items)
 {
     printout::VatSummary summary(11);
-    for (const printout::SaleLine &line : report.items)
+    for (const printout::SaleLine &line : items)
         summary.add(line);
     return summary.total();
 }
 
 } // namespace
 
-// A long day at a busy till, and many of them: receipts entered, corrected, returned and
-// cancelled, documents closed. Memory stays flat and every closing adds up to its lines.
+// A long day at a busy till, and many of them, through the till session: receipts
+// entered, returned, cancelled and printed, documents closed. Memory stays flat and every closing
+// adds up to its lines.
 class TestSoak : public QObject
 {
     Q_OBJECT
@@ -54,6 +58,7 @@ private Q_SLOTS:
         testdb::openFresh();
         for (const QString &code : codes)
             testdb::addArticle(code, u"Artikal "_s + code, u"kom"_s, unitPrice, 17.0f);
+        testdb::addArticle(u"K7"_s, u"Ana"_s);
     }
 
     void manyReceiptsAndClosings()
@@ -61,52 +66,49 @@ private Q_SLOTS:
         const int receipts = 1000 * reliability::scale();
         const int receiptsPerDocument = 500;
         const QSqlDatabase db = prepareConnection();
+        AppSettings::store().setValue(u"files/receipt"_s, testdb::tempPath(u"racun.txt"_s));
+        AppSettings::store().setValue(u"files/closing"_s, testdb::tempPath(u"zakljucak.txt"_s));
         QRandomGenerator random(2010);
-        int document = 1;
-        int receipt = 1;
+        till::Session session(db);
+        session.findNumbers();
+        const QString price = regional::money(unitPrice);
         Currency documentTotal;
         qint64 settledMemory = 0;
         for (int r = 1; r <= receipts; ++r) {
-            QString lineNumber = u"1"_s;
-            Currency receiptTotal;
+            QCOMPARE(session.signIn(u"7"_s), till::SignIn::Accepted);
             for (int k = 0; k < 3; ++k) {
-                till::LineEntry entry;
-                entry.document = QString::number(document);
-                entry.receipt = QString::number(receipt);
-                entry.lineNumber = lineNumber;
-                entry.date = u"17.05.2010"_s;
-                entry.code = codes.at(random.bounded(int(codes.size())));
+                const QString code = codes.at(random.bounded(int(codes.size())));
+                session.lookUp(code);
                 // Now and then a return.
-                entry.quantity = float(random.bounded(10) == 0 ? -1 : random.bounded(1, 4));
-                entry.unitPrice = unitPrice;
-                entry.rate = 17;
-                entry.operatorName = u"Ana"_s;
-                entry.time = QTime(12, 0);
-                const till::WrittenLine written =
-                    till::writeLine(db, entry, till::LineWrite::AddQuantity);
-                receiptTotal += Currency::fromDouble(till::lineAmount(entry.quantity, unitPrice));
-                lineNumber = QString::number(till::nextLineNumber(lineNumber, written));
+                const int quantity = random.bounded(10) == 0 ? -1 : random.bounded(1, 4);
+                session.enterLine(code, QString::number(quantity), price,
+                                  till::LineWrite::AddQuantity);
             }
             if (random.bounded(20) == 0) {
                 // Cancelled: the number is used again.
-                till::deleteReceiptLines(db, QString::number(document), QString::number(receipt));
+                const int receipt = session.numbers().receipt;
+                session.cancelReceipt();
+                QCOMPARE(session.numbers().receipt, receipt);
             } else {
-                documentTotal += receiptTotal;
-                ++receipt;
+                documentTotal += session.runningTotal().value();
+                session.dropZeroLines();
+                session.markPayment(PaymentMethod::Cash);
+                try {
+                    session.printReceipt({});
+                } catch (const Failure &failure) {
+                    // A return that took back all that was sold leaves no line to print.
+                    QCOMPARE(failure.code(), FailureCode::NoCurrentRecord);
+                    session.cancelReceipt();
+                }
             }
             if (r % receiptsPerDocument == 0 || r == receipts) {
-                const till::StoredLines closed = till::closeDocument(db, QString::number(document));
-                ClosingReport report;
-                report.documentNumber = closed.document;
-                report.lastReceiptNumber = closed.lastReceipt;
-                report.date = closed.date;
-                report.items = closed.items;
-                QVERIFY(!report.text().isEmpty());
-                QCOMPARE(Currency::fromDouble(reportTotal(report)).toDouble(),
+                const till::Session::Closing closed = session.closeDocument();
+                QVERIFY(closed.document);
+                QVERIFY(!closed.reportFailure);
+                QCOMPARE(Currency::fromDouble(reportTotal(closed.items)).toDouble(),
                          documentTotal.toDouble());
-                document = till::documentNumber(db);
-                receipt = till::receiptNumberAfterStored(db, QString::number(document));
-                QCOMPARE(receipt, 1);
+                session.moveToNextDocument();
+                QCOMPARE(session.numbers().receipt, 1);
                 documentTotal = {};
             }
             if (r == receipts / 5)

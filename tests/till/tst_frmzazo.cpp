@@ -1,5 +1,6 @@
 #include "app/frmmdi.h"
 #include "app/toolkit.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/printoutfile.h"
 #include "data/receiptprinter.h"
@@ -22,12 +23,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -60,6 +63,8 @@ QStringList storedLines(int document = 1, int receipt = 1)
     return lines;
 }
 
+const QString secondTill = u"till2"_s;
+
 double promet(const QString &code)
 {
     return testdb::scalar(u"SELECT Promet FROM Artikal WHERE SifArt = ?"_s, {code}).toDouble();
@@ -89,6 +94,33 @@ QString backupFolder()
 {
     return testdb::tempPath(u"kopije"_s);
 }
+
+// Keeps the backup thread busy until let go, so that the backup a closing starts waits in
+// its queue while the test goes on at the till.
+class HeldBackups
+{
+public:
+    HeldBackups()
+    {
+        for (int i = 0; i < m_threads; ++i)
+            zazo::backupThreads().start([this] { m_gate.acquire(); });
+    }
+    ~HeldBackups() { letGo(); }
+
+    // The backups run to their end and their outcome reaches the window.
+    void letGo()
+    {
+        m_gate.release(m_threads - m_released);
+        m_released = m_threads;
+        zazo::backupThreads().waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    const int m_threads = zazo::backupThreads().maxThreadCount();
+    int m_released = 0;
+    QSemaphore m_gate;
+};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -182,6 +214,8 @@ private Q_SLOTS:
 
     void cancelDiscardsReceiptAndKeepsNumber();
     void leavingTheTillDiscardsReceipt();
+    void leavingAfterAFailedPrintoutAsks_data();
+    void leavingAfterAFailedPrintoutAsks();
     void lineThatCannotBeStoredIsReported();
     void lineStaysWhenPrometCannotMove();
     void prometMatchesStoredLinesAfterASession();
@@ -201,6 +235,10 @@ private Q_SLOTS:
     void unwritableClosingReportStillCloses();
     void failedBackupLeavesTheDocumentClosed();
 
+    void anotherTillsPrintedReceiptStays_data();
+    void anotherTillsPrintedReceiptStays();
+    void ownReceiptAfterAnotherTillStartsTheNextDocument();
+
 private:
     FrmZazo *openTill();
     template <typename T = QWidget> T *control(const QString &name) const
@@ -219,6 +257,10 @@ private:
     void typeQuantity(const QString &quantity);
     void enterLine(const QString &code, const QString &quantity);
     void printWith(const QString &option);
+    void printPaidReceiptUnwritably(const QString &option);
+    // A second till on its own connection, signed in as Bojan and standing on the numbers
+    // it finds now.
+    std::unique_ptr<zazo::till::Session> openSecondTill();
     void closeWith(const QString &word);
 
     std::unique_ptr<FrmMDI> m_mdi;
@@ -252,10 +294,13 @@ void TestFrmZazo::init()
 
 void TestFrmZazo::cleanup()
 {
+    // A backup still copying the database must not see the next test's fresh file.
+    zazo::backupThreads().waitForDone();
     m_mdi.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_catcher.reset();
     m_till = nullptr;
+    zazo::Connection::close(secondTill);
 }
 
 FrmZazo *TestFrmZazo::openTill()
@@ -768,12 +813,58 @@ void TestFrmZazo::leavingTheTillDiscardsReceipt()
     QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(m_catcher->messages.join(u"; ")));
 }
 
+void TestFrmZazo::leavingAfterAFailedPrintoutAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<double>("sold");
+
+    QTest::newRow("Da: the lines go") << u"Da"_s << QStringList() << 0.0;
+    QTest::newRow("Ne: the lines stay") << u"Ne"_s << QStringList{u"100 2 2,3 #1"_s} << 2.0;
+}
+
+// The customer may have paid a receipt whose printout failed: the cashier is asked before
+// leaving the till discards it.
+void TestFrmZazo::leavingAfterAFailedPrintoutAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, kept);
+    QFETCH(double, sold);
+
+    printPaidReceiptUnwritably(u"OptGotovina"_s);
+    QCOMPARE(m_catcher->messages.size(), 1);
+
+    m_catcher.reset();
+    QString asked;
+    QTimer::singleShot(0, this, [&asked, answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->windowTitle() + u" | " + box->text();
+        QStringList buttons;
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            buttons << button->text();
+            if (button->text() == answer)
+                chosen = button;
+        }
+        QCOMPARE(buttons.size(), 2);
+        QVERIFY(chosen);
+        QTest::mouseClick(chosen, Qt::LeftButton);
+    });
+    m_mdi->findChild<QAction *>(u"mnuArtikli"_s)->trigger();
+    QVERIFY(!m_mdi->childWindow(u"frmZazo"_s));
+    QCOMPARE(asked, u"TERVAL | Racun je naplacen, ali nije odstampan. Ako napustite kasu, "
+                    u"njegove stavke ce biti obrisane. Obrisati stavke racuna?"_s);
+    QCOMPARE(storedLines(), kept);
+    QCOMPARE(promet(u"100"_s), sold);
+}
+
 void TestFrmZazo::lineThatCannotBeStoredIsReported()
 {
     QVERIFY(openTill());
     enterLine(u"100"_s, u"1"_s);
     // A line number beyond two bytes cannot be stored, as a new row either.
-    edit(u"txtBrstavka"_s)->setText(u"32768"_s);
+    m_till->session().moveTo({1, 1, 32768});
     enterLine(u"200"_s, u"2"_s);
     QCOMPARE(m_catcher->messages, QStringList{u"Unexpected Error | Error: 6\r\nOverflow"_s});
     QCOMPARE(storedLines(), QStringList{u"100 1 1,15 #1"_s});
@@ -809,8 +900,7 @@ void TestFrmZazo::prometMatchesStoredLinesAfterASession()
     enterLine(u"200"_s, u"-1"_s);
     QTest::mouseClick(control<QPushButton>(u"Command59"_s), Qt::LeftButton);
     // A receipt left as stored (printing comes later), then one that is cancelled.
-    edit(u"txtBrblok"_s)->setText(u"2"_s);
-    edit(u"txtBrstavka"_s)->setText(u"1"_s);
+    m_till->session().moveTo({1, 2, 1});
     enterLine(u"100"_s, u"7"_s);
     enterLine(u"300"_s, u"1"_s);
     QTest::mouseClick(control<QPushButton>(u"Commandodust"_s), Qt::LeftButton);
@@ -832,6 +922,23 @@ void TestFrmZazo::printWith(const QString &option)
 {
     QTest::mouseClick(control<QRadioButton>(option), Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(u"CmdStampa"_s), Qt::LeftButton);
+}
+
+// A receipt of one line, paid 5, printed to a receipt file that cannot be written: a
+// "folder" that is a plain file cannot hold it.
+void TestFrmZazo::printPaidReceiptUnwritably(const QString &option)
+{
+    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    setSetting(u"files/receipt"_s, QString(notAFolder + u"/racun.txt"));
+
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"2"_s);
+    edit(u"txtUplata"_s)->setText(u"5"_s);
+    printWith(option);
 }
 
 void TestFrmZazo::printReceipt_data()
@@ -959,18 +1066,7 @@ void TestFrmZazo::printWithoutLines()
 
 void TestFrmZazo::unwritableReceiptFileKeepsTheReceipt()
 {
-    // A "folder" that is a plain file cannot hold the receipt file.
-    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    setSetting(u"files/receipt"_s, QString(notAFolder + u"/racun.txt"));
-
-    QVERIFY(openTill());
-    signInAs(u"7"_s);
-    enterLine(u"100"_s, u"2"_s);
-    edit(u"txtUplata"_s)->setText(u"5"_s);
-    printWith(u"OptKartica"_s);
+    printPaidReceiptUnwritably(u"OptKartica"_s);
     QCOMPARE(m_catcher->messages.size(), 1);
     QVERIFY2(m_catcher->messages[0].startsWith(u"Unexpected Error | Error: 76\r\n"_s),
              qPrintable(m_catcher->messages[0]));
@@ -997,7 +1093,7 @@ void TestFrmZazo::unwritableReceiptFileKeepsTheReceipt()
 void TestFrmZazo::receiptWithoutAFollowingNumberIsNotPrinted()
 {
     QVERIFY(openTill());
-    edit(u"txtBrblok"_s)->setText(u"32767"_s);
+    m_till->session().moveTo({1, 32767, 1});
     enterLine(u"100"_s, u"1"_s);
     printWith(u"OptGotovina"_s);
     QCOMPARE(m_catcher->messages, QStringList{u"Unexpected Error | Error: 6\r\nOverflow"_s});
@@ -1109,6 +1205,7 @@ void TestFrmZazo::closeDocument()
     enterLine(u"200"_s, u"1"_s); // entered, not printed: closed with the rest
     m_catcher->messages.clear();
     const QTime before = QTime::currentTime().addSecs(-1);
+    HeldBackups backups;
     closeWith(word);
 
     const auto open = [] {
@@ -1164,7 +1261,10 @@ void TestFrmZazo::closeDocument()
     QCOMPARE(storedLines(6, 1), QStringList{u"100 1 1,15 #1"_s});
     QCOMPARE(labelText(u"Label11"_s), u"1,15"_s);
 
-    // The database is copied beside the closing on SQLite; PostgreSQL keeps its own backups.
+    // The line went in while the backup still waited to run; once it has run, the
+    // database is copied beside the closing on SQLite. PostgreSQL keeps its own backups.
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList());
+    backups.letGo();
     const QStringList copies = QDir(backupFolder()).entryList(QDir::Files);
     if (testdb::engine() == zazo::Engine::Sqlite) {
         QCOMPARE(copies.size(), 1);
@@ -1218,16 +1318,119 @@ void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
     enterLine(u"100"_s, u"1"_s);
     printWith(u"OptGotovina"_s);
     m_catcher->messages.clear();
+    HeldBackups backups;
     closeWith(u"z"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    enterLine(u"100"_s, u"1"_s);
+    QCOMPARE(storedLines(2, 1), QStringList{u"100 1 1,15 #1"_s});
+    QCOMPARE(m_catcher->messages.size(), 1);
+
+    // The failure is reported when the backup fails; the closing and the new line stay.
+    backups.letGo();
     QCOMPARE(m_catcher->messages.size(), 2);
     QVERIFY2(m_catcher->messages[1].startsWith(
                  u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: "_s),
              qPrintable(m_catcher->messages[1]));
-    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
+    QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke WHERE BrDok = 1"_s).toString(), u"1"_s);
     QVERIFY(QFile::exists(closingFile()));
-    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
-    enterLine(u"100"_s, u"1"_s);
     QCOMPARE(storedLines(2, 1), QStringList{u"100 1 1,15 #1"_s});
+}
+
+std::unique_ptr<zazo::till::Session> TestFrmZazo::openSecondTill()
+{
+    zazo::Connection::open(testdb::settings(), secondTill);
+    auto other = std::make_unique<zazo::till::Session>(QSqlDatabase::database(secondTill));
+    other->findNumbers();
+    other->readSeller();
+    if (other->signIn(u"AB"_s) != zazo::till::SignIn::Accepted)
+        return nullptr;
+    return other;
+}
+
+void TestFrmZazo::anotherTillsPrintedReceiptStays_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("Odustani od računa") << u"Commandodust"_s << QStringList();
+    QTest::newRow("leaving the till") << u"mnuArtikli"_s << QStringList();
+    QTest::newRow("Štampaj racuna")
+        << u"CmdStampa"_s
+        << QStringList{
+               u"TERVAL | Niste unijeli sifru artikla i kolicinu,  ili niste podatke snimili"_s};
+}
+
+// This till shows receipt 1/1 and sells nothing; another till sells and prints 1/1. What
+// this till's cashier does next leaves the other till's receipt as it was printed.
+void TestFrmZazo::anotherTillsPrintedReceiptStays()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, messages);
+
+    QVERIFY(openTill());
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
+    {
+        const std::unique_ptr<zazo::till::Session> other = openSecondTill();
+        QVERIFY(other);
+        for (const QString &code : {u"100"_s, u"200"_s}) {
+            const QString price = zazo::regional::money(other->lookUp(code).priceWithVat);
+            other->enterLine(code, u"2"_s, price, zazo::till::LineWrite::SetQuantity);
+        }
+        other->markPayment(zazo::PaymentMethod::Cash);
+        other->printReceipt({});
+    }
+    zazo::Connection::close(secondTill);
+    const QStringList printed{u"100 2 2,3 #1"_s, u"200 2 5 #2"_s};
+    QCOMPARE(storedLines(1, 1), printed);
+
+    if (step == u"mnuArtikli")
+        m_mdi->findChild<QAction *>(step)->trigger();
+    else
+        QTest::mouseClick(control<QPushButton>(step), Qt::LeftButton);
+    QCOMPARE(m_catcher->messages, messages);
+    QCOMPARE(storedLines(1, 1), printed);
+    QCOMPARE(paymentFlags(1, 1), (QStringList{u"1 0 0 0"_s, u"1 0 0 0"_s}));
+    QCOMPARE(promet(u"100"_s), 2.0);
+    QCOMPARE(promet(u"200"_s), 2.0);
+}
+
+// This till closes the document; before its next line another till sells and prints the
+// first receipt of the next document. This till's lines go into a receipt of their own.
+void TestFrmZazo::ownReceiptAfterAnotherTillStartsTheNextDocument()
+{
+    QVERIFY(openTill());
+    const std::unique_ptr<zazo::till::Session> other = openSecondTill();
+    QVERIFY(other);
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"1"_s);
+    printWith(u"OptGotovina"_s);
+    closeWith(u"z"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
+
+    for (const QString &code : {u"100"_s, u"200"_s, u"300"_s, u"100"_s}) {
+        const QString price = zazo::regional::money(other->lookUp(code).priceWithVat);
+        other->enterLine(code, u"1"_s, price, zazo::till::LineWrite::AddQuantity);
+    }
+    other->markPayment(zazo::PaymentMethod::Card);
+    other->printReceipt({});
+    const QStringList otherReceipt{u"100 2 2,3 #1"_s, u"200 1 2,5 #2"_s, u"300 1 10 #3"_s};
+    QCOMPARE(storedLines(2, 1), otherReceipt);
+
+    signInAs(u"7"_s);
+    enterLine(u"200"_s, u"2"_s);
+    enterLine(u"300"_s, u"1"_s);
+    enterLine(u"200"_s, u"3"_s);
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
+    QCOMPARE(edit(u"txtBrstavka"_s)->text(), u"3"_s);
+    printWith(u"OptGotovina"_s);
+    QVERIFY(printoutLines(fileBytes(receiptFile())).contains(u"Racun broj  2 / 2 "_s));
+    QCOMPARE(storedLines(2, 1), otherReceipt);
+    QCOMPARE(storedLines(2, 2), (QStringList{u"200 3 7,5 #1"_s, u"300 1 10 #2"_s}));
+    QCOMPARE(m_catcher->messages,
+             QStringList{u"Zazo | Ukoliko zelite zakljuciti DAN u polje operater upisite slovo z "
+                         u"i kliknite na POTVRDI ZAKLJUCIVANJE"_s});
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestFrmZazo, QApplication)

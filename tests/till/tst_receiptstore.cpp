@@ -25,6 +25,8 @@ till::LineEntry entryFor(const QString &code, float quantity, float price, const
     entry.rate = 17;
     entry.operatorName = u"Ana"_s;
     entry.time = QTime(14, 5, 9);
+    // Line 1 starts the receipt; the later lines go into the receipt it started.
+    entry.receiptOwned = line != u"1"_s;
     return entry;
 }
 

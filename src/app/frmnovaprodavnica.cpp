@@ -1,0 +1,148 @@
+#include "app/frmnovaprodavnica.h"
+
+#include "app/frmuputstvo.h"
+#include "app/messages.h"
+#include "app/sellerfields.h"
+#include "app/shopsetup.h"
+#include "app/toolkit.h"
+#include "data/connection.h"
+#include "data/failure.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace zazo {
+
+namespace {
+
+QLabel *addNote(QWidget *parent, QBoxLayout *layout, const char *name, const QString &text)
+{
+    auto *note = new QLabel(text, parent);
+    note->setObjectName(QLatin1StringView(name));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    return note;
+}
+
+QGroupBox *addGroup(QWidget *parent, QBoxLayout *layout, const char *name, const QString &title)
+{
+    auto *group = new QGroupBox(title, parent);
+    group->setObjectName(QLatin1StringView(name));
+    layout->addWidget(group);
+    return group;
+}
+
+} // namespace
+
+FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
+    : QDialog(parent)
+    , m_seller(new SellerFields(this))
+    , m_operatorCode(new QLineEdit(this))
+    , m_operatorName(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("frmNovaProdavnica"));
+    setWindowTitle(QStringLiteral("Nova prodavnica"));
+    setWindowIcon(programIcon());
+    // The main window's F1 does not reach a modal dialog.
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { showHelpFor(this); });
+
+    auto *layout = new QVBoxLayout(this);
+    addNote(this, layout, "lblUvod",
+            QStringLiteral("Baza nove prodavnice je napravljena. Upišite podatke o prodavcu, "
+                           "prvog operatera i kategorije za ekran kase; sve se može i kasnije "
+                           "promijeniti."));
+
+    QGroupBox *seller = addGroup(this, layout, "fraProdavac", QStringLiteral("Podaci o prodavcu"));
+    auto *sellerLayout = new QVBoxLayout(seller);
+    m_seller->setParent(seller);
+    sellerLayout->addWidget(m_seller);
+
+    QGroupBox *cashier = addGroup(this, layout, "fraOperater", QStringLiteral("Prvi operater"));
+    auto *cashierLayout = new QVBoxLayout(cashier);
+    auto *cashierForm = new QFormLayout;
+    m_operatorCode->setObjectName(QStringLiteral("txtSifraOperatera"));
+    m_operatorCode->setPlaceholderText(QStringLiteral("npr. 1"));
+    m_operatorCode->setMaxLength(12);
+    m_operatorName->setObjectName(QStringLiteral("txtImeOperatera"));
+    m_operatorName->setPlaceholderText(QStringLiteral("ime koje se štampa na računu"));
+    m_operatorName->setMaxLength(40);
+    cashierForm->addRow(QStringLiteral("Ši&fra:"), m_operatorCode);
+    cashierForm->addRow(QStringLiteral("&Ime:"), m_operatorName);
+    cashierLayout->addLayout(cashierForm);
+    addNote(cashier, cashierLayout, "lblOperaterNapomena",
+            QStringLiteral("Na kasi operater upisuje svoju šifru. U katalogu artikala operater "
+                           "je red sa šifrom K i šifra operatera (K1 za šifru 1)."));
+
+    QGroupBox *board =
+        addGroup(this, layout, "fraKategorije", QStringLiteral("Kategorije na ekranu kase"));
+    auto *boardLayout = new QVBoxLayout(board);
+    auto *grid = new QGridLayout;
+    for (int digit = 0; digit < int(m_categories.size()); ++digit) {
+        auto *field = new QLineEdit(board);
+        field->setObjectName(u"txtKategorija" + QString::number(digit));
+        field->setMaxLength(40);
+        m_categories[digit] = field;
+        // Two columns, 1 to 9 first and 0 last, as the digits stand on a keyboard.
+        const int place = digit == 0 ? 9 : digit - 1;
+        auto *label = new QLabel(QString::number(digit) + u':', board);
+        label->setBuddy(field);
+        grid->addWidget(label, place % 5, (place / 5) * 2);
+        grid->addWidget(field, place % 5, (place / 5) * 2 + 1);
+    }
+    m_categories[1]->setPlaceholderText(QStringLiteral("npr. PIĆA"));
+    m_categories[2]->setPlaceholderText(QStringLiteral("npr. PECIVO"));
+    boardLayout->addLayout(grid);
+    addNote(board, boardLayout, "lblKategorijeNapomena",
+            QStringLiteral("Kategorija je red kataloga sa šifrom jedne cifre; artikli na "
+                           "njenim dugmadima imaju šifru od cifre kategorije i mjesta 01–44 "
+                           "(101 je prvo dugme kategorije 1). Prazna polja se preskaču."));
+
+    auto *buttons = new QHBoxLayout;
+    auto *cmdSnimi = new QPushButton(QStringLiteral("&Snimi"), this);
+    cmdSnimi->setObjectName(QStringLiteral("cmdSnimi"));
+    cmdSnimi->setDefault(true);
+    auto *cmdKasnije = new QPushButton(QStringLiteral("&Kasnije"), this);
+    cmdKasnije->setObjectName(QStringLiteral("cmdKasnije"));
+    buttons->addStretch();
+    buttons->addWidget(cmdSnimi);
+    buttons->addWidget(cmdKasnije);
+    layout->addLayout(buttons);
+    connect(cmdSnimi, &QPushButton::clicked, this, &FrmNovaProdavnica::cmdSnimi_Click);
+    connect(cmdKasnije, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FrmNovaProdavnica::cmdSnimi_Click()
+{
+    shop::FirstDetails details;
+    details.seller = m_seller->seller();
+    details.operatorCode = m_operatorCode->text();
+    details.operatorName = m_operatorName->text();
+    for (int digit = 0; digit < int(m_categories.size()); ++digit)
+        details.categories[digit] = m_categories[digit]->text();
+    const QString problem = shop::checkFirstDetails(details);
+    if (!problem.isEmpty()) {
+        showMessage(this, problem, windowTitle());
+        return;
+    }
+    try {
+        shop::saveFirstDetails(prepareConnection(), details);
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+        return;
+    }
+    showMessage(this,
+                QStringLiteral("Prodavnica je spremna. Artikle unosite u meniju Unos i "
+                               "Azuriranje, Artikli (Ctrl+A); prodaja je u Prometni podaci, "
+                               "Zazo (Ctrl+K). Tipka F1 otvara uputstvo."),
+                windowTitle());
+    accept();
+}
+
+} // namespace zazo

@@ -1,0 +1,97 @@
+#include "app/shopsetup.h"
+
+#include "data/dialect.h"
+#include "data/failure.h"
+#include "data/recordset.h"
+
+#include <QSqlError>
+
+using namespace Qt::StringLiterals;
+
+namespace zazo::shop {
+
+printout::SellerDetails readSeller(const QSqlDatabase &db)
+{
+    const RecordSet row =
+        RecordSet::open(db, u"SELECT * FROM Prodavac WHERE Sifra = '1' LIMIT 1"_s);
+    if (row.recordCount() == 0)
+        return {u"1"_s, {}, {}, {}, {}, {}};
+    return {row.text(u"Sifra"_s),  row.text(u"Naziv"_s),   row.text(u"Mjesto"_s),
+            row.text(u"Adresa"_s), row.text(u"PDVBroj"_s), row.text(u"NemaPDV"_s)};
+}
+
+void saveSeller(const QSqlDatabase &db, const printout::SellerDetails &seller)
+{
+    const QVariantList values{seller.name, seller.town, seller.address, seller.vatNumber,
+                              seller.vatNote};
+    if (execute(db,
+                u"UPDATE Prodavac SET Naziv = ?, Mjesto = ?, Adresa = ?, PDVBroj = ?, "
+                u"NemaPDV = ? WHERE Sifra = '1'"_s,
+                values) > 0)
+        return;
+    execute(db,
+            u"INSERT INTO Prodavac (Sifra, Naziv, Mjesto, Adresa, PDVBroj, NemaPDV) "
+            u"VALUES ('1', ?, ?, ?, ?, ?)"_s,
+            values);
+}
+
+QString checkFirstDetails(const FirstDetails &details)
+{
+    if (details.seller.name.trimmed().isEmpty())
+        return u"Upišite naziv prodavca (firme)."_s;
+    const bool code = !details.operatorCode.trimmed().isEmpty();
+    const bool name = !details.operatorName.trimmed().isEmpty();
+    if (code != name)
+        return u"Za operatera upišite i šifru i ime."_s;
+    if (details.operatorCode.trimmed().size() > 12)
+        return u"Šifra operatera može imati najviše 12 znakova."_s;
+    return {};
+}
+
+namespace {
+
+void addRow(const QSqlDatabase &db, const QString &code, const QString &name)
+{
+    execute(db,
+            u"INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, CijenaBezPDV, "
+            u"StopaPDV, Zaduzenje, Promet, Inventura) VALUES (?, ?, '', 0, 0, 0, 0, 0, 0)"_s,
+            {code, name});
+}
+
+} // namespace
+
+void saveFirstDetails(const QSqlDatabase &db, const FirstDetails &details)
+{
+    QSqlDatabase handle = db;
+    if (!handle.transaction())
+        throw dialect::failureFrom(handle.lastError(), dialect::engineOf(handle));
+    try {
+        saveSeller(db, details.seller);
+        if (!details.operatorCode.trimmed().isEmpty())
+            addRow(db, u"K"_s + details.operatorCode.trimmed(), details.operatorName.trimmed());
+        for (int digit = 0; digit < int(details.categories.size()); ++digit) {
+            const QString caption = details.categories[digit].trimmed();
+            if (!caption.isEmpty())
+                addRow(db, QString::number(digit), caption);
+        }
+        if (!handle.commit())
+            throw dialect::failureFrom(handle.lastError(), dialect::engineOf(handle));
+    } catch (...) {
+        handle.rollback();
+        throw;
+    }
+}
+
+QString codingHint()
+{
+    return u"Šifra artikla: bilo koji tekst, npr. 1000 ili bar-kod.\n"
+           u"Posebni redovi kataloga:\n"
+           u"• operater: K i šifra operatera (K1 je operater sa šifrom 1); naziv je ime "
+           u"operatera\n"
+           u"• kategorija na ekranu kase: jedna cifra 0–9; naziv je natpis dugmeta\n"
+           u"• artikal na dugmetu kategorije: cifra kategorije i mjesto 01–44, od 101 do "
+           u"944 (301 je prvo dugme kategorije 3)\n"
+           u"Više u uputstvu: tipka F1."_s;
+}
+
+} // namespace zazo::shop

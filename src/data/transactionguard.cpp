@@ -1,0 +1,80 @@
+#include "data/transactionguard.h"
+
+#include "data/connection.h"
+#include "data/dialect.h"
+#include "data/failure.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zazo {
+
+namespace {
+
+// The key of the PostgreSQL advisory lock that all writers share.
+constexpr qint64 writersLock = 0x5A415A4F; // "ZAZO"
+
+} // namespace
+
+void runStatement(const QSqlDatabase &db, const QString &sql)
+{
+    openAgainIfClosed(db);
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return;
+    const Failure failure = dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    if (reopenIfLost(db, query.lastError()))
+        throw Failure(FailureCode::CannotOpenDatabase, failure.description());
+    throw failure;
+}
+
+bool connectionGone(const Failure &failure)
+{
+    return failure.code() == FailureCode::CannotOpenDatabase;
+}
+
+TransactionGuard::TransactionGuard(const QSqlDatabase &db)
+    : m_db(db)
+{
+    if (dialect::engineOf(m_db) == Engine::Sqlite) {
+        runStatement(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    runStatement(m_db, QStringLiteral("BEGIN"));
+    try {
+        runStatement(m_db, u"SELECT pg_advisory_xact_lock(" + QString::number(writersLock) + u')');
+    } catch (const Failure &failure) {
+        if (!connectionGone(failure))
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (m_done)
+        return;
+    try {
+        runStatement(m_db, QStringLiteral("ROLLBACK"));
+    } catch (const Failure &) {
+        // The connection is gone; the engine drops the transaction with it.
+    }
+}
+
+void TransactionGuard::commit()
+{
+    runStatement(m_db, QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+void TransactionGuard::undoStep()
+{
+    try {
+        runStatement(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT guarded_step"));
+        runStatement(m_db, QStringLiteral("RELEASE SAVEPOINT guarded_step"));
+    } catch (const Failure &) {
+        // The connection is gone with the whole transaction; the step's own failure says why.
+    }
+}
+
+} // namespace zazo

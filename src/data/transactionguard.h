@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Every writer of Stavke or Artikal.Promet runs its writes inside one TransactionGuard:
+// the tills' line writes, printing and closing, the stock recompute and zeroing, the
+// import of an old database and the creation of the schema. So a series of writes stands
+// or falls as one, and no other writer's statements come between them.
+namespace zazo {
+
+class Failure;
+
+// Sends a statement as it is, without preparing it: transaction control and settings,
+// which PostgreSQL does not prepare. Throws the Failure the database's error stands for;
+// a PostgreSQL server that went away is opened again for the next operation and the
+// failure is CannotOpenDatabase.
+void runStatement(const QSqlDatabase &db, const QString &sql);
+
+// One transaction that holds the writers' lock from its start to its end. SQLite takes
+// the file's write lock at once (BEGIN IMMEDIATE), so a second writer waits for it instead
+// of failing half way or writing from what it read before the first one's commit;
+// PostgreSQL takes the one advisory lock all writers share, released with the
+// transaction. Not committed, the transaction is rolled back when the guard goes.
+class TransactionGuard
+{
+public:
+    explicit TransactionGuard(const QSqlDatabase &db);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+
+    void commit();
+
+    // A step whose failure is undone on its own, leaving the transaction usable for the
+    // steps after it (PostgreSQL refuses every statement after a failed one otherwise).
+    // The step's Failure is thrown on.
+    template <typename Step> void runUndoable(Step step)
+    {
+        runStatement(m_db, QStringLiteral("SAVEPOINT guarded_step"));
+        try {
+            step();
+        } catch (...) {
+            undoStep();
+            throw;
+        }
+        runStatement(m_db, QStringLiteral("RELEASE SAVEPOINT guarded_step"));
+    }
+
+private:
+    void undoStep();
+
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+// The server went away in the middle of a guarded series: the transaction is gone with
+// the old connection, so nothing more of it may run on the new one.
+bool connectionGone(const Failure &failure);
+
+} // namespace zazo

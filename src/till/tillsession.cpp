@@ -1,0 +1,283 @@
+#include "till/tillsession.h"
+
+#include "data/backup.h"
+#include "data/recordset.h"
+#include "data/regional.h"
+#include "data/settings.h"
+#include "till/boardstore.h"
+#include "till/closingreport.h"
+#include "till/printoutreplace.h"
+
+#include <QTime>
+
+using namespace Qt::StringLiterals;
+
+namespace zazo::till {
+
+namespace {
+
+// The time of day as the lines and printouts keep it: whole seconds.
+QTime timeOfDayNow()
+{
+    const QTime now = QTime::currentTime();
+    return QTime(now.hour(), now.minute(), now.second());
+}
+
+} // namespace
+
+Session::Session(const QSqlDatabase &db)
+    : m_db(db)
+    , m_date(QDate::currentDate())
+{}
+
+void Session::findNumbers()
+{
+    try {
+        m_numbers.document = documentNumber(m_db);
+    } catch (const Failure &) {
+        // An empty Stavke starts the first document.
+        m_numbers = {};
+    }
+    try {
+        m_numbers.receipt = receiptNumberAfterStored(m_db, documentText());
+    } catch (const Failure &) {
+        m_numbers.receipt = 1;
+    }
+    try {
+        m_numbers.nextLine = lineNumberAfterStored(m_db, documentText(), receiptText());
+    } catch (const Failure &) {
+        m_numbers.nextLine = 1;
+    }
+    m_ownsReceipt = false;
+    m_storedLines = 0;
+    m_paymentStored = false;
+}
+
+std::optional<Failure> Session::readSeller()
+{
+    try {
+        m_seller = till::readSeller(m_db);
+        return std::nullopt;
+    } catch (const Failure &failure) {
+        m_seller = {};
+        return failure;
+    }
+}
+
+void Session::moveTo(const ReceiptNumbers &numbers)
+{
+    m_numbers = numbers;
+    m_ownsReceipt = false;
+    m_storedLines = 0;
+    m_paymentStored = false;
+    m_runningTotal.reset();
+}
+
+QString Session::boardCategoryCode() const
+{
+    return m_boardCategory ? QString::number(*m_boardCategory) : u"a"_s;
+}
+
+std::vector<BoardRow> Session::categoryRows() const
+{
+    return till::categoryRows(m_db);
+}
+
+std::vector<BoardRow> Session::boardRows() const
+{
+    return slotRows(m_db, boardCategoryCode());
+}
+
+SignIn Session::signIn(const QString &typedCode)
+{
+    SignIn result = SignIn::Failed;
+    try {
+        if (const std::optional<QString> name = till::operatorName(m_db, typedCode)) {
+            m_operatorSignedIn = true;
+            m_operatorName = *name;
+            return SignIn::Accepted;
+        }
+        result = SignIn::Unknown;
+    } catch (const Failure &) {
+        // A failed check refuses as an unknown code does.
+    }
+    m_operatorSignedIn = false;
+    m_operatorName.clear();
+    return result;
+}
+
+Article Session::lookUp(const QString &code)
+{
+    const Article article = lookUpArticle(m_db, code);
+    m_articleRate = article.rate;
+    return article;
+}
+
+QuantityCheck Session::checkQuantity(const QString &text)
+{
+    if (text.isEmpty())
+        return QuantityCheck::Empty;
+    const std::optional<double> quantity = regional::parseNumber(text);
+    if (!quantity || !regional::fitsFloat4(*quantity) || *quantity > 888.0)
+        return QuantityCheck::Invalid;
+    return QuantityCheck::Accepted;
+}
+
+std::optional<QString> Session::quantityInMode(const QString &text, int sign)
+{
+    const std::optional<float> quantity = regional::parseFloat4(text);
+    if (!quantity)
+        return std::nullopt;
+    const bool keep = sign < 0 ? *quantity < 0 : !(*quantity < 0);
+    return regional::float4Text(keep ? *quantity : *quantity * -1);
+}
+
+std::optional<QString> Session::negatedQuantity(const QString &text)
+{
+    const std::optional<float> quantity = regional::parseFloat4(text);
+    if (!quantity)
+        return std::nullopt;
+    return regional::float4Text(*quantity * -1);
+}
+
+EnteredLine Session::enterLine(const QString &code, const QString &quantityText,
+                               const QString &priceText, LineWrite mode)
+{
+    LineEntry entry;
+    entry.document = documentText();
+    entry.receipt = receiptText();
+    entry.lineNumber = QString::number(m_numbers.nextLine);
+    entry.date = m_date.isValid() ? regional::dateText(m_date) : QString();
+    entry.code = code;
+    entry.quantity = textToFloat4(quantityText);
+    entry.unitPrice = textToFloat4(priceText);
+    entry.rate = m_articleRate;
+    entry.operatorName = m_operatorName;
+    entry.time = timeOfDayNow();
+    // A receipt whose every line was dropped holds nothing of this till any more: its
+    // number may have gone to another till meanwhile.
+    entry.receiptOwned = m_ownsReceipt && m_storedLines > 0;
+
+    const WrittenLine written = writeLine(m_db, entry, mode);
+    if (!entry.receiptOwned) {
+        m_ownsReceipt = true;
+        m_storedLines = 0;
+    }
+    m_numbers.document = written.document;
+    m_numbers.receipt = written.receipt;
+    if (!written.updatedExisting)
+        ++m_storedLines;
+
+    EnteredLine entered;
+    entered.lineNumber = written.lineNumber;
+    entered.corrected = written.updatedExisting && mode == LineWrite::SetQuantity;
+    entered.turnoverFailed = written.turnoverFailure.has_value();
+    if (entered.corrected)
+        m_runningTotal.subtract(written.replacedAmount);
+    m_numbers.nextLine = nextLineNumber(entry.lineNumber, written);
+    m_runningTotal.add(lineAmount(entry.quantity, entry.unitPrice));
+    return entered;
+}
+
+std::vector<QStringList> Session::receiptRows() const
+{
+    return receiptGridRows(m_db, documentText(), receiptText());
+}
+
+void Session::startReceiptAgain()
+{
+    m_ownsReceipt = false;
+    m_storedLines = 0;
+    m_paymentStored = false;
+    m_runningTotal.reset();
+    m_numbers.nextLine = 1;
+}
+
+void Session::cancelReceipt()
+{
+    if (m_ownsReceipt && m_storedLines > 0)
+        deleteReceiptLines(m_db, documentText(), receiptText());
+    startReceiptAgain();
+}
+
+void Session::dropZeroLines()
+{
+    if (m_ownsReceipt && m_storedLines > 0)
+        m_storedLines -= deleteZeroLines(m_db, documentText(), receiptText());
+}
+
+void Session::markPayment(PaymentMethod method)
+{
+    if (!m_ownsReceipt || m_storedLines == 0)
+        return;
+    markPaymentMethod(m_db, documentText(), receiptText(), method);
+    m_paymentStored = true;
+}
+
+QStringList Session::printReceipt(const Payment &payment)
+{
+    // The number after this one is taken before anything is written: a receipt that was
+    // printed must never stay the receipt the till goes on writing to.
+    const int nextReceipt = toInt16(double(m_numbers.receipt) + 1.0);
+    // Only this till's own lines are printed; a receipt without any reads as one whose
+    // lines are gone.
+    const StoredLines stored = m_ownsReceipt && m_storedLines > 0
+                                   ? receiptLines(m_db, documentText(), receiptText())
+                                   : StoredLines{};
+    ReceiptText receipt;
+    receipt.heading = ReceiptHeading::fromSettings();
+    receipt.seller = m_seller;
+    receipt.documentNumber = stored.document;
+    receipt.receiptNumber = stored.firstReceipt;
+    receipt.date = stored.date;
+    receipt.timeOfDay = timeOfDayNow();
+    receipt.operatorName = m_operatorName;
+    receipt.payment = payment.method;
+    receipt.paidText = payment.paidText;
+    receipt.changeText = payment.changeText;
+    receipt.items = stored.items;
+    const QStringList lines = receipt.text();
+    replacePrintoutFile(AppSettings::receiptFile(), lines);
+    startReceiptAgain();
+    m_numbers.receipt = nextReceipt;
+    return lines;
+}
+
+Session::Closing Session::closeDocument()
+{
+    const StoredLines closed = till::closeDocument(m_db, documentText());
+    Closing closing;
+    if (closed.items.isEmpty())
+        return closing;
+    closing.document = closed.document;
+    closing.items = closed.items;
+    try {
+        ClosingReport report;
+        report.heading = ClosingHeading::fromSettings();
+        report.seller = m_seller;
+        report.documentNumber = closed.document;
+        report.lastReceiptNumber = closed.lastReceipt;
+        report.date = closed.date;
+        report.timeOfDay = timeOfDayNow();
+        report.items = closed.items;
+        replacePrintoutFile(AppSettings::closingFile(), report.text());
+    } catch (const Failure &failure) {
+        closing.reportFailure = failure;
+    }
+    return closing;
+}
+
+void Session::moveToNextDocument()
+{
+    findNumbers();
+    m_runningTotal.reset();
+}
+
+void Session::backUpClosedDocument(
+    int document, QObject *receiver,
+    std::function<void(const std::optional<Failure> &)> finished) const
+{
+    startBackupAfterClosing(m_db, document, QDate::currentDate(), receiver, std::move(finished));
+}
+
+} // namespace zazo::till

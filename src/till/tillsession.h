@@ -1,0 +1,184 @@
+#pragma once
+
+#include "data/failure.h"
+#include "till/boardlayout.h"
+#include "till/receiptstore.h"
+#include "till/receipttext.h"
+
+#include <QDate>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One till's sale without its window: the receipt being entered, its numbers and lines,
+// the running total, the sale sign, the signed-in operator and the board category, and
+// the operations the cashier's keys run on them. Operations return what happened or
+// throw Failure; the window shows the messages, this class shows nothing.
+//
+// Several tills may share one database. A receipt belongs to the till that wrote its
+// first line: only that till writes further lines into it, prints it, cancels it or
+// discards it when it leaves; a till that owns no receipt deletes nothing.
+namespace zazo::till {
+
+// The numbers the next line is filed under: txtBrdok, txtBrblok and txtBrstavka.
+struct ReceiptNumbers
+{
+    int document = 1;
+    int receipt = 1;
+    int nextLine = 1;
+};
+
+// checkQuantity: "UNESITE KOLICINU" for an empty box, "Niste kolicinu ispravno unijeli"
+// for a text that is no number or a number above 888.
+enum class QuantityCheck { Accepted, Empty, Invalid };
+
+// checkOperator: an unknown code is refused with a message, a failed look-up without one.
+enum class SignIn { Accepted, Unknown, Failed };
+
+struct EnteredLine
+{
+    // The number of the line written, new or updated.
+    int lineNumber = 0;
+    // setLineQuantity replaced the quantity of a line already on the receipt.
+    bool corrected = false;
+    // The line is written but its article's Promet could not be moved ("Artikal sa tim
+    // nazivom ne nalazi se u bazi podataka").
+    bool turnoverFailed = false;
+};
+
+// What the window shows of the payment when the receipt is printed.
+struct Payment
+{
+    PaymentMethod method = PaymentMethod::Cash;
+    QString paidText;   // txtUplata
+    QString changeText; // txtKusur
+};
+
+class Session
+{
+public:
+    explicit Session(const QSqlDatabase &db);
+
+    // Start-up: the numbers found from the stored lines, each step falling back to 1
+    // without a message, and the seller row (the failure to report, if any; the seller
+    // details are then empty).
+    void findNumbers();
+    std::optional<Failure> readSeller();
+
+    const ReceiptNumbers &numbers() const { return m_numbers; }
+    // Puts the till on other numbers, as a till opened on a database with other receipts
+    // would find them; the receipt it was entering stays as stored and is no longer its own.
+    void moveTo(const ReceiptNumbers &numbers);
+    // The document date, txtDatum: today's date when the till opens.
+    const QDate &date() const { return m_date; }
+    const printout::SellerDetails &seller() const { return m_seller; }
+
+    // Sale sign: +1 in sale mode, -1 in storno mode ("+" and "-").
+    int saleSign() const { return m_saleSign; }
+    void setSaleSign(int sign) { m_saleSign = sign < 0 ? -1 : 1; }
+
+    // Board category: the chosen digit, nothing for none ("a").
+    const std::optional<int> &boardCategory() const { return m_boardCategory; }
+    void setBoardCategory(std::optional<int> category) { m_boardCategory = category; }
+    // The category as the slot codes and the board's query write it: the digit or "a".
+    QString boardCategoryCode() const;
+    // The catalogue rows of the category buttons and of the board category's slots.
+    // Throw Failure when the read fails.
+    std::vector<BoardRow> categoryRows() const;
+    std::vector<BoardRow> boardRows() const;
+
+    // checkOperator: the operator flag and the name recorded on the lines (labelOperater).
+    SignIn signIn(const QString &typedCode);
+    bool operatorSignedIn() const { return m_operatorSignedIn; }
+    const QString &operatorName() const { return m_operatorName; }
+    // Printing with the print button signs the operator out: the next receipt's lines
+    // need the code again.
+    void clearOperatorName() { m_operatorName.clear(); }
+
+    // lookUpArticle: the article's price, name and unit; its rate is kept for the next
+    // line. Throws Failure for an unknown code or a failed read, and the rate stays.
+    Article lookUp(const QString &code);
+    double articleRate() const { return m_articleRate; }
+
+    static QuantityCheck checkQuantity(const QString &text);
+    // The quantity box's text in the mode of the sign: positive in sale mode, negative in
+    // storno mode; nothing for a text that is no number yet (the box keeps it).
+    static std::optional<QString> quantityInMode(const QString &text, int sign);
+    // The quantity keypad in storno mode negates what it enters.
+    static std::optional<QString> negatedQuantity(const QString &text);
+    // addToLine and setLineQuantity: the code, the quantity text (read as a 4-byte float)
+    // and the unit price as the price label shows it. The running total and the next line
+    // number follow the stored line. Throws Failure when nothing was stored.
+    EnteredLine enterLine(const QString &code, const QString &quantityText,
+                          const QString &priceText, LineWrite mode);
+
+    // The receipt grid's rows of the receipt shown, newest first. Throws Failure.
+    std::vector<QStringList> receiptRows() const;
+    const RunningTotal &runningTotal() const { return m_runningTotal; }
+    // The till wrote the receipt's first line and has neither printed nor cancelled it.
+    bool ownsReceipt() const { return m_ownsReceipt; }
+
+    // deleteReceiptLines: the lines of this till's receipt are deleted (none when it owns
+    // none) and the till starts the receipt again from line 1 and a zero total. Throws
+    // Failure, and then nothing is deleted and the receipt stays as it is.
+    void cancelReceipt();
+
+    // Printing: the zero lines dropped and the payment method stored on this till's
+    // receipt (nothing without one). Throw Failure.
+    void dropZeroLines();
+    void markPayment(PaymentMethod method);
+    // printReceipt: writes the receipt text of this till's receipt to the receipt file and
+    // moves on to the next receipt; returns the lines written, for the receipt printer.
+    // Throws Failure, and then the receipt stays open as it is stored.
+    QStringList printReceipt(const Payment &payment);
+    // The payment of this till's receipt is stored but the receipt is not printed (its
+    // printout failed): leaving the till now would discard a receipt the customer may
+    // have paid.
+    bool paidButUnprinted() const { return m_storedLines > 0 && m_paymentStored; }
+
+    // printClosingReport: closes every line of the document shown under the writers' lock
+    // and writes the closing report from them. Returns the document closed, nothing when
+    // it had no lines (another till may have closed it). Throws Failure when the lines
+    // could not be closed, and then none is; a report that cannot be written is the
+    // failure in reportFailure, the document being closed all the same.
+    struct Closing
+    {
+        std::optional<int> document;
+        QList<printout::SaleLine> items; // the lines closed, as the report reads them
+        std::optional<Failure> reportFailure;
+    };
+    Closing closeDocument();
+    // After a closing: the numbers of the next document, line 1 and a zero total.
+    void moveToNextDocument();
+    // The copy of the database kept after a closing, made in the background;
+    // `finished` runs on `receiver`'s thread when it is done (startBackupAfterClosing).
+    void backUpClosedDocument(int document, QObject *receiver,
+                              std::function<void(const std::optional<Failure> &)> finished) const;
+
+private:
+    QString documentText() const { return QString::number(m_numbers.document); }
+    QString receiptText() const { return QString::number(m_numbers.receipt); }
+    void startReceiptAgain();
+
+    QSqlDatabase m_db;
+    ReceiptNumbers m_numbers;
+    QDate m_date;
+    printout::SellerDetails m_seller;
+    int m_saleSign = 1;
+    std::optional<int> m_boardCategory;
+    bool m_operatorSignedIn = false;
+    QString m_operatorName;
+    double m_articleRate = 0;
+    RunningTotal m_runningTotal;
+    bool m_ownsReceipt = false;
+    // Rows this till stored in its receipt and has not deleted since.
+    int m_storedLines = 0;
+    bool m_paymentStored = false;
+};
+
+} // namespace zazo::till
