@@ -1,5 +1,6 @@
 #include "app/childwindow.h"
 
+#include "app/designsurface.h"
 #include "app/toolkit.h"
 
 #include <QCloseEvent>
@@ -16,7 +17,8 @@ ChildWindow::ChildWindow(const QString &name, const QString &caption, QSize desi
     setObjectName(name);
     setWindowTitle(caption);
     setWindowIcon(programIcon());
-    resizeInTwips(this, designSizeTwips.width(), designSizeTwips.height());
+    // The controls follow the window's size from here on.
+    new DesignSurface(this, designSizeTwips, DesignSurface::Fit::Window);
 }
 
 void ChildWindow::unloadSteps() {}

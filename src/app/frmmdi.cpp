@@ -62,6 +62,9 @@ FrmMDI::FrmMDI(QWidget *parent)
 
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     m_mdiArea->setBackground(palette().color(QPalette::ToolTipBase));
+    // A window whose design does not fit the screen at a readable size scrolls.
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
 
     buildMenu();

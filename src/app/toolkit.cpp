@@ -43,6 +43,12 @@ qreal dpiY(const QWidget *w)
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
+double scaleOf(const QWidget *w)
+{
+    const DesignSurface *surface = w ? DesignSurface::of(w) : nullptr;
+    return surface ? surface->scale() : 1.0;
+}
+
 // All event hooks of one control live in one filter, so that their order does not depend
 // on the order in which a window set them up: key-down handlers first, then the character
 // filter, then Enter-as-Tab, as the keys reach a control in the windows' own terms.
@@ -238,33 +244,95 @@ QPixmap drawnIcon(int size)
 
 int twipsToPixelsX(int twips, const QWidget *w)
 {
-    return qRound(twips * dpiX(w) / twipsPerInch);
+    return qRound(twips * dpiX(w) * scaleOf(w) / twipsPerInch);
 }
 
 int twipsToPixelsY(int twips, const QWidget *w)
 {
-    return qRound(twips * dpiY(w) / twipsPerInch);
+    return qRound(twips * dpiY(w) * scaleOf(w) / twipsPerInch);
 }
 
 int pixelsToTwipsX(int pixels, const QWidget *w)
 {
-    return qRound(pixels * twipsPerInch / dpiX(w));
+    return qRound(pixels * twipsPerInch / (dpiX(w) * scaleOf(w)));
 }
 
 int pixelsToTwipsY(int pixels, const QWidget *w)
 {
-    return qRound(pixels * twipsPerInch / dpiY(w));
+    return qRound(pixels * twipsPerInch / (dpiY(w) * scaleOf(w)));
+}
+
+QRect twipsToPixels(const QWidget *control, const QRect &twips)
+{
+    if (const DesignSurface *surface = DesignSurface::of(control))
+        return surface->pixelRect(control, twips);
+    return QRect(twipsToPixelsX(twips.left(), control), twipsToPixelsY(twips.top(), control),
+                 twipsToPixelsX(twips.width(), control), twipsToPixelsY(twips.height(), control));
 }
 
 void placeInTwips(QWidget *w, int left, int top, int width, int height)
 {
-    w->setGeometry(twipsToPixelsX(left, w), twipsToPixelsY(top, w), twipsToPixelsX(width, w),
-                   twipsToPixelsY(height, w));
+    const QRect twips(left, top, width, height);
+    setDesignRectTwips(w, twips);
+    w->setGeometry(twipsToPixels(w, twips));
 }
 
 void resizeInTwips(QWidget *w, int width, int height)
 {
-    w->resize(twipsToPixelsX(width, w), twipsToPixelsY(height, w));
+    const QRect twips = designRectTwips(w);
+    if (twips.isValid())
+        placeInTwips(w, twips.left(), twips.top(), width, height);
+    else
+        w->resize(twipsToPixelsX(width, w), twipsToPixelsY(height, w));
+}
+
+void placeBeside(QWidget *window, const QWidget *box)
+{
+    const QRect target(box->mapToGlobal(QPoint(0, 0)), box->size());
+    const QScreen *screen = box->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(target.topLeft(), QSize());
+    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    const QList<QRect> places{
+        QRect(QPoint(target.right() + 1, target.top()), size),
+        QRect(QPoint(target.left() - size.width(), target.top()), size),
+        QRect(QPoint(target.left(), target.bottom() + 1), size),
+        QRect(QPoint(target.left(), target.top() - size.height()), size),
+    };
+    for (QRect place : places) {
+        // Slid along the box's side to stay on the screen, never onto the box.
+        if (place.left() >= target.right() || place.right() <= target.left())
+            place.moveTop(qMax(area.top(), qMin(place.top(), area.bottom() + 1 - size.height())));
+        else
+            place.moveLeft(qMax(area.left(), qMin(place.left(), area.right() + 1 - size.width())));
+        if (area.contains(place) && !place.intersects(target)) {
+            window->move(place.topLeft());
+            return;
+        }
+    }
+    window->move(places.front().topLeft());
+    keepOnScreen(window);
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    QPoint place = window->pos();
+    place.setX(qMax(area.left(), qMin(place.x(), area.right() + 1 - size.width())));
+    place.setY(qMax(area.top(), qMin(place.y(), area.bottom() + 1 - size.height())));
+    window->move(place);
+}
+
+void keepReadableWhenDisabled(QWidget *control)
+{
+    QPalette palette = control->palette();
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::Base, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    control->setPalette(palette);
 }
 
 void focusNextControl(QWidget *from)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/designsurface.h"
+
 #include <QColor>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -16,13 +19,30 @@ namespace zazo {
 
 // Window and control geometry is written in twips (1/1440 inch) and mapped through the
 // logical DPI of the widget's screen (the primary screen when there is no widget), so at
-// 96 dpi fifteen twips make one pixel.
+// 96 dpi fifteen twips make one pixel, and through the scale of the widget's window
+// (DesignSurface), so that the design fills the window it is shown in.
 int twipsToPixelsX(int twips, const QWidget *w = nullptr);
 int twipsToPixelsY(int twips, const QWidget *w = nullptr);
 int pixelsToTwipsX(int pixels, const QWidget *w = nullptr);
 int pixelsToTwipsY(int pixels, const QWidget *w = nullptr);
+// The control keeps its twips rectangle: its window places it again whenever its scale
+// changes. A control directly on a window stands in from the window's corner by the
+// margin that centres the design.
 void placeInTwips(QWidget *w, int left, int top, int width, int height);
 void resizeInTwips(QWidget *w, int width, int height);
+// Where a control placed at this twips rectangle stands in its parent, in pixels.
+QRect twipsToPixels(const QWidget *control, const QRect &twips);
+
+// A small window opened for a box (a keypad) stands beside the box, right of it when there
+// is room on the screen, else left of it, else below or above it, and always inside the
+// screen.
+void placeBeside(QWidget *window, const QWidget *box);
+// A window moved back inside the screen it is on, wholly when it fits.
+void keepOnScreen(QWidget *window);
+
+// A box or label the cashier reads but does not type into: disabled, yet drawn in the
+// normal text colours rather than greyed, so that a price or a change reads at a glance.
+void keepReadableWhenDisabled(QWidget *control);
 
 // Moves the focus to the next control of the tab order inside the same window, skipping
 // hidden and disabled ones, as a Tab keystroke would; the control left behind sees its

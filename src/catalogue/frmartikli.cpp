@@ -166,10 +166,8 @@ void FrmArtikli::buildControls()
     m_grid->setWordWrap(false);
     m_grid->setFocusPolicy(Qt::ClickFocus);
     placeInTwips(m_grid, gridLeft, gridTop, gridWidth, gridHeight);
-    const int widths[ArticleTableModel::ColumnCount] = {1500, 3700, 900, 700, 800,
-                                                        500,  900,  900, 900};
-    for (int column = 0; column < ArticleTableModel::ColumnCount; ++column)
-        m_grid->setColumnWidth(column, twipsToPixelsX(widths[column], m_grid));
+    static_assert(ArticleTableModel::ColumnCount == 9);
+    setColumnWidthsInTwips(m_grid, {1500, 3700, 900, 700, 800, 500, 900, 900, 900});
 
     connect(m_grid, &QTableView::doubleClicked, this, &FrmArtikli::MSFlexGrid1_DblClick);
     connect(m_cmdArtikal, &QPushButton::clicked, this, &FrmArtikli::CmdArtikal_Click);
@@ -441,7 +439,7 @@ void FrmArtikli::fillGrid()
 {
     // Once the grid lists nine articles or more, it leaves room beside it.
     if (m_articles.rowCount() >= 9)
-        m_grid->resize(twipsToPixelsX(narrowGridWidth, m_grid), m_grid->height());
+        resizeInTwips(m_grid, narrowGridWidth, gridHeight);
     m_articles.refill(m_db);
 }
 

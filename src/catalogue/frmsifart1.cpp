@@ -16,6 +16,7 @@ FrmSifart1::FrmSifart1(QLineEdit *codeField, QLabel *nameLabel, QWidget *quantit
 {
     // Beside the till's receipt, where it covers no field the cashier needs.
     move(twipsToPixelsX(13290, this), twipsToPixelsY(1500, this));
+    keepOnScreen(this);
     for (QLineEdit *filter : {codeFilter(), nameFilter()})
         onKeyDown(filter, this, [this](int key) { return quickPick(key); });
 }

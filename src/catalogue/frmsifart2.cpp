@@ -7,7 +7,7 @@
 namespace zazo {
 
 FrmSifart2::FrmSifart2(QLineEdit *codeField, QLineEdit *nameField, QWidget *parent)
-    : LookupDialog(QStringLiteral("FrmSifart2"), QStringLiteral("Form1"), {4680, 3195}, parent)
+    : LookupDialog(QStringLiteral("FrmSifart2"), QStringLiteral("Artikli"), {4680, 3195}, parent)
     , m_codeField(codeField)
     , m_nameField(nameField)
 {}

@@ -53,7 +53,7 @@ LookupDialog::LookupDialog(const QString &name, const QString &caption, QSize si
     setObjectName(name);
     setWindowTitle(caption);
     setWindowIcon(programIcon());
-    resizeInTwips(this, sizeTwips.width(), sizeTwips.height());
+    new DesignSurface(this, sizeTwips, DesignSurface::Fit::Owner);
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("MSHFlexGrid2"));
@@ -66,8 +66,7 @@ LookupDialog::LookupDialog(const QString &name, const QString &caption, QSize si
     m_grid->setWordWrap(false);
     m_grid->setFocusPolicy(Qt::ClickFocus);
     placeInTwips(m_grid, 0, 0, 4215, 2295);
-    m_grid->setColumnWidth(ArticleLookupModel::Code, twipsToPixelsX(1400, m_grid));
-    m_grid->setColumnWidth(ArticleLookupModel::Name, twipsToPixelsX(3200, m_grid));
+    setColumnWidthsInTwips(m_grid, {1400, 3200});
 
     filterCaption(this, QStringLiteral("Label2"), QStringLiteral("Po šifri"), 120);
     m_txtSifart = filterField(this, QStringLiteral("txtSifart"), 120);

@@ -187,9 +187,7 @@ void startBackupAfterClosing(const QSqlDatabase &db, int documentNumber, const Q
         report(failure);
         return;
     }
-    ConnectionSettings source;
-    source.driver = db.driverName();
-    source.name = db.databaseName();
+    const ConnectionSettings source = settingsOf(db);
     backupThreads().start([source, documentNumber, date, settings, report] {
         // A connection belongs to the thread that opened it: this one lives and ends here.
         const QString name = QStringLiteral("zazo_backup_%1")

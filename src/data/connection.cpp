@@ -183,6 +183,17 @@ QSqlDatabase prepareConnection()
     return QSqlDatabase::database(Connection::mainName, false);
 }
 
+ConnectionSettings settingsOf(const QSqlDatabase &db)
+{
+    ConnectionSettings settings;
+    settings.driver = db.driverName();
+    settings.name = db.databaseName();
+    settings.host = db.hostName();
+    settings.port = db.port() > 0 ? db.port() : 0;
+    settings.user = db.userName();
+    return settings;
+}
+
 namespace {
 
 // libpq reports a lost server in its message texts rather than in an SQL state.

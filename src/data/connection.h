@@ -35,6 +35,10 @@ public:
 // The connection that working windows use for all their record sets.
 QSqlDatabase prepareConnection();
 
+// Where a connection leads, for work on a thread of its own that opens its own connection
+// to the same database (a connection belongs to the thread that opened it).
+ConnectionSettings settingsOf(const QSqlDatabase &db);
+
 // After a failed statement: when the failure was the PostgreSQL server going away (a
 // restart, a dropped network), opens the connection again so that the next operation
 // works, and returns true. The failed statement is not run again, since a write whose

@@ -7,7 +7,9 @@
 #include "maintenance/stockcounters.h"
 
 #include <QGroupBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 
 namespace zazo {
 
@@ -57,11 +59,72 @@ FrmAzuriranje::FrmAzuriranje(QWidget *parent)
     connect(cmdZatvori, &QPushButton::clicked, this, &FrmAzuriranje::close);
 }
 
-// The recompute runs once per opening of the window, failed or not.
+FrmAzuriranje::~FrmAzuriranje()
+{
+    if (!m_recompute)
+        return;
+    m_cancelled->store(true);
+    m_recompute->wait();
+}
+
+bool FrmAzuriranje::isRecomputing() const
+{
+    return m_recompute != nullptr;
+}
+
+// The recompute runs once per opening of the window, failed or not. It reads every line
+// of the shop, so it runs on a thread of its own over its own connection while the window
+// shows how far it is; "Odustani" rolls it back and leaves the quantities as they were.
 void FrmAzuriranje::cmdPromet_Click()
 {
     m_cmdPromet->hide();
-    run(stock::recomputeSold);
+    m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_progress = new QProgressDialog(QStringLiteral("Azuriranje prometa..."),
+                                     QStringLiteral("Odustani"), 0, 100, this);
+    m_progress->setObjectName(QStringLiteral("prgPromet"));
+    m_progress->setWindowTitle(QStringLiteral("Azuriranje baze"));
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setValue(0);
+    m_progress->show();
+    connect(m_progress, &QProgressDialog::canceled, this,
+            [cancelled = m_cancelled] { cancelled->store(true); });
+    m_recompute.reset(QThread::create([this, settings = settingsOf(m_db), cancelled = m_cancelled] {
+        const QString name = QStringLiteral("zazo_recompute");
+        std::optional<Failure> failure;
+        try {
+            Connection::open(settings, name);
+            stock::recomputeSold(
+                QSqlDatabase::database(name, false), [this, cancelled](double done) {
+                    QMetaObject::invokeMethod(
+                        this, [this, done] { showRecomputeProgress(done); }, Qt::QueuedConnection);
+                    return !cancelled->load();
+                });
+        } catch (const Failure &caught) {
+            failure = caught;
+        }
+        Connection::close(name);
+        QMetaObject::invokeMethod(
+            this, [this, failure] { recomputeFinished(failure); }, Qt::QueuedConnection);
+    }));
+    m_recompute->start();
+}
+
+void FrmAzuriranje::showRecomputeProgress(double done)
+{
+    if (m_progress)
+        m_progress->setValue(static_cast<int>(done * 100.0));
+}
+
+void FrmAzuriranje::recomputeFinished(const std::optional<Failure> &failure)
+{
+    m_recompute->wait();
+    m_recompute.reset();
+    delete m_progress;
+    m_progress = nullptr;
+    if (failure)
+        reportError(this, *failure);
 }
 
 void FrmAzuriranje::cmdInventura_Click()

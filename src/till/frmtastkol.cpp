@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 namespace zazo {
 
 FrmTastkol::FrmTastkol(QLineEdit *txtKolicina, QWidget *parent)
-    : Keypad(u"frmTastkol"_s, {5715, 3090}, {12000, 2310}, txtKolicina, parent)
+    : Keypad(u"frmTastkol"_s, u"Količina"_s, {5715, 3090}, txtKolicina, parent)
 {
     addDigitKeys({QPoint{165, 195},
                   {1275, 195},

@@ -125,6 +125,9 @@ FrmZazo::FrmZazo(QWidget *parent)
     m_txtDatum->setText(regional::dateText(m_session.date()));
     m_Label7->setEnabled(false);
     m_Label8->setEnabled(false);
+    for (QWidget *shown : std::initializer_list<QWidget *>{
+             m_Label7, m_Label8, m_txtKusur, m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
+        keepReadableWhenDisabled(shown);
     reloadReceiptGrid();
     resetQuantity();
     m_txtUplata->setVisible(true);
@@ -322,7 +325,6 @@ void FrmZazo::setGridHeadings()
 {
     const QStringList headings{u"Šifra art."_s, u"Naziv art."_s, u"Kol."_s, u"Cij+PDV"_s,
                                u"Vrijednost"_s};
-    const std::array<int, 5> widths{1000, 2900, 600, 800, 1000};
     if (m_MSFlexGrid1->rowCount() < 1)
         m_MSFlexGrid1->setRowCount(1);
     QFont headingFont = m_MSFlexGrid1->font();
@@ -333,9 +335,8 @@ void FrmZazo::setGridHeadings()
         heading->setFont(headingFont);
         heading->setBackground(palette().color(QPalette::Button));
         m_MSFlexGrid1->setItem(0, column, heading);
-        m_MSFlexGrid1->setColumnWidth(column,
-                                      twipsToPixelsX(widths[static_cast<size_t>(column)], this));
     }
+    setColumnWidthsInTwips(m_MSFlexGrid1, {1000, 2900, 600, 800, 1000});
     resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
 }
 
@@ -795,7 +796,7 @@ void FrmZazo::pickArticleButton(int slot)
 
 void FrmZazo::showOperatorKeypad()
 {
-    FrmTast keypad(m_txtOperater, this);
+    FrmTast keypad(m_txtOperater, this, m_cmdZakljucak->isVisible());
     keypad.exec();
 }
 

@@ -2,10 +2,8 @@
 
 #include "app/toolkit.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <utility>
 
@@ -13,35 +11,28 @@ using namespace Qt::StringLiterals;
 
 namespace zazo {
 
-Keypad::Keypad(const QString &name, QSize designSizeTwips, QPoint screenPlaceTwips,
+Keypad::Keypad(const QString &name, const QString &caption, QSize designSizeTwips,
                QLineEdit *target, QWidget *parent)
     : QDialog(parent)
     , m_target(target)
 {
     setObjectName(name);
-    setWindowTitle(u"Form1"_s);
+    setWindowTitle(caption);
     setWindowIcon(programIcon());
     QFont keyFont(u"Arial"_s);
     keyFont.setPointSizeF(9.75);
     keyFont.setBold(true);
     setFont(keyFont);
-    resizeInTwips(this, designSizeTwips.width(), designSizeTwips.height());
-    moveOnScreen(screenPlaceTwips);
+    // The keys are as large as the till's buttons around the box.
+    new DesignSurface(this, designSizeTwips, DesignSurface::Fit::Owner);
 }
 
-// The keypad stands where the till's layout expects it, pulled back inside a screen that is
-// smaller than the one it was laid out for, so that every key can still be touched.
-void Keypad::moveOnScreen(QPoint placeTwips)
+// The keypad stands beside the box it types into, so that the cashier sees what the keys
+// type, and inside the screen, so that every key can be touched.
+void Keypad::showEvent(QShowEvent *event)
 {
-    QPoint place(twipsToPixelsX(placeTwips.x(), this), twipsToPixelsY(placeTwips.y(), this));
-    const QScreen *screen =
-        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        place.setX(qMax(area.left(), qMin(place.x(), area.right() + 1 - width())));
-        place.setY(qMax(area.top(), qMin(place.y(), area.bottom() + 1 - height())));
-    }
-    move(place);
+    placeBeside(this, m_target);
+    QDialog::showEvent(event);
 }
 
 void Keypad::addDigitKeys(const std::array<QPoint, 10> &placesTwips)

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <array>
 #include <functional>
@@ -21,7 +22,7 @@ class Keypad : public QDialog
     Q_OBJECT
 
 protected:
-    Keypad(const QString &name, QSize designSizeTwips, QPoint screenPlaceTwips, QLineEdit *target,
+    Keypad(const QString &name, const QString &caption, QSize designSizeTwips, QLineEdit *target,
            QWidget *parent);
 
     // The keys "0" to "9" as Command1 to Command10 at their places, each appending its digit.
@@ -34,9 +35,9 @@ protected:
     void append(const QString &text);
     QLineEdit *target() const { return m_target; }
 
-private:
-    void moveOnScreen(QPoint placeTwips);
+    void showEvent(QShowEvent *event) override;
 
+private:
     QLineEdit *m_target;
 };
 

@@ -54,6 +54,9 @@ private Q_SLOTS:
     void twipsAt96Dpi_data();
     void twipsAt96Dpi();
     void placeInTwips();
+    void designScalesUniformly_data();
+    void designScalesUniformly();
+    void longCaptionShrinksAlone();
 
     void enterActsAsTab();
     void focusEvents();
@@ -111,6 +114,73 @@ void TestToolkit::placeInTwips()
     QCOMPARE(child.geometry(), QRect(4, 290, 1366, 400));
     zazo::resizeInTwips(&child, 1500, 300);
     QCOMPARE(child.geometry(), QRect(4, 290, 100, 20));
+}
+
+void TestToolkit::designScalesUniformly_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<QRect>("placed");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<QSize>("smallest");
+
+    // The design is 3000 x 1500 twips, 200 x 100 pixels at 96 dpi; the control stands at
+    // 1500,750 and is 1500 x 750 twips, its font 10 points.
+    QTest::newRow("design size") << QSize(200, 100) << QRect(100, 50, 100, 50) << 10.0
+                                 << QSize(110, 55);
+    QTest::newRow("twice, wider window")
+        << QSize(500, 200) << QRect(250, 100, 200, 100) << 20.0 << QSize(110, 55);
+    QTest::newRow("smaller, taller window")
+        << QSize(160, 100) << QRect(80, 50, 80, 40) << 8.0 << QSize(110, 55);
+    QTest::newRow("below readable")
+        << QSize(40, 20) << QRect(55, 28, 55, 28) << 5.5 << QSize(110, 55);
+}
+
+void TestToolkit::designScalesUniformly()
+{
+    QFETCH(QSize, windowSize);
+    QFETCH(QRect, placed);
+    QFETCH(qreal, points);
+    QFETCH(QSize, smallest);
+
+    QWidget window;
+    if (window.logicalDpiX() != 96 || window.logicalDpiY() != 96)
+        QSKIP("the screen is not at 96 dpi");
+    new zazo::DesignSurface(&window, {3000, 1500}, zazo::DesignSurface::Fit::Window);
+    auto *control = new QWidget(&window);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPointSizeF(10);
+    control->setFont(font);
+    zazo::placeInTwips(control, 1500, 750, 1500, 750);
+    window.resize(windowSize);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The left-over room is shared evenly on both sides of the design.
+    QCOMPARE(control->geometry(), placed);
+    QCOMPARE(control->font().pointSizeF(), points);
+    QCOMPARE(window.minimumSize(), smallest);
+    QCOMPARE(zazo::twipsToPixels(control, {1500, 750, 1500, 750}), placed);
+}
+
+void TestToolkit::longCaptionShrinksAlone()
+{
+    QWidget window;
+    new zazo::DesignSurface(&window, {3000, 1500}, zazo::DesignSurface::Fit::Window);
+    auto *narrow = new QPushButton(u"Azuriranje prometa"_s, &window);
+    zazo::placeInTwips(narrow, 0, 0, 600, 600);
+    auto *wide = new QPushButton(u"Azuriranje prometa"_s, &window);
+    zazo::placeInTwips(wide, 0, 750, 3000, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(narrow->font().pointSizeF() < window.font().pointSizeF());
+    QCOMPARE(wide->font().pointSizeF(), window.font().pointSizeF());
+    QVERIFY(QFontMetrics(narrow->font()).horizontalAdvance(narrow->text()) < narrow->width());
+
+    // With the room for it, the caption takes the window's font again.
+    zazo::resizeInTwips(narrow, 3000, 600);
+    narrow->grab();
+    QCOMPARE(narrow->font().pointSizeF(), window.font().pointSizeF());
 }
 
 void TestToolkit::enterActsAsTab()

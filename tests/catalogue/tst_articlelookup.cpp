@@ -255,7 +255,7 @@ void TestArticleLookup::maintenancePickLoadsTheArticle()
         QWidget *dialog = QApplication::activeModalWidget();
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), u"FrmSifart2"_s);
-        QCOMPARE(dialog->windowTitle(), u"Form1"_s);
+        QCOMPARE(dialog->windowTitle(), u"Artikli"_s);
         QTest::keyClicks(editOf(dialog, u"txtNazart"_s), u"rock"_s);
         clickRow(gridOf(dialog), u"O'1"_s);
         picked = true;

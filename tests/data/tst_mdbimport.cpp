@@ -2,11 +2,15 @@
 #include "data/failure.h"
 #include "data/mdbimport.h"
 #include "data/recordset.h"
+#include "powercutvfs.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace zazo;
 
@@ -156,6 +160,14 @@ class TestMdbImport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The disk under the SQLite file can be made to fail (diskFailsUnderTheImport).
+        if (testdb::engine() == Engine::Sqlite)
+            test::PowerCutVfs::install(
+                QFileInfo(testdb::tempPath(QStringLiteral("zazo-test.ini"))).absolutePath());
+    }
+
     void init() { testdb::openFresh(); }
 
     void importsValuesWithTheirTypes()
@@ -379,6 +391,51 @@ private Q_SLOTS:
             QVERIFY(failure.description().contains(column));
         }
         QCOMPARE(count(QStringLiteral("Prodavac")), 0);
+    }
+
+    void diskFailsUnderTheImport_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<qint32>("reported");
+        const int write = int(test::PowerCutVfs::Operation::Write);
+        QTest::newRow("write fails") << write << SQLITE_IOERR_WRITE << FailureCode::DeviceIo;
+        QTest::newRow("disk full") << write << SQLITE_FULL << FailureCode::DatabaseDiskFull;
+        QTest::newRow("sync fails") << int(test::PowerCutVfs::Operation::Sync) << SQLITE_IOERR_FSYNC
+                                    << FailureCode::DeviceIo;
+    }
+
+    // At every write and sync of the import in turn: the failure is the disk's, and the
+    // database is left as it was; once the disk works the import goes through.
+    void diskFailsUnderTheImport()
+    {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("the disk under the SQLite file");
+        QFETCH(int, operation);
+        QFETCH(int, code);
+        QFETCH(qint32, reported);
+        using test::PowerCutVfs;
+        int failedPoints = 0;
+        for (int point = 1;; ++point) {
+            QVERIFY2(point < 200, "the import still writes after many writes");
+            PowerCutVfs::injectFault(PowerCutVfs::Operation(operation), point, code);
+            try {
+                const ImportResult result = importOldDatabase(shop(), prepareConnection());
+                QVERIFY(!PowerCutVfs::faultHappened());
+                PowerCutVfs::clearFault();
+                QCOMPARE(result.imported.lines, 4);
+                break;
+            } catch (const Failure &failure) {
+                PowerCutVfs::clearFault();
+                QVERIFY2(PowerCutVfs::faultHappened(), failure.what());
+                QCOMPARE(failure.code(), reported);
+                ++failedPoints;
+            }
+            QCOMPARE(count(QStringLiteral("Artikal")) + count(QStringLiteral("Stavke")) +
+                         count(QStringLiteral("Prodavac")),
+                     0);
+        }
+        QVERIFY(failedPoints > 0);
     }
 
     void columnNamesMatchWithoutRegardToCase()

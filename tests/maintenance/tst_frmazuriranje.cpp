@@ -1,11 +1,13 @@
+#include "data/connection.h"
+#include "data/transactionguard.h"
 #include "maintenance/frmazuriranje.h"
+#include "messagecatcher.h"
 #include "testdatabase.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -21,16 +23,18 @@ private Q_SLOTS:
 
     void recomputeSumsEveryLine();
     void recomputeWithoutLines();
+    void cancelledRecomputeLeavesEveryQuantity();
     void zeroing_data();
     void zeroing();
 
 private:
     void addLine(int receipt, const QString &code, float quantity);
     void click(const QString &name);
+    void waitForRecompute();
     double column(const QString &name, const QString &code) const;
 
     std::unique_ptr<zazo::FrmAzuriranje> m_window;
-    QStringList m_messages;
+    std::unique_ptr<MessageCatcher> m_catcher;
 };
 
 void TestFrmAzuriranje::init()
@@ -40,7 +44,7 @@ void TestFrmAzuriranje::init()
     testdb::addArticle(u"B2"_s, u"Voda"_s, u"kom"_s, 1.0f, 17.0f, 7.0);
     testdb::addArticle(u"C3"_s, u"Kafa"_s, u"kom"_s, 1.0f, 17.0f, std::nullopt);
     testdb::exec(u"UPDATE Artikal SET Zaduzenje = 20, Inventura = 15"_s);
-    m_messages.clear();
+    m_catcher = std::make_unique<MessageCatcher>();
     m_window = std::make_unique<zazo::FrmAzuriranje>();
     m_window->show();
     QApplication::setActiveWindow(m_window.get());
@@ -49,6 +53,7 @@ void TestFrmAzuriranje::init()
 void TestFrmAzuriranje::cleanup()
 {
     m_window.reset();
+    m_catcher.reset();
 }
 
 void TestFrmAzuriranje::addLine(int receipt, const QString &code, float quantity)
@@ -60,14 +65,14 @@ void TestFrmAzuriranje::addLine(int receipt, const QString &code, float quantity
 
 void TestFrmAzuriranje::click(const QString &name)
 {
-    // Any message box the click brings up is noted and closed.
-    QTimer::singleShot(0, this, [this] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            m_messages << box->windowTitle() + u'|' + box->text();
-            box->accept();
-        }
-    });
     QTest::mouseClick(m_window->findChild<QPushButton *>(name), Qt::LeftButton);
+}
+
+// The recompute runs on its own thread; the window hears of its end through its events.
+void TestFrmAzuriranje::waitForRecompute()
+{
+    while (m_window->isRecomputing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 double TestFrmAzuriranje::column(const QString &name, const QString &code) const
@@ -85,8 +90,11 @@ void TestFrmAzuriranje::recomputeSumsEveryLine()
     addLine(5, u"B2"_s, -1.0f);
 
     click(u"cmdPromet"_s);
+    QVERIFY(m_window->findChild<QProgressDialog *>(u"prgPromet"_s));
+    waitForRecompute();
 
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_catcher->messages, QStringList());
+    QVERIFY(!m_window->findChild<QProgressDialog *>(u"prgPromet"_s));
     QCOMPARE(column(u"Promet"_s, u"A1"_s), 5.0);
     QCOMPARE(column(u"Promet"_s, u"B2"_s), 1.5);
     QCOMPARE(column(u"Promet"_s, u"C3"_s), 0.0);
@@ -103,9 +111,39 @@ void TestFrmAzuriranje::recomputeSumsEveryLine()
 void TestFrmAzuriranje::recomputeWithoutLines()
 {
     click(u"cmdPromet"_s);
+    waitForRecompute();
 
-    QCOMPARE(m_messages, QStringList{u"TERVAL|Niste unijeli artikal!"_s});
+    QCOMPARE(m_catcher->messages, QStringList{u"TERVAL | Niste unijeli artikal!"_s});
     QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Artikal WHERE Promet = 0"_s).toInt(), 3);
+    QVERIFY(m_window->findChild<QPushButton *>(u"cmdPromet"_s)->isHidden());
+}
+
+void TestFrmAzuriranje::cancelledRecomputeLeavesEveryQuantity()
+{
+    addLine(1, u"A1"_s, 2.0f);
+    addLine(2, u"B2"_s, 3.0f);
+    // A till holds the writers' lock, so the recompute waits for it to start.
+    const QString tillName = u"another_till"_s;
+    zazo::Connection::open(testdb::settings(), tillName);
+    auto till = std::make_unique<zazo::TransactionGuard>(QSqlDatabase::database(tillName));
+
+    click(u"cmdPromet"_s);
+    auto *progress = m_window->findChild<QProgressDialog *>(u"prgPromet"_s);
+    QVERIFY(progress);
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->labelText(), u"Azuriranje prometa..."_s);
+    auto *cancel = progress->findChild<QPushButton *>();
+    QCOMPARE(cancel->text(), u"Odustani"_s);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    till.reset();
+    waitForRecompute();
+    zazo::Connection::close(tillName);
+
+    // Rolled back: every sold quantity is what it was before, and nothing is reported.
+    QCOMPARE(m_catcher->messages, QStringList());
+    QCOMPARE(column(u"Promet"_s, u"A1"_s), 99.0);
+    QCOMPARE(column(u"Promet"_s, u"B2"_s), 7.0);
+    QVERIFY(testdb::scalar(u"SELECT Promet FROM Artikal WHERE SifArt = 'C3'"_s).isNull());
     QVERIFY(m_window->findChild<QPushButton *>(u"cmdPromet"_s)->isHidden());
 }
 
@@ -128,7 +166,7 @@ void TestFrmAzuriranje::zeroing()
     click(button);
     click(button);
 
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_catcher->messages, QStringList());
     for (const QString &code : {u"A1"_s, u"B2"_s, u"C3"_s}) {
         QCOMPARE(column(u"Zaduzenje"_s, code), intake);
         QCOMPARE(column(u"Inventura"_s, code), counted);

@@ -125,7 +125,8 @@ private Q_SLOTS:
             const QString message = m_catcher->messages.takeFirst();
             // The copy made after a closing fails on its own: the closing stands.
             const bool backupFailed = message.contains(u"kopija baze nije napravljena"_s);
-            QVERIFY2(message.startsWith(errorMessageFor(reported, {}).title + u" | ") ||
+            const ErrorMessage expected = errorMessageFor(reported, {});
+            QVERIFY2(message == expected.title + u" | " + expected.text ||
                          (step == u"closing" && backupFailed),
                      qPrintable(u"write point %1: %2"_s.arg(point).arg(message)));
             PowerCutVfs::clearFault();

@@ -1,16 +1,22 @@
 #include "data/connection.h"
+#include "data/failure.h"
 #include "data/settings.h"
 #include "powercutvfs.h"
 #include "storedlines.h"
+#include "till/tillsession.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <map>
+#include <set>
 
 using namespace Qt::StringLiterals;
 using namespace zazo;
@@ -80,6 +86,42 @@ private Q_SLOTS:
             }
             QSqlDatabase::removeDatabase(survivor);
         }
+    }
+
+    // The till's own session entering, printing and closing receipts, the power cut
+    // anywhere in it (WAL checkpoints included): after the reboot every line it reported
+    // stored is there, Promet is the sum of the lines, a closing is whole or not done, and
+    // the till opening again never files a line under a printed receipt.
+    void tillSurvivesCuts()
+    {
+        const int cuts = 100 * reliability::scale();
+        QRandomGenerator random(19970301);
+        // The same day's sales every time, so the cuts spread over all of its writes.
+        const quint32 sales = random.generate();
+        const std::uint64_t span = [&] {
+            QTemporaryDir dir;
+            TillRun dry(dir.path());
+            dry.sell(sales);
+            return dry.operations();
+        }();
+        QVERIFY(span > 100);
+
+        int cutWhileSelling = 0;
+        for (int cut = 0; cut < cuts; ++cut) {
+            QTemporaryDir dir;
+            TillRun::Acknowledged acknowledged;
+            {
+                TillRun run(dir.path());
+                PowerCutVfs::armCut(1 + random.bounded(quint64(span)));
+                acknowledged = run.sell(sales);
+                cutWhileSelling += PowerCutVfs::cutHappened();
+            }
+            // A run that ended first has its power cut after the last sale.
+            PowerCutVfs::applyCut(random.generate());
+            const QString failure = TillRun::disagreementAfterReboot(dir.path(), acknowledged);
+            QVERIFY2(failure.isEmpty(), qPrintable(u"cut %1: %2"_s.arg(cut).arg(failure)));
+        }
+        QVERIFY(cutWhileSelling > cuts / 2);
     }
 
     void injectedFaultsAreReportedAndPass_data()
@@ -173,6 +215,181 @@ private:
         QSqlDatabase db;
         std::uint64_t base = 0;
         int next = 0;
+    };
+
+    // A shop with five articles and an operator, and a till selling in it through its
+    // session: receipts of up to five lines, each printed, a day closing every few.
+    class TillRun
+    {
+    public:
+        using LineKey = std::tuple<int, int, int>; // document, receipt, line
+        struct Acknowledged
+        {
+            std::map<LineKey, std::pair<QString, double>> lines; // code and quantity
+            std::set<std::pair<int, int>> printed;
+            std::set<int> closed;
+        };
+
+        explicit TillRun(const QString &folder)
+        {
+            PowerCutVfs::install(folder);
+            AppSettings::store().setValue(u"files/receipt"_s, QString(folder + u"/paragon.txt"_s));
+            AppSettings::store().setValue(u"files/closing"_s,
+                                          QString(folder + u"/zakljucak.txt"_s));
+            open(folder, Opening::NewShop);
+            QSqlQuery query(db);
+            query.exec(u"INSERT INTO Prodavac (Sifra, Naziv, Mjesto, Adresa, PDVBroj, NemaPDV) "
+                       u"VALUES ('1', 'Radnja', 'Sarajevo', 'Titova 1', '200000000000', "
+                       u"'PDV obveznik')"_s);
+            for (const QString &code : codes())
+                query.exec(u"INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, "
+                           u"CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) VALUES ('"_s +
+                           code + u"', 'Artikal', 'kom', 1.5, 1.28, 17, 0, 0, 0)"_s);
+            query.exec(u"INSERT INTO Artikal (SifArt, NazArt) VALUES ('K7', 'Ana')"_s);
+            // Checkpoints every few pages, so cuts meet them as often as commits.
+            query.exec(u"PRAGMA wal_autocheckpoint = 8"_s);
+            base = PowerCutVfs::operations();
+        }
+        ~TillRun() { close(); }
+
+        // Sells until the first failure (the cut) or the end of the day's receipts.
+        Acknowledged sell(quint32 seed)
+        {
+            QRandomGenerator random(seed);
+            Acknowledged acknowledged;
+            till::Session session(db);
+            try {
+                session.findNumbers();
+                session.readSeller();
+                for (int receipt = 1; receipt <= 12; ++receipt) {
+                    session.signIn(u"7"_s);
+                    const int lines = 1 + random.bounded(5);
+                    for (int line = 0; line < lines; ++line) {
+                        const QString code = codes().at((receipt + line) % codes().size());
+                        const int quantity = 1 + random.bounded(9);
+                        session.lookUp(code);
+                        const till::EnteredLine entered =
+                            session.enterLine(code, QString::number(quantity), u"1,50"_s,
+                                              till::LineWrite::AddQuantity);
+                        acknowledged.lines[{session.numbers().document, session.numbers().receipt,
+                                            entered.lineNumber}] = {code, quantity};
+                    }
+                    const std::pair<int, int> printed{session.numbers().document,
+                                                      session.numbers().receipt};
+                    session.dropZeroLines();
+                    session.markPayment(PaymentMethod::Cash);
+                    session.printReceipt({PaymentMethod::Cash, {}, {}});
+                    acknowledged.printed.insert(printed);
+                    if (receipt % 5 == 0) {
+                        const till::Session::Closing closing = session.closeDocument();
+                        if (closing.document)
+                            acknowledged.closed.insert(*closing.document);
+                        session.moveToNextDocument();
+                    }
+                }
+            } catch (const Failure &) {
+                // The power is gone: nothing after this reaches the disk.
+            }
+            return acknowledged;
+        }
+
+        std::uint64_t operations() const { return PowerCutVfs::operations() - base; }
+
+        // What the till finds when the shop's computer starts again, against what it
+        // reported before the cut; empty when they agree.
+        static QString disagreementAfterReboot(const QString &folder, const Acknowledged &before)
+        {
+            TillRun rebooted;
+            rebooted.open(folder, Opening::AfterReboot);
+            return rebooted.disagreement(before);
+        }
+
+    private:
+        TillRun() = default;
+
+        static const QStringList &codes()
+        {
+            static const QStringList list{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s};
+            return list;
+        }
+
+        enum class Opening { NewShop, AfterReboot };
+        void open(const QString &folder, Opening opening)
+        {
+            ConnectionSettings settings;
+            settings.driver = u"QSQLITE"_s;
+            settings.name = folder + u"/shop.db"_s;
+            if (opening == Opening::NewShop)
+                Connection::create(settings, name);
+            else
+                Connection::open(settings, name);
+            db = QSqlDatabase::database(name);
+        }
+
+        void close()
+        {
+            db = {};
+            Connection::close(name);
+        }
+
+        QVariant scalar(const QString &sql, const QVariantList &values = {}) const
+        {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            if (!query.exec() || !query.next())
+                return {};
+            return query.value(0);
+        }
+
+        QString disagreement(const Acknowledged &before) const
+        {
+            if (scalar(u"PRAGMA integrity_check"_s).toString() != u"ok")
+                return u"the file is damaged"_s;
+            for (const auto &[key, line] : before.lines) {
+                const auto &[document, receipt, number] = key;
+                QSqlQuery query(db);
+                query.prepare(u"SELECT SifArt, Kolicina FROM Stavke WHERE BrDok = ? AND "
+                              u"BrBlok = ? AND BrStavka = ?"_s);
+                query.addBindValue(document);
+                query.addBindValue(receipt);
+                query.addBindValue(number);
+                if (!query.exec() || !query.next() || query.value(0).toString() != line.first ||
+                    query.value(1).toDouble() != line.second)
+                    return u"line %1/%2/%3 lost"_s.arg(document).arg(receipt).arg(number);
+            }
+            if (scalar(u"SELECT COUNT(*) FROM Artikal a WHERE SifArt LIKE 'A%' AND Promet <> "
+                       u"(SELECT COALESCE(SUM(Kolicina), 0) FROM Stavke s WHERE s.SifArt = "
+                       u"a.SifArt)"_s)
+                    .toInt() != 0)
+                return u"Promet differs from the lines"_s;
+            if (scalar(u"SELECT COUNT(*) FROM (SELECT BrDok FROM Stavke GROUP BY BrDok HAVING "
+                       u"SUM(CASE WHEN Odobren = '1' THEN 1 ELSE 0 END) NOT IN (0, COUNT(*)))"_s)
+                    .toInt() != 0)
+                return u"a document closed in part"_s;
+            for (const int document : before.closed) {
+                if (scalar(u"SELECT COUNT(*) FROM Stavke WHERE BrDok = ? AND (Odobren IS NULL "
+                           u"OR Odobren <> '1')"_s,
+                           {document})
+                        .toInt() != 0)
+                    return u"closing of document %1 lost"_s.arg(document);
+            }
+            // The till opening now files its next line after every printed receipt.
+            till::Session session(db);
+            session.findNumbers();
+            for (const auto &[document, receipt] : before.printed) {
+                const till::ReceiptNumbers &next = session.numbers();
+                if (next.document < document ||
+                    (next.document == document && next.receipt <= receipt))
+                    return u"receipt %1/%2 would be used again"_s.arg(document).arg(receipt);
+            }
+            return {};
+        }
+
+        inline static const QString name = u"till"_s;
+        QSqlDatabase db;
+        std::uint64_t base = 0;
     };
 };
 

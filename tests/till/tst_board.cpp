@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -46,10 +47,18 @@ double promet(const QString &code)
     return testdb::scalar(u"SELECT Promet FROM Artikal WHERE SifArt = ?"_s, {code}).toDouble();
 }
 
+// Where a control of this design rectangle stands at the window's present scale.
 QRect pixels(const QWidget *w, int left, int top, int width, int height)
 {
-    return QRect(zazo::twipsToPixelsX(left, w), zazo::twipsToPixelsY(top, w),
-                 zazo::twipsToPixelsX(width, w), zazo::twipsToPixelsY(height, w));
+    return zazo::twipsToPixels(w, QRect(left, top, width, height));
+}
+
+// A keypad shows beside the box it types into, whole on the screen.
+bool besideItsBox(const QWidget *keypad, const QWidget *box)
+{
+    const QRect boxOnScreen(box->mapToGlobal(QPoint(0, 0)), box->size());
+    return !keypad->frameGeometry().intersects(boxOnScreen) &&
+           keypad->screen()->availableGeometry().contains(keypad->frameGeometry());
 }
 
 QColor backColour(const QWidget *button)
@@ -179,7 +188,8 @@ bool TestBoard::touchKeypad(const QString &opener, const QString &keypad, const 
                 shown->close();
             return;
         }
-        touched = shown->windowTitle() == u"Form1";
+        touched = besideItsBox(shown,
+                               control(keypad == u"frmTast" ? u"txtOperater"_s : u"txtKolicina"_s));
         for (const QString &key : keys)
             QTest::mouseClick(shown->findChild<QPushButton *>(keyName(key)), Qt::LeftButton);
         QTest::mouseClick(shown->findChild<QPushButton *>(u"Command15"_s), Qt::LeftButton);
@@ -427,7 +437,7 @@ void TestBoard::keypadKeys()
     else
         keypad = std::make_unique<zazo::FrmTast>(&box);
     QCOMPARE(keypad->objectName(), quantity ? u"frmTastkol"_s : u"frmTast"_s);
-    QCOMPARE(keypad->windowTitle(), u"Form1"_s);
+    QCOMPARE(keypad->windowTitle(), quantity ? u"Količina"_s : u"Šifra operatera"_s);
     // Only the quantity keypad starts from an empty box.
     QCOMPARE(box.text(), quantity ? QString() : u"12"_s);
 

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -232,6 +233,7 @@ private Q_SLOTS:
     void closeDocument_data();
     void closeDocument();
     void closeDocumentWithoutLines();
+    void closingOnAFailingDatabaseIsReported();
     void unwritableClosingReportStillCloses();
     void failedBackupLeavesTheDocumentClosed();
 
@@ -425,13 +427,10 @@ void TestFrmZazo::startUpState()
     QWidget *board = control(u"Frame40"_s);
     QCOMPARE(control(u"Command11"_s)->parentWidget(), board);
     QCOMPARE(control(u"Command54"_s)->parentWidget(), board);
-    QCOMPARE(board->pos(),
-             QPoint(zazo::twipsToPixelsX(60, board), zazo::twipsToPixelsY(4350, board)));
+    QCOMPARE(board->geometry(), zazo::twipsToPixels(board, QRect(60, 4350, 20490, 6000)));
 
     auto *grid = control<QTableWidget>(u"MSFlexGrid1"_s);
-    QCOMPARE(grid->geometry(),
-             QRect(zazo::twipsToPixelsX(30, grid), zazo::twipsToPixelsY(1170, grid),
-                   zazo::twipsToPixelsX(6400, grid), zazo::twipsToPixelsY(2685, grid)));
+    QCOMPARE(grid->geometry(), zazo::twipsToPixels(grid, QRect(30, 1170, 6400, 2685)));
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(gridRow(0), (QStringList{u"Šifra art."_s, u"Naziv art."_s, u"Kol."_s, u"Cij+PDV"_s,
                                       u"Vrijednost"_s}));
@@ -1282,6 +1281,23 @@ void TestFrmZazo::closeDocumentWithoutLines()
     QVERIFY(!QFile::exists(closingFile()));
     QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
     QVERIFY(!QDir(backupFolder()).exists());
+}
+
+// A database that fails is reported as such, never as a document that is not there, and
+// the till stays on its document.
+void TestFrmZazo::closingOnAFailingDatabaseIsReported()
+{
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"1"_s);
+    // Sent unprepared: PostgreSQL prepares no DROP.
+    QVERIFY(QSqlQuery(zazo::prepareConnection()).exec(u"DROP TABLE Stavke"_s));
+    closeWith(u"z"_s);
+    QCOMPARE(m_catcher->messages.size(), 2);
+    QVERIFY2(m_catcher->messages.last().startsWith(u"Unexpected Error | Error: "_s),
+             qPrintable(m_catcher->messages.last()));
+    QVERIFY(!QFile::exists(closingFile()));
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 2);
 }
 
 void TestFrmZazo::unwritableClosingReportStillCloses()
