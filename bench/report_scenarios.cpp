@@ -4,15 +4,18 @@
 #include "data/dialect.h"
 #include "data/regional.h"
 #include "floors.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportjob.h"
 #include "reports/reportlayouts.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"
 #include "reports/reportqueries.h"
+#include "reports/reportstream.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +23,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +37,6 @@ struct ReportCase
 {
     QString name;
     std::function<reports::Report(reports::CallerTexts)> layout;
-    std::function<QString(const QDate &, const QDate &)> query;
     // The fastest queries that give the engine every row the report shows: the lines of
     // the year in the report's order without a join per line, and each article's name
     // read once; for the catalogue reports their own query.
@@ -53,9 +56,6 @@ auto linesOfYear(const QString &columns, const QString &order)
 
 QList<ReportCase> reportCases()
 {
-    const auto noRange = [](auto sql) {
-        return [sql](const QDate &, const QDate &) { return sql(); };
-    };
     const auto ownQuery = [](auto sql) {
         return [sql](const QDate &, const QDate &) { return QStringList{sql()}; };
     };
@@ -64,22 +64,19 @@ QList<ReportCase> reportCases()
     const QString lines = u"BrDok, BrBlok, BrStavka, SifArt, CijenaJed, Kolicina, CijenaSaPDV, "
                           u"Datum, StopaPDV"_s;
     return {
-        {u"payment methods"_s, reports::activeReport1, q::paymentMethodTurnover,
+        {u"payment methods"_s, reports::activeReport1,
          linesOfYear(turnover + u", IznosGotovina, IznosKartica, IznosCek, IznosVirman",
                      u"BrDok, Operater"_s)},
-        {u"operators"_s, reports::reportDokument1, q::operatorTurnover,
-         linesOfYear(turnover, u"BrDok, Operater"_s)},
-        {u"days"_s, reports::reportDokument, q::dailyTurnover,
+        {u"operators"_s, reports::reportDokument1, linesOfYear(turnover, u"BrDok, Operater"_s)},
+        {u"days"_s, reports::reportDokument,
          linesOfYear(turnover + u", BrStavka", u"BrDok, BrBlok, BrStavka"_s)},
-        {u"receipts"_s, reports::reportKomplet, q::receiptTurnover,
-         linesOfYear(lines, u"BrDok, BrBlok, BrStavka"_s)},
-        {u"articles"_s, reports::reportArtikal, q::articleTurnover,
-         linesOfYear(lines, u"SifArt"_s)},
+        {u"receipts"_s, reports::reportKomplet, linesOfYear(lines, u"BrDok, BrBlok, BrStavka"_s)},
+        {u"articles"_s, reports::reportArtikal, linesOfYear(lines, u"SifArt"_s)},
         {u"stock"_s, [](reports::CallerTexts) { return reports::reportZalihe(); },
-         noRange(q::stock), ownQuery(q::stock)},
-        {u"inventory"_s, reports::reportInventura, noRange(q::inventory), ownQuery(q::inventory)},
+         ownQuery(q::stock)},
+        {u"inventory"_s, reports::reportInventura, ownQuery(q::inventory)},
         {u"article list"_s, [](reports::CallerTexts) { return reports::reportSpisak(); },
-         noRange(q::articleList), ownQuery(q::articleList)},
+         ownQuery(q::articleList)},
     };
 }
 
@@ -96,35 +93,56 @@ QDate yearStart()
     return QDate::currentDate().addYears(-1).addDays(1);
 }
 
-reports::Report prepared(const ReportCase &report)
+QString dateText(const QString &control)
 {
-    const QDate from = yearStart();
-    const QDate to = QDate::currentDate();
-    reports::Report laidOut = report.layout([from, to](const QString &control) {
-        if (control == u"DatOd")
-            return regional::dateText(from);
-        if (control == u"DatDo")
-            return regional::dateText(to);
-        return QString();
-    });
-    laidOut.dataControl1().connection = prepareConnection();
-    laidOut.dataControl1().source = report.query(from, to);
-    return laidOut;
+    return regional::dateText(control == u"DatOd" ? yearStart() : QDate::currentDate());
+}
+
+const reports::CatalogueEntry &entryOf(const ReportCase &report)
+{
+    return reports::catalogueEntry(report.layout({}).name());
+}
+
+// The report as the report window lays it out, its rows read piece by piece; with
+// firstPageOnly it stops once page 1 is finished. Gives the finished pages.
+int layOut(const ReportCase &report, bool firstPageOnly, reports::PageModel *into = nullptr)
+{
+    int pages = 0;
+    std::optional<reports::PageModel> model = reports::layOutReport(
+        prepareConnection(), entryOf(report), yearStart(), QDate::currentDate(), dateText,
+        [&](const reports::ReportLayout &layout, double) {
+            pages = layout.finishedPages();
+            return !firstPageOnly || pages == 0;
+        });
+    if (model && into)
+        *into = std::move(*model);
+    return pages;
 }
 
 // Every page of the report, laid out.
 reports::PageModel wholeReport(const ReportCase &report)
 {
-    return prepared(report).run();
+    reports::PageModel model;
+    layOut(report, false, &model);
+    return model;
 }
 
-// The preview window as the report window opens it, its first page painted.
+// The preview window as the report window opens it, the layout on a thread of its own;
+// done when page 1 is painted.
 void firstPageShown(const ReportCase &report)
 {
-    ReportPreview preview(wholeReport(report));
+    auto job = std::make_unique<reports::ReportJob>(
+        entryOf(report), yearStart(), QDate::currentDate(),
+        QHash<QString, QString>{{u"DatOd"_s, dateText(u"DatOd"_s)},
+                                {u"DatDo"_s, dateText(u"DatDo"_s)}},
+        Connection::settingsOf(prepareConnection()));
+    ReportPreview preview(std::move(job));
     preview.show();
+    QEventLoop wait;
+    QObject::connect(&preview, &ReportPreview::pagesArrived, &wait, &QEventLoop::quit);
+    if (preview.model().pageCount() == 0)
+        wait.exec();
     preview.repaint();
-    QCoreApplication::processEvents();
 }
 
 // The longest time the window's event loop went without answering while `work` ran, in
@@ -155,6 +173,11 @@ void registerReport(BenchEngine engine, ShopSize size, const ReportCase &report)
                  {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
                  20},
                 engine, size, nullptr, [report] { firstPageShown(report); });
+    addScenario({u"report " + report.name + u": first page laid out",
+                 {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
+                 20},
+                engine, size, nullptr,
+                [report] { benchmark::DoNotOptimize(layOut(report, true)); });
     addScenario({u"report " + report.name + u": whole report laid out",
                  {{Goal::Measure::RatioToFloor, 2.0, u"≤ 2× the bare engine floor"_s}},
                  20,
@@ -185,7 +208,15 @@ void registerPdfExport(BenchEngine engine, ShopSize size)
         },
         [model, folder, stalls, repetitions, engine, size] {
             const QString path = folder->filePath(u"racuni.pdf"_s);
-            stalls->push_back(longestStall([&] { reports::writePdf(path, *model); }));
+            // As the preview exports: off the window's thread, the window's loop running.
+            stalls->push_back(longestStall([&] {
+                reports::PdfExport pdf(path, *model);
+                QEventLoop wait;
+                QObject::connect(&pdf, &BackgroundWork::finished, &wait, &QEventLoop::quit);
+                pdf.start();
+                wait.exec();
+                pdf.conclude();
+            }));
             QFile::remove(path);
             if (static_cast<int>(stalls->size()) < repetitions)
                 return;

@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace zazo {
 
 namespace {
@@ -33,6 +35,14 @@ void makeDurable(QSqlDatabase &db)
 } // namespace
 
 namespace {
+
+// Every SQLite connection of the program compares and orders letters as the queries
+// expect: LIKE with Unicode case folding and the Bosnian collation.
+void installProgramFunctions(const QSqlDatabase &db)
+{
+    installUnicodeLike(db);
+    installBosnianCollation(db);
+}
 
 enum class WhenMissing { Refuse, Create };
 
@@ -124,10 +134,9 @@ bool openShop(const ConnectionSettings &settings, const QString &name, WhenMissi
                               cannotCreateText(settings.name, failure.description()));
             throw failure;
         }
-        if (sqlite) {
-            installUnicodeLike(db);
-            installBosnianCollation(db);
-        } else
+        if (sqlite)
+            installProgramFunctions(db);
+        else
             refuseForeignPostgres(db, settings, whenMissing);
         makeDurable(db);
         return Schema::ensure(db);
@@ -164,6 +173,28 @@ QSqlDatabase Connection::add(const ConnectionSettings &settings, const QString &
     if (!settings.user.isEmpty())
         db.setUserName(settings.user);
     db.setDatabaseName(settings.name);
+    return db;
+}
+
+ConnectionSettings Connection::settingsOf(const QSqlDatabase &db)
+{
+    ConnectionSettings settings;
+    settings.driver = db.driverName();
+    settings.name = db.databaseName();
+    settings.host = db.hostName();
+    settings.port = std::max(0, db.port());
+    settings.user = db.userName();
+    return settings;
+}
+
+QSqlDatabase Connection::openAlongside(const ConnectionSettings &settings, const QString &name)
+{
+    QSqlDatabase db = add(settings, name);
+    if (!db.open())
+        throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
+    if (dialect::engineOf(db) == Engine::Sqlite)
+        installProgramFunctions(db);
+    makeDurable(db);
     return db;
 }
 

@@ -30,6 +30,13 @@ public:
     // Adds a connection under the given name with the settings' driver, database, host,
     // port and user, not yet opened. Throws Failure when the driver is missing.
     static QSqlDatabase add(const ConnectionSettings &settings, const QString &name);
+    // The settings an open connection was made with.
+    static ConnectionSettings settingsOf(const QSqlDatabase &db);
+    // Opens a further connection to a database the program already uses, for work on
+    // another thread (a connection serves only the thread that opened it): the engine's
+    // functions and waiting rules as on the main one, no schema step. Call it on the thread
+    // that uses the connection, and close it there. Throws Failure.
+    static QSqlDatabase openAlongside(const ConnectionSettings &settings, const QString &name);
 };
 
 // The connection that working windows use for all their record sets.

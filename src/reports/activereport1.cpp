@@ -1,16 +1,39 @@
 #include "reports/reportlayouts.h"
 
+#include "data/paymentkinds.h"
+
+#include <array>
+#include <tuple>
+
 namespace zazo::reports {
 
 namespace {
 
+// One column per payment kind, in the order of the kinds.
+struct Box
+{
+    int x;
+    int width;
+};
+constexpr std::array<Box, paymentKinds.size()> captionBoxes{
+    {{3345, 964}, {4139, 963}, {5102, 681}, {5669, 964}}};
+constexpr std::array<Box, paymentKinds.size()> lineBoxes{
+    {{3231, 908}, {4082, 794}, {4876, 793}, {5613, 793}}};
+constexpr std::array<Box, paymentKinds.size()> totalBoxes{
+    {{3288, 907}, {4082, 794}, {4876, 793}, {5613, 793}}};
+
 // The seven amount columns of one operator or document line, summed over a group.
 void addPaymentColumns(Section &section, const QString &group)
 {
+    for (size_t kind = 0; kind < paymentKinds.size(); ++kind)
+        section
+            .field(paymentKinds[kind].splitColumn.toString(), lineBoxes[kind].x,
+                   lineBoxes[kind].width)
+            .num()
+            .sumOver(group)
+            .size(7);
     const std::tuple<const char16_t *, int, int> columns[] = {
-        {u"GVrBezPDV", 3231, 908},  {u"KVrBezPDV", 4082, 794}, {u"CVrBezPDV", 4876, 793},
-        {u"VVrBezPDV", 5613, 793},  {u"VUBezPDV", 6803, 680},  {u"IznosPDV", 7540, 680},
-        {u"CijenaSaPDV", 8277, 907}};
+        {u"VUBezPDV", 6803, 680}, {u"IznosPDV", 7540, 680}, {u"CijenaSaPDV", 8277, 907}};
     for (const auto &[column, x, width] : columns)
         section.field(QString::fromUtf16(column), x, width).num().sumOver(group).size(7);
 }
@@ -28,15 +51,10 @@ Report activeReport1(CallerTexts caller)
         .size(10)
         .strong()
         .centred();
-    // The range sits under the title, either side of the short rule.
-    header.namedLabel(QStringLiteral("Label13"), QStringLiteral("Od datuma"), 3288, 1191)
-        .at(300)
-        .right();
-    header.namedLabel(QStringLiteral("Label14"), QStringLiteral("Do datuma"), 4800, 1200).at(300);
-    header.line(4530, 480, 4755, 480);
-    report.takeCaptionsAtStart({{QStringLiteral("Label13"), QStringLiteral("DatOd")},
-                                {QStringLiteral("Label14"), QStringLiteral("DatDo")}},
-                               std::move(caller));
+    addDateRange(report, header,
+                 {QStringLiteral("Label13"), 3288, 1191, QStringLiteral("Label14"), 4800, 1200, 300,
+                  4530, 4755, 480},
+                 std::move(caller));
 
     Section &page = report.pageHeader(630);
     page.rectangle(0, 0, 9298, 624);
@@ -44,10 +62,15 @@ Report activeReport1(CallerTexts caller)
     page.label(QStringLiteral("Dokument"), 2098, 1077).size(8.5).strong().centred();
     page.label(QStringLiteral("Vrijednost Bez PDV-a"), 3742, 2494).size(8.5).centred();
     const int lowerRow = 300;
-    page.label(QStringLiteral("Gotovina"), 3345, 964).size(8.5).strong().centred().at(lowerRow);
-    page.label(QStringLiteral("Kartica"), 4139, 963).size(8.5).centred().at(lowerRow);
-    page.label(QStringLiteral("Ček"), 5102, 681).size(8.5).centred().at(lowerRow);
-    page.label(QStringLiteral("Virman"), 5669, 964).size(8.5).centred().at(lowerRow);
+    for (size_t kind = 0; kind < paymentKinds.size(); ++kind) {
+        Element &caption = page.label(paymentKinds[kind].reportCaption.toString(),
+                                      captionBoxes[kind].x, captionBoxes[kind].width)
+                               .size(8.5)
+                               .centred()
+                               .at(lowerRow);
+        // The cash column, the first, is set in bold.
+        caption.bold = kind == 0;
+    }
     page.label(QStringLiteral("Vrijednost bez PDV ukupno"), 6690, 793).size(8.5).centred();
     page.label(QStringLiteral("PDV 17%"), 7540, 794).size(8.5).strong();
     page.label(QStringLiteral("Vrijednost Sa PDV"), 8391, 850).size(8.5).strong().centred();
@@ -77,10 +100,15 @@ Report activeReport1(CallerTexts caller)
     Section &end = report.reportFooter(360);
     end.rectangle(0, 57, 9354, 283);
     end.label(QStringLiteral("Ukupno za sve dokumente"), 57, 2211).size(8.5).strong().at(57);
+    for (size_t kind = 0; kind < paymentKinds.size(); ++kind)
+        end.field(paymentKinds[kind].splitColumn.toString(), totalBoxes[kind].x,
+                  totalBoxes[kind].width)
+            .num()
+            .total()
+            .size(7)
+            .at(57);
     const std::tuple<const char16_t *, int, int> totals[] = {
-        {u"GVrBezPDV", 3288, 907},  {u"KVrBezPDV", 4082, 794}, {u"CVrBezPDV", 4876, 793},
-        {u"VVrBezPDV", 5613, 793},  {u"VrBezPDV", 6746, 794},  {u"IznosPDV", 7540, 737},
-        {u"CijenaSaPDV", 8334, 850}};
+        {u"VrBezPDV", 6746, 794}, {u"IznosPDV", 7540, 737}, {u"CijenaSaPDV", 8334, 850}};
     for (const auto &[column, x, width] : totals)
         end.field(QString::fromUtf16(column), x, width).num().total().size(7).at(57);
     return report;

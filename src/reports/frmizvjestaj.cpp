@@ -3,11 +3,9 @@
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "data/connection.h"
-#include "data/failure.h"
 #include "data/regional.h"
-#include "reports/reportlayouts.h"
+#include "reports/reportjob.h"
 #include "reports/reportpreview.h"
-#include "reports/reportqueries.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -16,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 
 namespace zazo {
 
@@ -70,24 +67,18 @@ void FrmIzvjestaj::buildControls()
 
     m_options = new QButtonGroup(this);
     int top = 1380;
-    auto option = [&](const QString &name, const QString &caption) {
-        auto *button = new QRadioButton(caption, frameDatum);
-        button->setObjectName(name);
-        button->setFont(font());
-        placeInTwips(button, 360, top, 6495, 375);
-        m_options->addButton(button);
+    for (const reports::CatalogueEntry &entry : reports::reportCatalogue()) {
+        if (entry.option.isEmpty())
+            continue;
+        auto *option = new QRadioButton(entry.optionCaption, frameDatum);
+        option->setObjectName(entry.option);
+        option->setFont(font());
+        option->setToolTip(entry.optionToolTip);
+        placeInTwips(option, 360, top, 6495, 375);
+        m_options->addButton(option);
+        m_reports.emplace_back(option, &entry);
         top += 525;
-        return button;
-    };
-    m_optNacinPl = option(QStringLiteral("OptNacinPl"),
-                          QStringLiteral("Promet po danima, operaterima i nacinu placanja"));
-    m_optOperater = option(QStringLiteral("OptOperater"), QStringLiteral(" Promet po operaterima"));
-    m_optRacun = option(QStringLiteral("optRacun"), QStringLiteral(" Promet po racunima"));
-    m_optDokument = option(QStringLiteral("optDokument"), QStringLiteral(" Promet po danima"));
-    m_optArtikal = option(QStringLiteral("optArtikal"), QStringLiteral(" Promet po  artiklima"));
-    m_optZalihe = option(QStringLiteral("OptZalihe"), QStringLiteral("Pregled Zaliha"));
-    m_optZalihe->setToolTip(QStringLiteral("Za pregled Zaliha nije potrebno odrediti datum"));
-    m_optInventura = option(QStringLiteral("OptInventura"), QStringLiteral(" Inventura"));
+    }
 
     auto button = [&](QWidget *parentWidget, const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, parentWidget);
@@ -118,8 +109,10 @@ void FrmIzvjestaj::buildControls()
 void FrmIzvjestaj::unselectRangeOptions()
 {
     m_options->setExclusive(false);
-    for (QRadioButton *option : {m_optRacun, m_optArtikal, m_optDokument, m_optInventura})
-        option->setChecked(false);
+    for (const auto &[option, entry] : m_reports) {
+        if (!entry->keptOnDateFocus)
+            option->setChecked(false);
+    }
     m_options->setExclusive(true);
 }
 
@@ -153,36 +146,18 @@ void FrmIzvjestaj::runReport()
         m_datDo->setFocus();
         return;
     }
-    if (auto chosen = selectedReport(*from, *to))
-        showReport(std::move(chosen->first), chosen->second);
-}
-
-std::optional<std::pair<reports::Report, QString>> FrmIzvjestaj::selectedReport(const QDate &from,
-                                                                                const QDate &to)
-{
-    namespace q = reports::queries;
-    const reports::CallerTexts caller = [this](const QString &name) { return controlText(name); };
-    QAbstractButton *chosen = m_options->checkedButton();
-    if (chosen == m_optNacinPl)
-        return std::pair{reports::activeReport1(caller), q::paymentMethodTurnover(from, to)};
-    if (chosen == m_optOperater)
-        return std::pair{reports::reportDokument1(caller), q::operatorTurnover(from, to)};
-    if (chosen == m_optDokument)
-        return std::pair{reports::reportDokument(caller), q::dailyTurnover(from, to)};
-    if (chosen == m_optRacun)
-        return std::pair{reports::reportKomplet(caller), q::receiptTurnover(from, to)};
-    if (chosen == m_optArtikal)
-        return std::pair{reports::reportArtikal(caller), q::articleTurnover(from, to)};
-    if (chosen == m_optZalihe)
-        return std::pair{reports::reportZalihe(), q::stock()};
-    if (chosen == m_optInventura)
-        return std::pair{reports::reportInventura(caller), q::inventory()};
-    return std::nullopt;
+    for (const auto &[option, entry] : m_reports) {
+        if (option->isChecked())
+            showReport(*entry, *from, *to);
+    }
 }
 
 void FrmIzvjestaj::cmdSpisak_Click()
 {
-    showReport(reports::reportSpisak(), reports::queries::articleList());
+    for (const reports::CatalogueEntry &entry : reports::reportCatalogue()) {
+        if (entry.option.isEmpty())
+            showReport(entry, {}, {});
+    }
 }
 
 void FrmIzvjestaj::cmdCisti_Click()
@@ -194,25 +169,15 @@ void FrmIzvjestaj::cmdCisti_Click()
     m_datDo->clear();
 }
 
-void FrmIzvjestaj::showReport(reports::Report report, const QString &sql)
+void FrmIzvjestaj::showReport(const reports::CatalogueEntry &entry, const QDate &from,
+                              const QDate &to)
 {
-    report.dataControl1().connection = m_db;
-    report.dataControl1().source = sql;
-    try {
-        // A long range takes a moment to read and lay out.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        auto *preview = new ReportPreview(report.run(), this);
-        preview->show();
-    } catch (const Failure &failure) {
-        reportError(this, failure);
-    }
-}
-
-QString FrmIzvjestaj::controlText(const QString &name) const
-{
-    const auto *field = findChild<QLineEdit *>(name);
-    return field ? field->text() : QString();
+    const QHash<QString, QString> dates{{QStringLiteral("DatOd"), m_datOd->text()},
+                                        {QStringLiteral("DatDo"), m_datDo->text()}};
+    auto job =
+        std::make_unique<reports::ReportJob>(entry, from, to, dates, Connection::settingsOf(m_db));
+    auto *preview = new ReportPreview(std::move(job), this);
+    preview->show();
 }
 
 } // namespace zazo

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "app/childwindow.h"
-#include "reports/reportengine.h"
+#include "reports/reportcatalogue.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 
-#include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QLineEdit;
@@ -30,23 +31,15 @@ private:
     void cmdSpisak_Click();
     void cmdCisti_Click();
     void runReport();
-    // The layout of the selected option with its query over the range.
-    std::optional<std::pair<reports::Report, QString>> selectedReport(const QDate &from,
-                                                                      const QDate &to);
-    void showReport(reports::Report report, const QString &sql);
-    QString controlText(const QString &name) const;
+    // Lays the report out off the window's thread and opens its preview at once.
+    void showReport(const reports::CatalogueEntry &entry, const QDate &from, const QDate &to);
 
     QSqlDatabase m_db;
     QLineEdit *m_datOd = nullptr;
     QLineEdit *m_datDo = nullptr;
     QButtonGroup *m_options = nullptr;
-    QRadioButton *m_optNacinPl = nullptr;
-    QRadioButton *m_optOperater = nullptr;
-    QRadioButton *m_optRacun = nullptr;
-    QRadioButton *m_optDokument = nullptr;
-    QRadioButton *m_optArtikal = nullptr;
-    QRadioButton *m_optZalihe = nullptr;
-    QRadioButton *m_optInventura = nullptr;
+    // The option of each report of the catalogue that has one.
+    std::vector<std::pair<QRadioButton *, const reports::CatalogueEntry *>> m_reports;
 };
 
 } // namespace zazo

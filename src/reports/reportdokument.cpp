@@ -12,15 +12,10 @@ void addHeadings(Report &report, int pageHeaderHeight, CallerTexts caller)
         .size(10)
         .strong()
         .centred();
-    // The range sits under the title, either side of the short rule.
-    header.namedLabel(QStringLiteral("Label13"), QStringLiteral("Od datuma"), 3270, 1215)
-        .at(300)
-        .right();
-    header.namedLabel(QStringLiteral("Label14"), QStringLiteral("Do datuma"), 4800, 1200).at(300);
-    header.line(4530, 480, 4755, 480);
-    report.takeCaptionsAtStart({{QStringLiteral("Label13"), QStringLiteral("DatOd")},
-                                {QStringLiteral("Label14"), QStringLiteral("DatDo")}},
-                               std::move(caller));
+    addDateRange(report, header,
+                 {QStringLiteral("Label13"), 3270, 1215, QStringLiteral("Label14"), 4800, 1200, 300,
+                  4530, 4755, 480},
+                 std::move(caller));
 
     Section &page = report.pageHeader(pageHeaderHeight);
     page.rectangle(0, 0, 9270, 510);

@@ -145,32 +145,6 @@ int ReportRows::columnIndex(const QString &column) const
     return m_indexByLowerName.value(column.toLower(), -1);
 }
 
-ReportRows ReportRows::fromQuery(const QSqlDatabase &db, const QString &sql,
-                                 const QVariantList &params)
-{
-    // A year of lines is several hundred thousand rows: they go from the forward-only query
-    // straight into the report's rows, without a record set copy in between.
-    if (!db.isOpen())
-        throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
-    QSqlQuery query = forwardQuery(db, sql, params);
-    const QSqlRecord record = query.record();
-    QStringList columns;
-    for (int i = 0; i < record.count(); ++i)
-        columns << record.fieldName(i);
-    ReportRows rows(columns);
-    const int count = record.count();
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(count);
-        for (int i = 0; i < count; ++i)
-            row.append(query.value(i));
-        rows.append(std::move(row));
-    }
-    if (query.lastError().isValid())
-        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-    return rows;
-}
-
 QString fieldText(const Element &field, const QVariant &value)
 {
     if (value.isNull())
@@ -297,8 +271,29 @@ void Report::takeCaptionsAtStart(QList<std::pair<QString, QString>> labelsAndCon
 
 PageModel Report::run()
 {
-    return layout(ReportRows::fromQuery(m_dataControl.connection, m_dataControl.source,
-                                        m_dataControl.parameters));
+    if (!m_dataControl.connection.isOpen())
+        throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
+    // A year of lines is several hundred thousand rows: they go from the forward-only query
+    // straight into the layout, and only the columns the layout prints are read.
+    QSqlQuery query =
+        forwardQuery(m_dataControl.connection, m_dataControl.source, m_dataControl.parameters);
+    const QSqlRecord record = query.record();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    ReportLayout layout(*this, columns);
+    const int count = record.count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(layout.reads(i) ? query.value(i) : QVariant());
+        layout.add(std::move(row));
+    }
+    if (query.lastError().isValid())
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(m_dataControl.connection));
+    layout.finish();
+    return layout.takeModel();
 }
 
 namespace {
@@ -325,27 +320,39 @@ struct FieldBinding
     int accumulator = -1;
 };
 
-// Walks the rows once, placing sections on pages as they print.
-class Layouter
+[[noreturn]] void noSuchColumn(const QString &column)
+{
+    throw Failure(FailureCode::ItemNotFound,
+                  QStringLiteral("Item cannot be found in the collection corresponding to "
+                                 "the requested name or ordinal: ") +
+                      column);
+}
+
+} // namespace
+
+// Takes the rows one at a time, placing sections on pages as they print.
+class ReportLayout::Layouter
 {
 public:
-    Layouter(PageModel &model, const ReportRows &rows,
+    Layouter(PageModel model, const QStringList &columns,
              const QHash<QString, QString> &headerOfFooter, int bodyWidth);
-    void run();
+    void add(QVariantList row);
+    void finish();
+
+    PageModel m_model;
+    std::vector<bool> m_read; // per column
 
 private:
     int sectionIndex(SectionKind kind) const;
-    int columnOf(const Element &element) const;
+    int columnOf(const QString &column) const;
     void bindFields();
     // row: the row printed first on the page, whose fields the page header shows.
     void startPage(const QVariantList *row);
     void finishPage();
     void place(int section, const QVariantList *row);
-    bool keyChanged(const Group &group, const QVariantList &previous,
-                    const QVariantList &current) const;
+    void printFooters(int fromLevel, const QVariantList &lastRow);
 
-    PageModel &m_model;
-    const ReportRows &m_rows;
+    QHash<QString, int> m_columnByLowerName;
     std::vector<Group> m_groups; // outermost first
     std::vector<Accumulator> m_accumulators;
     std::vector<std::vector<FieldBinding>> m_fields; // per section
@@ -353,18 +360,22 @@ private:
     int m_bodyBottom;
     int m_y = 0;
     bool m_pageHasContent = false;
+    bool m_started = false;
+    QVariantList m_previous;
 };
 
-Layouter::Layouter(PageModel &model, const ReportRows &rows,
-                   const QHash<QString, QString> &headerOfFooter, int bodyWidth)
-    : m_model(model)
-    , m_rows(rows)
+ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
+                                 const QHash<QString, QString> &headerOfFooter, int bodyWidth)
+    : m_model(std::move(model))
+    , m_read(static_cast<size_t>(columns.size()), false)
     , m_reportHeader(sectionIndex(SectionKind::ReportHeader))
     , m_pageHeader(sectionIndex(SectionKind::PageHeader))
     , m_detail(sectionIndex(SectionKind::Detail))
     , m_pageFooter(sectionIndex(SectionKind::PageFooter))
     , m_reportFooter(sectionIndex(SectionKind::ReportFooter))
 {
+    for (int i = 0; i < columns.size(); ++i)
+        m_columnByLowerName.insert(columns.at(i).toLower(), i);
     m_model.leftMargin = (pageWidthTwips - bodyWidth) / 2;
     const int footerHeight =
         m_pageFooter < 0 ? 0 : m_model.sections[static_cast<size_t>(m_pageFooter)].height();
@@ -378,11 +389,12 @@ Layouter::Layouter(PageModel &model, const ReportRows &rows,
         Group group;
         group.header = i;
         if (!section.groupKey().isEmpty()) {
-            group.keyColumn = m_rows.columnIndex(section.groupKey());
+            group.keyColumn = m_columnByLowerName.value(section.groupKey().toLower(), -1);
             if (group.keyColumn < 0)
                 throw Failure(FailureCode::ItemNotFound,
                               QStringLiteral("Item cannot be found in the collection "
                                              "corresponding to the requested name or ordinal."));
+            m_read[static_cast<size_t>(group.keyColumn)] = true;
         }
         groupByHeader.insert(section.name(), static_cast<int>(m_groups.size()));
         m_groups.push_back(group);
@@ -406,7 +418,7 @@ Layouter::Layouter(PageModel &model, const ReportRows &rows,
     }
 }
 
-int Layouter::sectionIndex(SectionKind kind) const
+int ReportLayout::Layouter::sectionIndex(SectionKind kind) const
 {
     for (int i = 0; i < static_cast<int>(m_model.sections.size()); ++i) {
         if (m_model.sections[static_cast<size_t>(i)].kind() == kind)
@@ -415,25 +427,23 @@ int Layouter::sectionIndex(SectionKind kind) const
     return -1;
 }
 
-int Layouter::columnOf(const Element &element) const
+int ReportLayout::Layouter::columnOf(const QString &column) const
 {
-    const int column = m_rows.columnIndex(element.column);
-    if (column < 0)
-        throw Failure(FailureCode::ItemNotFound,
-                      QStringLiteral("Item cannot be found in the collection corresponding to "
-                                     "the requested name or ordinal: ") +
-                          element.column);
-    return column;
+    const int index = m_columnByLowerName.value(column.toLower(), -1);
+    if (index < 0)
+        noSuchColumn(column);
+    return index;
 }
 
-void Layouter::bindFields()
+void ReportLayout::Layouter::bindFields()
 {
     m_fields.resize(m_model.sections.size());
     for (size_t i = 0; i < m_model.sections.size(); ++i) {
         for (const Element &element : m_model.sections[i].elements()) {
             if (element.kind != ElementKind::Field)
                 continue;
-            FieldBinding binding{&element, columnOf(element), -1};
+            FieldBinding binding{&element, columnOf(element.column), -1};
+            m_read[static_cast<size_t>(binding.column)] = true;
             if (element.summary != Summary::None) {
                 binding.accumulator = static_cast<int>(m_accumulators.size());
                 m_accumulators.push_back({binding.column, -1, 0.0, false});
@@ -443,7 +453,7 @@ void Layouter::bindFields()
     }
 }
 
-void Layouter::startPage(const QVariantList *row)
+void ReportLayout::Layouter::startPage(const QVariantList *row)
 {
     m_model.pages.emplace_back();
     m_y = pageTopMarginTwips;
@@ -455,7 +465,7 @@ void Layouter::startPage(const QVariantList *row)
     m_pageHasContent = false;
 }
 
-void Layouter::finishPage()
+void ReportLayout::Layouter::finishPage()
 {
     if (m_pageFooter < 0)
         return;
@@ -465,7 +475,7 @@ void Layouter::finishPage()
     m_y = top;
 }
 
-void Layouter::place(int section, const QVariantList *row)
+void ReportLayout::Layouter::place(int section, const QVariantList *row)
 {
     const Section &s = m_model.sections[static_cast<size_t>(section)];
     if (s.height() <= 0)
@@ -499,77 +509,118 @@ void Layouter::place(int section, const QVariantList *row)
         m_pageHasContent = true;
 }
 
-bool Layouter::keyChanged(const Group &group, const QVariantList &previous,
-                          const QVariantList &current) const
+void ReportLayout::Layouter::printFooters(int fromLevel, const QVariantList &lastRow)
 {
-    if (group.keyColumn < 0)
-        return false;
-    return previous.at(group.keyColumn) != current.at(group.keyColumn);
+    for (int level = static_cast<int>(m_groups.size()) - 1; level >= fromLevel; --level) {
+        const int footer = m_groups[static_cast<size_t>(level)].footer;
+        if (footer >= 0)
+            place(footer, &lastRow);
+    }
 }
 
-void Layouter::run()
+void ReportLayout::Layouter::add(QVariantList row)
 {
-    const auto &rows = m_rows.rows();
-    startPage(rows.empty() ? nullptr : &rows.front());
     const int groupCount = static_cast<int>(m_groups.size());
-    auto printFooters = [&](int fromLevel, const QVariantList &lastRow) {
-        for (int level = groupCount - 1; level >= fromLevel; --level) {
-            const int footer = m_groups[static_cast<size_t>(level)].footer;
-            if (footer >= 0)
-                place(footer, &lastRow);
-        }
-    };
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QVariantList &row = rows[i];
-        int firstNew = 0;
-        if (i > 0) {
-            firstNew = groupCount;
-            for (int level = 0; level < groupCount; ++level) {
-                if (keyChanged(m_groups[static_cast<size_t>(level)], rows[i - 1], row)) {
-                    firstNew = level;
-                    break;
-                }
-            }
-            printFooters(firstNew, rows[i - 1]);
-        }
-        for (Accumulator &a : m_accumulators) {
-            if (a.group >= firstNew) {
-                a.sum = 0.0;
-                a.any = false;
+    int firstNew = 0;
+    if (!m_started) {
+        m_started = true;
+        startPage(&row);
+    } else {
+        firstNew = groupCount;
+        for (int level = 0; level < groupCount; ++level) {
+            const int key = m_groups[static_cast<size_t>(level)].keyColumn;
+            if (key >= 0 && m_previous.at(key) != row.at(key)) {
+                firstNew = level;
+                break;
             }
         }
-        for (int level = firstNew; level < groupCount; ++level)
-            place(m_groups[static_cast<size_t>(level)].header, &row);
-        for (Accumulator &a : m_accumulators) {
-            const QVariant &value = row.at(a.column);
-            bool ok = false;
-            const double number = value.isNull() ? 0.0 : value.toDouble(&ok);
-            if (ok) {
-                a.sum += number;
-                a.any = true;
-            }
-        }
-        if (m_detail >= 0)
-            place(m_detail, &row);
+        printFooters(firstNew, m_previous);
     }
-    if (!rows.empty())
-        printFooters(0, rows.back());
+    for (Accumulator &a : m_accumulators) {
+        if (a.group >= firstNew) {
+            a.sum = 0.0;
+            a.any = false;
+        }
+    }
+    for (int level = firstNew; level < groupCount; ++level)
+        place(m_groups[static_cast<size_t>(level)].header, &row);
+    for (Accumulator &a : m_accumulators) {
+        const QVariant &value = row.at(a.column);
+        bool ok = false;
+        const double number = value.isNull() ? 0.0 : value.toDouble(&ok);
+        if (ok) {
+            a.sum += number;
+            a.any = true;
+        }
+    }
+    if (m_detail >= 0)
+        place(m_detail, &row);
+    m_previous = std::move(row);
+}
+
+void ReportLayout::Layouter::finish()
+{
+    if (!m_started)
+        startPage(nullptr);
+    else
+        printFooters(0, m_previous);
     if (m_reportFooter >= 0)
-        place(m_reportFooter, rows.empty() ? nullptr : &rows.back());
+        place(m_reportFooter, m_started ? &m_previous : nullptr);
     finishPage();
 }
 
-} // namespace
+ReportLayout::ReportLayout(Report &report, const QStringList &columns)
+{
+    if (report.m_reportStart)
+        report.m_reportStart(report);
+    PageModel model;
+    model.caption = report.caption();
+    model.sections = report.sectionsInPrintingOrder();
+    m_layouter = std::make_unique<Layouter>(std::move(model), columns, report.m_headerOfFooter,
+                                            report.bodyWidth());
+}
+
+ReportLayout::~ReportLayout() = default;
+
+bool ReportLayout::reads(int column) const
+{
+    return m_layouter->m_read.at(static_cast<size_t>(column));
+}
+
+void ReportLayout::add(QVariantList row)
+{
+    m_layouter->add(std::move(row));
+}
+
+void ReportLayout::finish()
+{
+    m_layouter->finish();
+    m_finished = true;
+}
+
+const PageModel &ReportLayout::model() const
+{
+    return m_layouter->m_model;
+}
+
+PageModel ReportLayout::takeModel()
+{
+    return std::move(m_layouter->m_model);
+}
+
+int ReportLayout::finishedPages() const
+{
+    const int pages = m_layouter->m_model.pageCount();
+    return m_finished ? pages : std::max(0, pages - 1);
+}
 
 PageModel Report::layout(const ReportRows &rows)
 {
-    if (m_reportStart)
-        m_reportStart(*this);
-    PageModel model;
-    model.caption = m_caption;
-    model.sections = sectionsInPrintingOrder();
-    Layouter(model, rows, m_headerOfFooter, m_bodyWidth).run();
-    return model;
+    ReportLayout layout(*this, rows.columns());
+    for (const QVariantList &row : rows.rows())
+        layout.add(row);
+    layout.finish();
+    return layout.takeModel();
 }
 
 std::vector<PageItem> PageModel::items(int page) const

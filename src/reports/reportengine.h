@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A small banded report engine. A report is a list of sections in printing order, each
@@ -120,10 +121,6 @@ public:
     const std::vector<QVariantList> &rows() const { return m_rows; }
     int count() const { return static_cast<int>(m_rows.size()); }
 
-    // Every row of a query, read through a record set.
-    static ReportRows fromQuery(const QSqlDatabase &db, const QString &sql,
-                                const QVariantList &params = {});
-
 private:
     QStringList m_columns;
     QHash<QString, int> m_indexByLowerName;
@@ -219,6 +216,7 @@ public:
     std::vector<Section> sectionsInPrintingOrder() const;
 
 private:
+    friend class ReportLayout;
     Section &add(SectionKind kind, const QString &name, int height, const QString &key = {});
     std::vector<const Section *> ofKind(SectionKind kind) const;
 
@@ -229,6 +227,33 @@ private:
     QHash<QString, QString> m_headerOfFooter;
     DataControl m_dataControl;
     std::function<void(Report &)> m_reportStart;
+};
+
+// Lays a report out row by row, so that its first pages are ready while later rows are
+// still being read. A page is finished once the layout has moved on to the next one.
+class ReportLayout
+{
+public:
+    // Runs the report start and binds the fields and group keys to the columns. Throws
+    // Failure(ItemNotFound) for one bound to no column.
+    ReportLayout(Report &report, const QStringList &columns);
+    ~ReportLayout();
+    ReportLayout(const ReportLayout &) = delete;
+    ReportLayout &operator=(const ReportLayout &) = delete;
+
+    // Whether the layout reads a column at all; rows may leave the others Null.
+    bool reads(int column) const;
+    void add(QVariantList row);
+    // Prints the footers that close the report; every page is finished then.
+    void finish();
+    const PageModel &model() const;
+    PageModel takeModel();
+    int finishedPages() const;
+
+private:
+    class Layouter;
+    std::unique_ptr<Layouter> m_layouter;
+    bool m_finished = false;
 };
 
 // The text a field shows for a value: its format for numbers, dates as dd.mm.yyyy when

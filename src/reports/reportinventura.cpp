@@ -12,15 +12,10 @@ Report reportInventura(CallerTexts caller)
         .size(12)
         .strong()
         .centred();
-    // The range sits under the title, either side of the short rule.
-    header.namedLabel(QStringLiteral("Label9"), QStringLiteral("Od datuma"), 3255, 1170)
-        .at(300)
-        .right();
-    header.namedLabel(QStringLiteral("Label10"), QStringLiteral("Do datuma"), 4860, 1290).at(300);
-    header.line(4515, 480, 4755, 480);
-    report.takeCaptionsAtStart({{QStringLiteral("Label9"), QStringLiteral("DatOd")},
-                                {QStringLiteral("Label10"), QStringLiteral("DatDo")}},
-                               std::move(caller));
+    addDateRange(report, header,
+                 {QStringLiteral("Label9"), 3255, 1170, QStringLiteral("Label10"), 4860, 1290, 300,
+                  4515, 4755, 480},
+                 std::move(caller));
 
     Section &page = report.pageHeader(585);
     page.rectangle(15, 45, 10080, 570);

@@ -11,16 +11,10 @@ Report reportKomplet(CallerTexts caller)
         .size(12)
         .strong()
         .centred();
-    // The range sits under the title, either side of the short rule.
-    header.namedLabel(QStringLiteral("Label16"), QStringLiteral("Od datuma"), 3510, 1200)
-        .at(270)
-        .size(10)
-        .right();
-    header.namedLabel(QStringLiteral("Label17"), QStringLiteral("Do datuma"), 4980, 1245).at(270);
-    header.line(4740, 450, 4920, 450);
-    report.takeCaptionsAtStart({{QStringLiteral("Label16"), QStringLiteral("DatOd")},
-                                {QStringLiteral("Label17"), QStringLiteral("DatDo")}},
-                               std::move(caller));
+    addDateRange(report, header,
+                 {QStringLiteral("Label16"), 3510, 1200, QStringLiteral("Label17"), 4980, 1245, 270,
+                  4740, 4920, 450},
+                 std::move(caller));
 
     Section &page = report.pageHeader(525);
     page.rectangle(0, 0, 9495, 480);

@@ -17,4 +17,23 @@ Report reportInventura(CallerTexts caller);
 Report activeReport1(CallerTexts caller);
 Report reportPorezni(CallerTexts caller);
 
+// The range a report covers, under its title: the start date right-aligned before a short
+// rule and the end date after it. At report start the two labels take the texts of the
+// report window's DatOd and DatDo, exactly as typed.
+struct DateRangeHeading
+{
+    QString fromLabel;
+    int fromX;
+    int fromWidth;
+    QString toLabel;
+    int toX;
+    int toWidth;
+    int top;
+    int ruleLeft;
+    int ruleRight;
+    int ruleY;
+};
+void addDateRange(Report &report, Section &header, const DateRangeHeading &range,
+                  CallerTexts caller);
+
 } // namespace zazo::reports

@@ -2,6 +2,7 @@
 
 #include "data/failure.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QPageLayout>
@@ -9,6 +10,9 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <system_error>
 
 namespace zazo::reports {
 
@@ -60,7 +64,8 @@ void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF devic
     painter.restore();
 }
 
-void printPages(QPagedPaintDevice &device, const PageModel &model, int first, int last)
+bool printPages(QPagedPaintDevice &device, const PageModel &model, int first, int last,
+                const PaintProgress &progress)
 {
     device.setPageLayout(
         QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
@@ -68,29 +73,115 @@ void printPages(QPagedPaintDevice &device, const PageModel &model, int first, in
     if (!painter.begin(&device))
         throw Failure(FailureCode::DeviceUnavailable, QStringLiteral("Device unavailable"));
     const QSizeF size(device.width(), device.height());
+    const int start = std::max(0, first);
     const int end = last < 0 ? model.pageCount() - 1 : std::min(last, model.pageCount() - 1);
-    for (int page = std::max(0, first); page <= end; ++page) {
-        if (page > std::max(0, first))
+    for (int page = start; page <= end; ++page) {
+        if (page > start)
             device.newPage();
         paintPage(painter, model, page, size);
+        if (progress && !progress(page - start + 1, end - start + 1)) {
+            painter.end();
+            return false;
+        }
     }
     painter.end();
+    return true;
 }
 
-void writePdf(const QString &path, const PageModel &model)
+namespace {
+
+// A name beside the target that no other export uses at the same time.
+QString temporaryBeside(const QString &path)
+{
+    static std::atomic<int> count = 0;
+    return path + u".part-" + QString::number(QCoreApplication::applicationPid()) + u'-' +
+           QString::number(++count);
+}
+
+// Writes the pages to path, a file of its own. Returns false when progress stopped it.
+bool writePdfFile(const QString &path, const PageModel &model, const PaintProgress &progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure(file.error() == QFileDevice::PermissionsError ? FailureCode::PermissionDenied
                                                                     : FailureCode::PathNotFound,
                       file.errorString());
-    QPdfWriter writer(&file);
-    writer.setTitle(model.caption);
-    writer.setCreator(QStringLiteral("Zazo"));
-    writer.setResolution(1200);
-    printPages(writer, model);
+    bool complete = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(model.caption);
+        writer.setCreator(QStringLiteral("Zazo"));
+        writer.setResolution(1200);
+        complete = printPages(writer, model, 0, -1, progress);
+    }
+    file.close();
     if (file.error() != QFileDevice::NoError)
         throw Failure(FailureCode::DeviceIo, file.errorString());
+    return complete;
+}
+
+// Puts the finished temporary file in the target's place in one step.
+void putInPlace(const QString &temporary, const QString &path)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
+                            QFile::encodeName(path).toStdString(), error);
+    if (error) {
+        QFile::remove(temporary);
+        throw Failure(FailureCode::PermissionDenied, QString::fromStdString(error.message()));
+    }
+}
+
+} // namespace
+
+void writePdf(const QString &path, const PageModel &model)
+{
+    const QString temporary = temporaryBeside(path);
+    try {
+        writePdfFile(temporary, model, {});
+    } catch (const Failure &) {
+        QFile::remove(temporary);
+        throw;
+    }
+    putInPlace(temporary, path);
+}
+
+PdfExport::PdfExport(QString path, const PageModel &model, QObject *parent)
+    : BackgroundWork(parent)
+    , m_path(std::move(path))
+    , m_temporary(temporaryBeside(m_path))
+    , m_model(model)
+{}
+
+PdfExport::~PdfExport()
+{
+    cancel();
+    wait();
+    QFile::remove(m_temporary);
+}
+
+void PdfExport::start()
+{
+    BackgroundWork::start([this](BackgroundWork &) {
+        writePdfFile(m_temporary, m_model, [this](int painted, int total) {
+            progress(painted, total);
+            return !isCancelled();
+        });
+    });
+}
+
+bool PdfExport::conclude()
+{
+    if (const std::optional<Failure> failure = this->failure()) {
+        QFile::remove(m_temporary);
+        throw *failure;
+    }
+    if (isCancelled()) {
+        QFile::remove(m_temporary);
+        return false;
+    }
+    putInPlace(m_temporary, m_path);
+    return true;
 }
 
 } // namespace zazo::reports

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/backgroundwork.h"
 #include "reports/reportengine.h"
+
+#include <functional>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -10,12 +13,41 @@ namespace zazo::reports {
 // Draws one page of a laid-out report with the painter's device covering the whole sheet.
 void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF deviceSize);
 
+// Told after each page: pages painted of all to paint. Returning false stops the painting.
+using PaintProgress = std::function<bool(int painted, int total)>;
+
 // Prints every page on a paged device (a printer or a PDF writer), US letter, no margins of
 // its own: the layout carries them. first and last (from 0) limit the pages; -1 for last
-// means to the end. Throws Failure when the device cannot be started.
-void printPages(QPagedPaintDevice &device, const PageModel &model, int first = 0, int last = -1);
+// means to the end. Returns false when progress stopped it. Throws Failure when the device
+// cannot be started.
+bool printPages(QPagedPaintDevice &device, const PageModel &model, int first = 0, int last = -1,
+                const PaintProgress &progress = {});
 
-// Writes the report as a PDF file. Throws Failure when the file cannot be written.
+// Writes the report as a PDF file at path, which holds the whole file or, when writing fails
+// or progress stops it, what it held before. Throws Failure when the file cannot be written.
 void writePdf(const QString &path, const PageModel &model);
+
+// A PDF file written off the window's thread. The pages go to a temporary file beside the
+// target; conclude() puts it in place once the work has finished, unless it was cancelled,
+// so that a cancelled or failed export leaves no file behind.
+class PdfExport : public BackgroundWork
+{
+    Q_OBJECT
+
+public:
+    // The model must stay as it is until the export has finished.
+    PdfExport(QString path, const PageModel &model, QObject *parent = nullptr);
+    ~PdfExport() override;
+
+    void start();
+    // On the window's thread, after finished(): true when the file is in place. Throws the
+    // failure that ended the export.
+    bool conclude();
+
+private:
+    QString m_path;
+    QString m_temporary;
+    const PageModel &m_model;
+};
 
 } // namespace zazo::reports

@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "data/failure.h"
+#include "reports/reportjob.h"
 #include "reports/reportpainter.h"
 
 #include <QAction>
@@ -12,12 +13,15 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace zazo {
 
@@ -56,11 +60,32 @@ constexpr double maximumZoom = 4.0;
 } // namespace
 
 ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent)
+    : ReportPreview(std::move(model), parent, true)
+{}
+
+ReportPreview::ReportPreview(std::unique_ptr<reports::ReportJob> job, QWidget *parent)
+    : ReportPreview(reports::PageModel(), parent, false)
+{
+    m_job = std::move(job);
+    setWindowTitle(m_job->caption());
+    connect(m_job.get(), &reports::ReportJob::progressed, this, [this](int done, int total) {
+        m_progress->setMaximum(total);
+        m_progress->setValue(done);
+        takePages();
+    });
+    connect(m_job.get(), &reports::ReportJob::finished, this, &ReportPreview::jobFinished);
+    m_job->start();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent, bool complete)
     : QWidget(parent, Qt::Window)
     , m_model(std::move(model))
     , m_scroll(new QScrollArea(this))
     , m_view(new PreviewPage(this, m_scroll))
     , m_pageLabel(new QLabel(this))
+    , m_progress(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,10 +102,10 @@ ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent)
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    addAction(QStringLiteral("actPrint"), QStringLiteral("Štampaj..."), QKeySequence::Print,
-              [this] { print(); });
-    addAction(QStringLiteral("actSavePdf"), QStringLiteral("Spremi kao PDF..."), QKeySequence::Save,
-              [this] { savePdf(); });
+    m_printAction = addAction(QStringLiteral("actPrint"), QStringLiteral("Štampaj..."),
+                              QKeySequence::Print, [this] { print(); });
+    m_pdfAction = addAction(QStringLiteral("actSavePdf"), QStringLiteral("Spremi kao PDF..."),
+                            QKeySequence::Save, [this] { savePdf(); });
     toolbar->addSeparator();
     addAction(QStringLiteral("actFirstPage"), QStringLiteral("|<"), QKeySequence(Qt::Key_Home),
               [this] { showPage(0); });
@@ -104,6 +129,22 @@ ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent)
     toolbar->addSeparator();
     addAction(QStringLiteral("actClose"), QStringLiteral("Zatvori"), QKeySequence(Qt::Key_Escape),
               [this] { close(); });
+    toolbar->addSeparator();
+    m_progress->setObjectName(QStringLiteral("prgReport"));
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    m_progress->setMaximumWidth(twipsToPixelsX(2400, this));
+    m_progressAction = toolbar->addWidget(m_progress);
+    m_progressAction->setVisible(!complete);
+    m_cancel = addAction(QStringLiteral("actCancelReport"), QStringLiteral("Prekini"),
+                         QKeySequence(), [this] {
+                             // Nothing of a stopped report stays: the preview goes with it.
+                             m_job->cancel();
+                             close();
+                         });
+    m_cancel->setVisible(!complete);
+    m_printAction->setEnabled(complete);
+    m_pdfAction->setEnabled(complete);
 
     m_scroll->setObjectName(QStringLiteral("scrollPage"));
     m_scroll->setAlignment(Qt::AlignHCenter);
@@ -120,6 +161,41 @@ ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent)
            twipsToPixelsY(reports::pageHeightTwips / 2 + 1440, this));
     setZoom(1.0);
     updatePageLabel();
+}
+
+void ReportPreview::takePages()
+{
+    const int before = m_model.pageCount();
+    m_job->takePages(m_model);
+    if (m_model.pageCount() == before)
+        return;
+    if (before == 0 || m_page == before - 1)
+        m_view->update();
+    updatePageLabel();
+    Q_EMIT pagesArrived();
+}
+
+void ReportPreview::jobFinished()
+{
+    takePages();
+    if (const std::optional<Failure> failure = m_job->failure()) {
+        QWidget *caller = parentWidget() ? parentWidget() : this;
+        hide();
+        reportError(caller, *failure);
+        close();
+        return;
+    }
+    if (!m_job->isComplete())
+        return;
+    // The job's own signal is still being delivered: it goes once that is done.
+    m_job.release()->deleteLater();
+    m_progressAction->setVisible(false);
+    m_progress->hide();
+    m_cancel->setVisible(false);
+    m_printAction->setEnabled(true);
+    m_pdfAction->setEnabled(true);
+    updatePageLabel();
+    Q_EMIT completed();
 }
 
 void ReportPreview::showPage(int page)
@@ -156,9 +232,11 @@ void ReportPreview::fitPage()
 
 void ReportPreview::updatePageLabel()
 {
-    m_pageLabel->setText(QStringLiteral(" Strana %1 od %2 ")
+    // While the report is still being laid out, more pages are to come.
+    m_pageLabel->setText(QStringLiteral(" Strana %1 od %2%3 ")
                              .arg(m_model.pageCount() > 0 ? m_page + 1 : 0)
-                             .arg(m_model.pageCount()));
+                             .arg(m_model.pageCount())
+                             .arg(isComplete() ? QString() : QStringLiteral("+")));
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent *event)
@@ -174,6 +252,30 @@ void ReportPreview::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+namespace {
+
+// The progress of long work on a report, window-modal, with a button that stops it.
+QProgressDialog *workProgress(QWidget *window, const QString &name, const QString &text,
+                              BackgroundWork *work)
+{
+    auto *dialog = new QProgressDialog(text, QStringLiteral("Prekini"), 0, 1, window);
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(window->windowTitle());
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    QObject::connect(dialog, &QProgressDialog::canceled, work, &BackgroundWork::cancel);
+    QObject::connect(work, &BackgroundWork::progressed, dialog, [dialog](int done, int total) {
+        dialog->setMaximum(total);
+        dialog->setValue(done);
+    });
+    dialog->open();
+    return dialog;
+}
+
+} // namespace
+
 void ReportPreview::savePdf()
 {
     QFileDialog dialog(this, QStringLiteral("Spremi kao PDF"));
@@ -185,29 +287,55 @@ void ReportPreview::savePdf()
     dialog.selectFile(m_model.caption + u".pdf");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    try {
-        reports::writePdf(dialog.selectedFiles().constFirst(), m_model);
-    } catch (const Failure &failure) {
-        reportError(this, failure);
-    }
+    auto *pdf = new reports::PdfExport(dialog.selectedFiles().constFirst(), m_model, this);
+    QProgressDialog *progress = workProgress(this, QStringLiteral("dlgPdfProgress"),
+                                             QStringLiteral("Spremanje PDF-a..."), pdf);
+    connect(pdf, &BackgroundWork::finished, this, [this, pdf, progress] {
+        // Closing the dialog would count as its cancel button.
+        progress->hide();
+        progress->deleteLater();
+        try {
+            pdf->conclude();
+        } catch (const Failure &failure) {
+            reportError(this, failure);
+        }
+        pdf->deleteLater();
+    });
+    pdf->start();
 }
 
 void ReportPreview::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_model.caption);
-    QPrintDialog dialog(&printer, this);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(m_model.caption);
+    QPrintDialog dialog(printer.get(), this);
     dialog.setObjectName(QStringLiteral("dlgPrint"));
     dialog.setMinMax(1, std::max(1, m_model.pageCount()));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    try {
-        const bool range = printer.printRange() == QPrinter::PageRange;
-        reports::printPages(printer, m_model, range ? printer.fromPage() - 1 : 0,
-                            range ? printer.toPage() - 1 : -1);
-    } catch (const Failure &failure) {
-        reportError(this, failure);
-    }
+    const bool range = printer->printRange() == QPrinter::PageRange;
+    const int first = range ? printer->fromPage() - 1 : 0;
+    const int last = range ? printer->toPage() - 1 : -1;
+    // Painting on a printer may happen off the window's thread, one thread at a time.
+    auto *job = new BackgroundWork(this);
+    QProgressDialog *progress =
+        workProgress(this, QStringLiteral("dlgPrintProgress"), QStringLiteral("Štampanje..."), job);
+    connect(job, &BackgroundWork::finished, this, [this, job, progress] {
+        progress->hide();
+        progress->deleteLater();
+        if (const std::optional<Failure> failure = job->failure())
+            reportError(this, *failure);
+        job->deleteLater();
+    });
+    job->start([printer, model = &m_model, first, last](BackgroundWork &work) {
+        reports::printPages(*printer, *model, first, last, [&](int painted, int total) {
+            work.progress(painted, total);
+            // A stopped print run is thrown away whole, not sent half.
+            if (work.isCancelled())
+                printer->abort();
+            return !work.isCancelled();
+        });
+    });
 }
 
 } // namespace zazo

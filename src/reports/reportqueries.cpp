@@ -1,8 +1,9 @@
 #include "reports/reportqueries.h"
 
 #include "data/dialect.h"
+#include "data/paymentkinds.h"
 
-namespace zazo::reports::queries {
+namespace zazo::reports {
 
 namespace {
 
@@ -34,87 +35,161 @@ QString oneReceipt()
            dialect::numberEqualsText(u"Stavke.BrBlok");
 }
 
-QString linesOfRange(const QDate &from, const QDate &to)
+} // namespace
+
+QString ReportQuery::text(const QDate &from, const QDate &to) const
 {
-    return u" FROM Stavke LEFT JOIN Artikal ON Stavke.SifArt = Artikal.SifArt"
-           u" WHERE Stavke.Datum BETWEEN " +
-           dialect::dateLiteral(from) + u" AND " + dialect::dateLiteral(to);
+    QString sql = u"SELECT " + columns;
+    if (articleName)
+        sql += u", Artikal.NazArt FROM Stavke LEFT JOIN Artikal ON Stavke.SifArt = Artikal.SifArt";
+    else
+        sql += u" FROM " + table;
+    if (dated)
+        sql += u" WHERE Stavke.Datum BETWEEN " + dialect::dateLiteral(from) + u" AND " +
+               dialect::dateLiteral(to);
+    return sql + u" ORDER BY " + order;
+}
+
+namespace queries {
+
+namespace {
+
+ReportQuery lines(const QString &columns, const QString &order)
+{
+    return {QStringLiteral("Stavke"), columns, true, true, order.section(u',', 0, 0), order};
+}
+
+// Each document's operators by name in Bosnian order; the pieces go by document.
+QString operatorsOfEachDocument()
+{
+    return u"Stavke.BrDok, " + dialect::bosnianOrder(u"Stavke.Operater");
+}
+
+ReportQuery articles(const QString &columns)
+{
+    return {
+        QStringLiteral("Artikal"),       columns, false, false, QStringLiteral("Artikal.SifArt"),
+        QStringLiteral("Artikal.SifArt")};
 }
 
 } // namespace
 
+ReportQuery paymentMethodLines()
+{
+    QString splits;
+    QStringList sum;
+    for (const PaymentKind &kind : paymentKinds) {
+        const QString split = paymentSplit(kind.flagColumn);
+        splits += u", " + split + u" AS " + kind.splitColumn.toString();
+        sum << split;
+    }
+    QString flags;
+    for (const PaymentKind &kind : paymentKinds)
+        flags += u"Stavke." + kind.flagColumn.toString() + u", ";
+    return lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, " + flags +
+                     u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
+                     u"Stavke.SifArt, " +
+                     vatColumns() + splits + u", " + sum.join(u" + ") + u" AS VUBezPDV",
+                 operatorsOfEachDocument());
+}
+
+ReportQuery operatorLines()
+{
+    return lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, "
+                 u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
+                 u"Stavke.SifArt, " +
+                     vatColumns(),
+                 operatorsOfEachDocument());
+}
+
+ReportQuery dailyLines()
+{
+    return lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.CijenaSaPDV, Stavke.Datum, "
+                 u"Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, Stavke.SifArt, " +
+                     vatColumns(),
+                 QStringLiteral("Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka"));
+}
+
+ReportQuery receiptLines()
+{
+    return lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.SifArt, "
+                 u"Stavke.CijenaJed, Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Datum, " +
+                     vatColumns(),
+                 QStringLiteral("Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka"));
+}
+
+ReportQuery articleLines()
+{
+    return lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.SifArt, "
+                 u"Stavke.CijenaJed, Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Datum, " +
+                     vatColumns(),
+                 QStringLiteral("Stavke.SifArt"));
+}
+
+ReportQuery stockRows()
+{
+    return articles(QStringLiteral(
+        "Artikal.SifArt, Artikal.NazArt, Artikal.JedMjere, Artikal.CijenaSaPDV, "
+        "Artikal.Zaduzenje, Artikal.Promet, Artikal.Zaduzenje - Artikal.Promet AS zaliha, "
+        "(Artikal.Zaduzenje - Artikal.Promet) * Artikal.CijenaSaPDV AS vrijednost"));
+}
+
+ReportQuery inventoryRows()
+{
+    return articles(QStringLiteral(
+        "Artikal.SifArt, Artikal.NazArt, Artikal.JedMjere, Artikal.CijenaSaPDV, "
+        "Artikal.Promet, Artikal.Zaduzenje, Artikal.Inventura, "
+        "Artikal.Zaduzenje - Artikal.Promet AS KnjKol, "
+        "(Artikal.Zaduzenje - Artikal.Promet) * Artikal.CijenaSaPDV AS KnjVr, "
+        "Artikal.Inventura * Artikal.CijenaSaPDV AS InvVr, "
+        "Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet) AS VMKol, "
+        "(Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet)) * Artikal.CijenaSaPDV "
+        "AS VMVr"));
+}
+
+ReportQuery articleListRows()
+{
+    return articles(QStringLiteral("Artikal.SifArt, Artikal.NazArt"));
+}
+
 QString paymentMethodTurnover(const QDate &from, const QDate &to)
 {
-    const QString cash = paymentSplit(u"IznosGotovina");
-    const QString card = paymentSplit(u"IznosKartica");
-    const QString cheque = paymentSplit(u"IznosCek");
-    const QString transfer = paymentSplit(u"IznosVirman");
-    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, "
-           u"Stavke.IznosGotovina, Stavke.IznosKartica, Stavke.IznosCek, Stavke.IznosVirman, "
-           u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, " +
-           vatColumns() + u", Artikal.NazArt, " + cash + u" AS GVrBezPDV, " + card +
-           u" AS KVrBezPDV, " + cheque + u" AS CVrBezPDV, " + transfer + u" AS VVrBezPDV, " + cash +
-           u" + " + card + u" + " + cheque + u" + " + transfer + u" AS VUBezPDV" +
-           linesOfRange(from, to) + u" ORDER BY Stavke.BrDok, " +
-           dialect::bosnianOrder(u"Stavke.Operater");
+    return paymentMethodLines().text(from, to);
 }
 
 QString operatorTurnover(const QDate &from, const QDate &to)
 {
-    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, "
-           u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, " +
-           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) +
-           u" ORDER BY Stavke.BrDok, " + dialect::bosnianOrder(u"Stavke.Operater");
+    return operatorLines().text(from, to);
 }
 
 QString dailyTurnover(const QDate &from, const QDate &to)
 {
-    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.CijenaSaPDV, Stavke.Datum, "
-           u"Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, " +
-           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) +
-           u" ORDER BY Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka";
+    return dailyLines().text(from, to);
 }
 
 QString receiptTurnover(const QDate &from, const QDate &to)
 {
-    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.SifArt, "
-           u"Stavke.CijenaJed, Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Datum, " +
-           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) +
-           u" ORDER BY Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka";
+    return receiptLines().text(from, to);
 }
 
 QString articleTurnover(const QDate &from, const QDate &to)
 {
-    return u"SELECT Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka, Stavke.SifArt, "
-           u"Stavke.CijenaJed, Stavke.Kolicina, Stavke.CijenaSaPDV, Stavke.Datum, " +
-           vatColumns() + u", Artikal.NazArt" + linesOfRange(from, to) + u" ORDER BY " +
-           dialect::bosnianOrder(u"Stavke.SifArt");
+    return articleLines().text(from, to);
 }
 
 QString stock()
 {
-    return u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, Zaduzenje, Promet, "
-           u"Zaduzenje - Promet AS zaliha, (Zaduzenje - Promet) * CijenaSaPDV AS vrijednost "
-           u"FROM Artikal ORDER BY " +
-           dialect::bosnianOrder(u"SifArt");
+    return stockRows().text();
 }
 
 QString inventory()
 {
-    return u"SELECT Artikal.SifArt, Artikal.NazArt, Artikal.JedMjere, Artikal.CijenaSaPDV, "
-           u"Artikal.Promet, Artikal.Zaduzenje, Artikal.Inventura, "
-           u"Artikal.Zaduzenje - Artikal.Promet AS KnjKol, "
-           u"(Artikal.Zaduzenje - Artikal.Promet) * Artikal.CijenaSaPDV AS KnjVr, "
-           u"Artikal.Inventura * Artikal.CijenaSaPDV AS InvVr, "
-           u"Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet) AS VMKol, "
-           u"(Artikal.Inventura - (Artikal.Zaduzenje - Artikal.Promet)) * Artikal.CijenaSaPDV "
-           u"AS VMVr FROM Artikal ORDER BY " +
-           dialect::bosnianOrder(u"Artikal.SifArt");
+    return inventoryRows().text();
 }
 
 QString articleList()
 {
-    return u"SELECT SifArt, NazArt FROM Artikal ORDER BY " + dialect::bosnianOrder(u"SifArt");
+    return articleListRows().text();
 }
 
 QVariantList receiptParameters(const QString &document, const QString &receipt)
@@ -153,4 +228,6 @@ QString receiptCopy()
            oneReceipt() + u" ORDER BY Stavke.BrStavka";
 }
 
-} // namespace zazo::reports::queries
+} // namespace queries
+
+} // namespace zazo::reports

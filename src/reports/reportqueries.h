@@ -8,8 +8,41 @@
 // dates of a range are written by the program (never typed text) and the range is inclusive
 // at both ends. Computed columns repeat the expressions they build on, so both engines run
 // the same text.
-namespace zazo::reports::queries {
+namespace zazo::reports {
 
+// A report's query in parts, so that it can be read in one piece (the article's name joined
+// to every line) or piece by piece along an index with the name looked up once per article.
+struct ReportQuery
+{
+    // The table read, "Stavke" or "Artikal".
+    QString table;
+    // The select list over that table alone.
+    QString columns;
+    // Lines only: their article's name, NazArt, from the catalogue.
+    bool articleName = false;
+    // Lines only: the lines dated within the range.
+    bool dated = false;
+    // The column the rows are read by, piece after piece: the first sort key.
+    QString pieceKey;
+    // The sort keys, the piece key first.
+    QString order;
+
+    // The whole query as one text.
+    QString text(const QDate &from = {}, const QDate &to = {}) const;
+};
+
+namespace queries {
+
+ReportQuery paymentMethodLines();
+ReportQuery operatorLines();
+ReportQuery dailyLines();
+ReportQuery receiptLines();
+ReportQuery articleLines();
+ReportQuery stockRows();
+ReportQuery inventoryRows();
+ReportQuery articleListRows();
+
+// The one-text forms of the queries above.
 QString paymentMethodTurnover(const QDate &from, const QDate &to);
 QString operatorTurnover(const QDate &from, const QDate &to);
 QString dailyTurnover(const QDate &from, const QDate &to);
@@ -31,4 +64,6 @@ QString invoice();
 // The receipt copy: each line with its article's name, unit and rate.
 QString receiptCopy();
 
-} // namespace zazo::reports::queries
+} // namespace queries
+
+} // namespace zazo::reports

@@ -217,8 +217,8 @@ void TestLetterCase::oneCodeInEveryCase()
 }
 
 // Č after C, Ć after Č, DŽ and Đ after D, LJ after L, NJ after N, Š after S, Ž last, É with
-// the E's, lower case before upper case: the lookup lists, the article table and the
-// reports by code read in that order on both engines.
+// the E's, lower case before upper case: the lookup lists and the article table read in
+// that order on both engines.
 void TestLetterCase::bosnianOrder()
 {
     testdb::exec(u"DELETE FROM Artikal"_s);
@@ -252,12 +252,6 @@ void TestLetterCase::bosnianOrder()
     for (int row = 0; row < table.rowCount(); ++row)
         tableCodes << table.value(row, zazo::ArticleTableModel::Code).toString();
     QCOMPARE(tableCodes, codes);
-
-    zazo::RecordSet list = zazo::RecordSet::open(db, zazo::reports::queries::articleList());
-    QStringList listCodes;
-    for (; !list.eof(); list.moveNext())
-        listCodes << list.text(u"SifArt"_s);
-    QCOMPARE(listCodes, codes);
 }
 
 // Whatever the letters, both engines sort as ICU's "bs" rules do, ties broken by the

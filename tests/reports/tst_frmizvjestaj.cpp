@@ -1,16 +1,22 @@
 #include "data/connection.h"
 #include "data/regional.h"
+#include "messagecatcher.h"
 #include "reports/frmizvjestaj.h"
+#include "reports/reportpainter.h"
 #include "reports/reportpreview.h"
 #include "testdatabase.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -264,6 +270,7 @@ private Q_SLOTS:
         QVERIFY(preview);
         QVERIFY(preview->isVisible());
         QCOMPARE(preview->windowTitle(), u"Izvještaj po dokumentima"_s);
+        QVERIFY(QTest::qWaitFor([&] { return preview->isComplete(); }));
         // The heading shows the dates as typed.
         QCOMPARE(preview->model().texts(0, u"ReportHeader"_s),
                  QStringList({u"Dnevnik prometa po datumu dokumenta | 1.5.2010 | 31.5.2010"_s}));
@@ -289,10 +296,112 @@ private Q_SLOTS:
         });
         preview->findChild<QAction *>(u"actSavePdf"_s)->trigger();
         QVERIFY(answered);
-        QVERIFY(QFileInfo(path).size() > 0);
+        QTRY_VERIFY(QFileInfo(path).size() > 0);
 
         preview->findChild<QAction *>(u"actClose"_s)->trigger();
         QTRY_VERIFY(!openPreview());
+    }
+
+private:
+    // Enough receipts for several pages of the receipts report, all on 17 May 2010.
+    void addManyLines()
+    {
+        testdb::addArticle(u"A1"_s, u"Kafa"_s, u"kom"_s, 11.70f);
+        QSqlDatabase db = prepareConnection();
+        QVERIFY(db.transaction());
+        for (int receipt = 1; receipt <= 150; ++receipt)
+            for (int line = 1; line <= 2; ++line)
+                testdb::exec(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, SifArt, "
+                             u"Kolicina, CijenaJed, CijenaSaPDV, StopaPDV, Odobren, Operater) "
+                             u"VALUES (1, ?, ?, ?, 'A1', 1, ?, ?, 17, '', 'Ana')"_s,
+                             {receipt, line, QDate(2010, 5, 17), 11.70f, 11.70f});
+        QVERIFY(db.commit());
+    }
+
+    ReportPreview *askForReceiptsReport()
+    {
+        typeDates(u"17.5.2010"_s, u"17.5.2010"_s);
+        click(u"optRacun"_s);
+        click(u"cmdIzvjestaj"_s);
+        return openPreview();
+    }
+
+    static QStringList reportConnections()
+    {
+        return QSqlDatabase::connectionNames().filter(u"zazo_report"_s);
+    }
+
+private Q_SLOTS:
+    void pageOneIsShownBeforeTheRestIsLaidOut()
+    {
+        addManyLines();
+        ReportPreview *preview = askForReceiptsReport();
+        QVERIFY(preview);
+        const auto pageLabel = [&] { return preview->findChild<QLabel *>(u"lblPage"_s)->text(); };
+        QStringList seenFirst;
+        connect(preview, &ReportPreview::pagesArrived, this, [&] {
+            if (seenFirst.isEmpty())
+                seenFirst << QString::number(preview->model().pageCount()) << pageLabel()
+                          << preview->model().texts(0, u"ReportHeader"_s);
+        });
+        QVERIFY(preview->findChild<QProgressBar *>(u"prgReport"_s)->isVisible());
+        QVERIFY(!preview->findChild<QAction *>(u"actSavePdf"_s)->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return preview->isComplete(); }));
+        // The layout waits for page 1 to be taken, so it came alone, the rest still to come.
+        QCOMPARE(seenFirst, QStringList({u"1"_s, u" Strana 1 od 1+ "_s,
+                                         u"Dnevnik prometa za period | 17.5.2010 | 17.5.2010"_s}));
+        QVERIFY(preview->model().pageCount() > 2);
+        QCOMPARE(pageLabel(),
+                 u" Strana 1 od "_s + QString::number(preview->model().pageCount()) + u' ');
+        QVERIFY(!preview->findChild<QProgressBar *>(u"prgReport"_s)->isVisible());
+        QVERIFY(preview->findChild<QAction *>(u"actSavePdf"_s)->isEnabled());
+        QCOMPARE(preview->model().texts(preview->model().pageCount() - 1, u"ReportFooter"_s),
+                 QStringList({u"Ukupno za sve dokumente | 3.000,00 | 510,00 | 3.510,00"_s}));
+    }
+
+    void aReportCanBeCancelledFromItsProgressBar()
+    {
+        addManyLines();
+        QPointer<ReportPreview> preview = askForReceiptsReport();
+        QVERIFY(preview);
+        // Stopped when page 1 arrives, before the layout has gone on with the rest.
+        connect(preview, &ReportPreview::pagesArrived, this, [&] {
+            QAction *cancel = preview->findChild<QAction *>(u"actCancelReport"_s);
+            if (cancel->isVisible())
+                cancel->trigger();
+        });
+        QTRY_VERIFY(!preview);
+        QVERIFY(!openPreview());
+        // Nothing of the report is left: neither its window nor its thread's connection.
+        QVERIFY(reportConnections().isEmpty());
+    }
+
+    void aCancelledPdfExportLeavesNoFile()
+    {
+        addManyLines();
+        ReportPreview *preview = askForReceiptsReport();
+        QVERIFY(QTest::qWaitFor([&] { return preview->isComplete(); }));
+        const QString folder = testdb::tempPath(u"cancelled-pdf"_s);
+        QDir().mkpath(folder);
+        const QString path = folder + u"/promet.pdf"_s;
+        QTimer::singleShot(0, qApp, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        preview->findChild<QAction *>(u"actSavePdf"_s)->trigger();
+        auto *progress = preview->findChild<QProgressDialog *>(u"dlgPdfProgress"_s);
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QPushButton *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), u"Prekini"_s);
+        cancel->click();
+        QTRY_VERIFY(!preview->findChild<reports::PdfExport *>());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 
     void previewPagesThrough()
@@ -333,6 +442,7 @@ private Q_SLOTS:
         ReportPreview *preview = openPreview();
         QVERIFY(preview);
         QCOMPARE(preview->windowTitle(), u"Inventurni popis"_s);
+        QVERIFY(QTest::qWaitFor([&] { return preview->isComplete(); }));
         QCOMPARE(preview->model().texts(0, u"Detail"_s), QStringList({u"A1 | Kafa"_s}));
     }
 
@@ -340,12 +450,11 @@ private Q_SLOTS:
     {
         QSqlQuery drop(prepareConnection());
         QVERIFY(drop.exec(u"DROP TABLE Artikal"_s));
-        SeenBox seen;
-        answerNextBox(seen);
+        // The report is read off the window's thread: its failure comes a moment later.
+        MessageCatcher catcher;
         click(u"cmdSpisak"_s);
-        QVERIFY(seen.seen);
-        QVERIFY(!seen.text.isEmpty());
-        QVERIFY(!openPreview());
+        QTRY_VERIFY(!catcher.messages.isEmpty());
+        QTRY_VERIFY(!openPreview());
     }
 };
 

@@ -4,10 +4,10 @@
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "reports/receiptcopy.h"
-#include "till/receiptstore.h"
 #include "reports/reportlayouts.h"
 #include "reports/reportqueries.h"
 #include "testdatabase.h"
+#include "till/receiptstore.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -123,6 +123,16 @@ private:
     QSemaphore m_gate;
 };
 
+// A file in a "folder" that is a plain file, which therefore cannot be written.
+QString unwritablePath(const QString &fileName)
+{
+    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
+    QFile plain(notAFolder);
+    if (!plain.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(notAFolder));
+    return notAFolder + u'/' + fileName;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -923,15 +933,10 @@ void TestFrmZazo::printWith(const QString &option)
     QTest::mouseClick(control<QPushButton>(u"CmdStampa"_s), Qt::LeftButton);
 }
 
-// A receipt of one line, paid 5, printed to a receipt file that cannot be written: a
-// "folder" that is a plain file cannot hold it.
+// A receipt of one line, paid 5, printed to a receipt file that cannot be written.
 void TestFrmZazo::printPaidReceiptUnwritably(const QString &option)
 {
-    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    setSetting(u"files/receipt"_s, QString(notAFolder + u"/racun.txt"));
+    setSetting(u"files/receipt"_s, unwritablePath(u"racun.txt"_s));
 
     QVERIFY(openTill());
     signInAs(u"7"_s);
@@ -1302,11 +1307,7 @@ void TestFrmZazo::closingOnAFailingDatabaseIsReported()
 
 void TestFrmZazo::unwritableClosingReportStillCloses()
 {
-    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    setSetting(u"files/closing"_s, QString(notAFolder + u"/zakljucak.txt"));
+    setSetting(u"files/closing"_s, unwritablePath(u"zakljucak.txt"_s));
 
     QVERIFY(openTill());
     enterLine(u"100"_s, u"1"_s);
@@ -1324,11 +1325,7 @@ void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
 {
     if (testdb::engine() != zazo::Engine::Sqlite)
         QSKIP("PostgreSQL is backed up by its server");
-    const QString notAFolder = testdb::tempPath(u"nije-mapa"_s);
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    setSetting(u"backup/folder"_s, QString(notAFolder + u"/kopije"));
+    setSetting(u"backup/folder"_s, unwritablePath(u"kopije"_s));
 
     QVERIFY(openTill());
     enterLine(u"100"_s, u"1"_s);

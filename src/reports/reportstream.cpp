@@ -1,0 +1,342 @@
+#include "reports/reportstream.h"
+
+#include "data/connection.h"
+#include "data/dialect.h"
+#include "data/failure.h"
+#include "data/recordset.h"
+
+#include <QHash>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <atomic>
+
+namespace zazo::reports {
+
+namespace {
+
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery query = forwardQuery(db, sql, params);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+// The article names of the lines, each read once. Lines of articles taken out of the
+// catalogue get none, as with the join. A PostgreSQL connection streams one result at a
+// time, so there the names are read over a connection of their own while the lines stream.
+class ArticleNames
+{
+public:
+    ArticleNames(const QSqlDatabase &db, int singleLookups)
+        : m_singleLookups(singleLookups)
+        , m_engine(dialect::engineOf(db))
+    {
+        if (m_engine == Engine::Postgres) {
+            static std::atomic<int> count = 0;
+            m_ownConnection = u"zazo_report_names_" + QString::number(++count);
+            m_db = Connection::openAlongside(Connection::settingsOf(db), m_ownConnection);
+        } else {
+            m_db = db;
+        }
+        m_one = QSqlQuery(m_db);
+        m_one.setForwardOnly(true);
+        if (!m_one.prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
+            throw dialect::failureFrom(m_one.lastError(), m_engine);
+    }
+
+    ~ArticleNames()
+    {
+        if (m_ownConnection.isEmpty())
+            return;
+        m_one = QSqlQuery();
+        m_db = QSqlDatabase();
+        Connection::close(m_ownConnection);
+    }
+
+    ArticleNames(const ArticleNames &) = delete;
+    ArticleNames &operator=(const ArticleNames &) = delete;
+
+    QVariant of(const QVariant &code)
+    {
+        if (code.isNull())
+            return {};
+        const QString key = code.toString();
+        auto found = m_names.constFind(key);
+        if (found != m_names.constEnd())
+            return *found;
+        if (!m_all && ++m_misses > m_singleLookups) {
+            readAll();
+            found = m_names.constFind(key);
+            if (found != m_names.constEnd())
+                return *found;
+        }
+        // Not spelt as in the catalogue, or no longer there: the engine's own comparison
+        // of codes decides, as in the join.
+        m_one.addBindValue(key);
+        if (!m_one.exec())
+            throw dialect::failureFrom(m_one.lastError(), m_engine);
+        const QVariant name = m_one.next() ? m_one.value(0) : QVariant();
+        m_one.finish();
+        m_names.insert(key, name);
+        return name;
+    }
+
+private:
+    void readAll()
+    {
+        m_all = true;
+        QSqlQuery all = forwardQuery(m_db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
+        while (all.next())
+            m_names.insert(all.value(0).toString(), all.value(1));
+        if (all.lastError().isValid())
+            throw dialect::failureFrom(all.lastError(), m_engine);
+    }
+
+    int m_singleLookups;
+    Engine m_engine;
+    QString m_ownConnection;
+    QSqlDatabase m_db;
+    QSqlQuery m_one;
+    QHash<QString, QVariant> m_names;
+    int m_misses = 0;
+    bool m_all = false;
+};
+
+// Walks a report's rows in pieces along the index of its first sort key: each piece a
+// range of key values, read in the report's own order.
+class PieceReader
+{
+public:
+    PieceReader(const QSqlDatabase &db, const ReportQuery &query, const QDate &from,
+                const QDate &to, int piecePositions)
+        : m_db(db)
+        , m_piecePositions(piecePositions)
+        , m_engine(dialect::engineOf(db))
+        , m_query(query)
+    {
+        if (query.dated)
+            m_dates = u"Stavke.Datum BETWEEN " + dialect::dateLiteral(from) + u" AND " +
+                      dialect::dateLiteral(to);
+        // Lines are dated; the documents that hold the range's dates bound the walk, from a
+        // join-free aggregate.
+        if (query.dated && query.pieceKey == u"Stavke.BrDok") {
+            QSqlQuery bounds = forwardQuery(
+                db, u"SELECT MIN(Stavke.BrDok), MAX(Stavke.BrDok) FROM Stavke WHERE " + m_dates);
+            if (bounds.next()) {
+                m_low = bounds.value(0);
+                m_high = bounds.value(1);
+            }
+            m_keyNeverNull = true;
+            m_empty = m_low.isNull();
+        }
+        // Keys without a value sort first on SQLite and last on PostgreSQL.
+        m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite;
+    }
+
+    // The rest of the rows in one last piece: once the first page is out, one statement
+    // reads faster than many.
+    void restInOnePiece() { m_restInOne = true; }
+
+    // The next piece's rows; false when there are no more pieces.
+    bool next(QSqlQuery &rows)
+    {
+        countRows();
+        if (!m_nullPieceDone) {
+            m_nullPieceDone = true;
+            rows = select(m_query.pieceKey + u" IS NULL", {});
+            return true;
+        }
+        if (m_empty || m_finished) {
+            if (!m_keyNeverNull && !m_lastNullPieceDone && m_engine != Engine::Sqlite) {
+                m_lastNullPieceDone = true;
+                rows = select(m_query.pieceKey + u" IS NULL", {});
+                return true;
+            }
+            return false;
+        }
+        QStringList conditions;
+        QVariantList params;
+        if (m_previous.isValid()) {
+            conditions << m_query.pieceKey + u" > ?";
+            params << m_previous;
+        } else if (!m_low.isNull()) {
+            conditions << m_query.pieceKey + u" >= ?";
+            params << m_low;
+        } else {
+            conditions << m_query.pieceKey + u" IS NOT NULL";
+        }
+        const QVariant boundary = m_restInOne ? QVariant() : nextBoundary(conditions, params);
+        if (boundary.isNull()) {
+            m_finished = true;
+            if (!m_high.isNull()) {
+                conditions << m_query.pieceKey + u" <= ?";
+                params << m_high;
+            }
+        } else {
+            conditions << m_query.pieceKey + u" <= ?";
+            params << boundary;
+            m_previous = boundary;
+            m_finished = !m_high.isNull() && boundary.toLongLong() >= m_high.toLongLong();
+        }
+        m_positions += m_piecePositions;
+        rows = select(conditions.join(u" AND "), params);
+        return true;
+    }
+
+    // The share of the walk done, counted in key positions.
+    double done() const
+    {
+        if (m_finished)
+            return 1.0;
+        return m_total > 0 ? std::min(1.0, m_positions / m_total) : 1.0;
+    }
+
+private:
+    // Counted before the first piece's rows stream, since a PostgreSQL connection streams
+    // one result at a time.
+    void countRows()
+    {
+        if (m_total < 0) {
+            QString sql = u"SELECT COUNT(*) FROM " + m_query.table;
+            QVariantList params;
+            if (!m_high.isNull()) {
+                sql += u" WHERE " + m_query.pieceKey + u" BETWEEN ? AND ?";
+                params << m_low << m_high;
+            }
+            m_total = scalar(m_db, sql, params).toDouble();
+        }
+    }
+
+    QVariant nextBoundary(const QStringList &conditions, const QVariantList &params) const
+    {
+        return scalar(m_db,
+                      u"SELECT " + m_query.pieceKey + u" FROM " + m_query.table + u" WHERE " +
+                          conditions.join(u" AND ") + u" ORDER BY " + m_query.pieceKey +
+                          u" LIMIT 1 OFFSET " + QString::number(m_piecePositions),
+                      params);
+    }
+
+    QSqlQuery select(const QString &condition, const QVariantList &params) const
+    {
+        QString sql =
+            u"SELECT " + m_query.columns + u" FROM " + m_query.table + u" WHERE " + condition;
+        if (!m_dates.isEmpty())
+            sql += u" AND " + m_dates;
+        return forwardQuery(m_db, sql + u" ORDER BY " + m_query.order, params);
+    }
+
+    QSqlDatabase m_db;
+    int m_piecePositions;
+    Engine m_engine;
+    const ReportQuery &m_query;
+    QString m_dates;
+    QVariant m_low;
+    QVariant m_high;
+    QVariant m_previous;
+    bool m_keyNeverNull = false;
+    bool m_empty = false;
+    bool m_finished = false;
+    bool m_nullPieceDone = false;
+    bool m_lastNullPieceDone = false;
+    bool m_restInOne = false;
+    double m_positions = 0;
+    double m_total = -1;
+};
+
+int columnNamed(const QSqlRecord &record, QStringView name)
+{
+    for (int i = 0; i < record.count(); ++i) {
+        if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEntry &entry,
+                                      const QDate &from, const QDate &to, CallerTexts caller,
+                                      const ReportProgress &progress, Reading reading)
+{
+    if (!openAgainIfClosed(db))
+        throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
+    // All pieces read one state of the database: lines written meanwhile are in none.
+    QSqlDatabase handle = db;
+    const bool snapshot = handle.transaction();
+    const auto endSnapshot = qScopeGuard([&] {
+        if (snapshot)
+            handle.rollback();
+    });
+    if (snapshot && dialect::engineOf(db) == Engine::Postgres) {
+        QSqlQuery isolation(db);
+        if (!isolation.exec(
+                QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
+            throw dialect::failureFrom(isolation.lastError(), Engine::Postgres);
+    }
+    const ReportQuery query = entry.query();
+    Report report = entry.layout(std::move(caller));
+    PieceReader pieces(db, query, from, to, reading.piecePositions);
+    std::optional<ReportLayout> layout;
+    std::optional<ArticleNames> names;
+    int codeColumn = -1;
+    int nameColumn = -1;
+    int columnCount = 0;
+    int finishedPages = 0;
+    bool wantNames = false;
+    QSqlQuery rows;
+    while (pieces.next(rows)) {
+        if (!layout) {
+            const QSqlRecord record = rows.record();
+            QStringList columns;
+            for (int i = 0; i < record.count(); ++i)
+                columns << record.fieldName(i);
+            columnCount = record.count();
+            if (query.articleName) {
+                codeColumn = columnNamed(record, u"SifArt");
+                nameColumn = columnCount;
+                columns << QStringLiteral("NazArt");
+            }
+            layout.emplace(report, columns);
+            wantNames = nameColumn >= 0 && layout->reads(nameColumn);
+        }
+        if (wantNames && !names)
+            names.emplace(db, reading.singleLookups);
+        const double done = pieces.done();
+        while (rows.next()) {
+            QVariantList row;
+            row.reserve(columnCount + 1);
+            for (int i = 0; i < columnCount; ++i)
+                row.append(layout->reads(i) ? rows.value(i) : QVariant());
+            if (nameColumn >= 0)
+                row.append(names ? names->of(rows.value(codeColumn)) : QVariant());
+            layout->add(std::move(row));
+            if (layout->finishedPages() != finishedPages) {
+                finishedPages = layout->finishedPages();
+                pieces.restInOnePiece();
+                if (!progress(*layout, done))
+                    return std::nullopt;
+            }
+        }
+        if (rows.lastError().isValid())
+            throw dialect::failureFrom(rows.lastError(), dialect::engineOf(db));
+        rows = QSqlQuery();
+        if (!progress(*layout, pieces.done()))
+            return std::nullopt;
+    }
+    if (!layout) {
+        // No piece at all: the one-text query gives the columns of an empty report.
+        QSqlQuery empty = forwardQuery(db, query.text(from, to));
+        QStringList columns;
+        for (int i = 0; i < empty.record().count(); ++i)
+            columns << empty.record().fieldName(i);
+        layout.emplace(report, columns);
+    }
+    layout->finish();
+    progress(*layout, 1.0);
+    return layout->takeModel();
+}
+
+} // namespace zazo::reports

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "reports/reportcatalogue.h"
+#include "reports/reportengine.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+
+#include <functional>
+#include <optional>
+
+namespace zazo::reports {
+
+// Told how far a report is: the layout so far and the share of its rows read (0 to 1).
+// Returning false stops the report.
+using ReportProgress = std::function<bool(const ReportLayout &layout, double done)>;
+
+// How the rows are read: positions of the key's index per piece, and articles looked up
+// one by one before all names are read at once.
+struct Reading
+{
+    int piecePositions = 2000;
+    int singleLookups = 256;
+};
+
+// Reads a report's rows piece by piece in the order of the index of its first sort key,
+// without a join per line (each article's name is looked up once), and lays them out as
+// they come: the first page is finished after the first piece or two. progress is called
+// whenever a page is finished and after every piece. Gives the same pages as the report's
+// one-text query laid out by Report::run. Returns nothing when progress stopped it.
+// Throws Failure.
+std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEntry &entry,
+                                      const QDate &from, const QDate &to, CallerTexts caller,
+                                      const ReportProgress &progress, Reading reading = {});
+
+} // namespace zazo::reports

@@ -1,0 +1,160 @@
+#include "data/connection.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportstream.h"
+#include "testdatabase.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace zazo;
+using namespace zazo::reports;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate firstDay(2010, 5, 17);
+
+QString dateTexts(const QString &control)
+{
+    return control == u"DatOd" ? u"17.5.2010"_s : u"19.05.2010"_s;
+}
+
+// Five documents, each spread over two days (an operator's lines all on one day, so that
+// the last line of a document in the report's order is the same on every engine), receipts
+// of three lines with every payment kind, a line of an article taken out
+// of the catalogue, lines whose code is spelt in another case than the catalogue's, and lines
+// before and after the range. Enough rows for several pages of the receipts report.
+void addShop()
+{
+    QSqlDatabase db = prepareConnection();
+    QVERIFY(db.transaction());
+    for (int n = 1; n <= 12; ++n)
+        testdb::addArticle(u"A"_s + QString::number(n).rightJustified(2, u'0'),
+                           u"Artikal "_s + QString::number(n), u"kom"_s, 1.5f * n, 17.0f, n);
+    testdb::addArticle(u"B01"_s, u"Bombone"_s, u"kom"_s, 2.0f);
+    int line = 0;
+    for (int document = 1; document <= 5; ++document) {
+        for (int receipt = 1; receipt <= 20; ++receipt) {
+            for (int item = 1; item <= 3; ++item) {
+                ++line;
+                const QDate day = firstDay.addDays(document - 2 + (receipt > 10 ? 1 : 0));
+                QString code = u"A"_s + QString::number(1 + line % 12).rightJustified(2, u'0');
+                if (line % 17 == 0)
+                    code = u"X9"_s;
+                else if (line % 13 == 0)
+                    code = u"b01"_s;
+                const int kind = (receipt + document) % 5;
+                const auto flag = [&](int k) {
+                    return kind == 4 ? QVariant() : QVariant(kind == k ? 1 : 0);
+                };
+                testdb::exec(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, SifArt, "
+                             u"Kolicina, CijenaJed, CijenaSaPDV, StopaPDV, Odobren, Operater, "
+                             u"Prodavac, IznosGotovina, IznosKartica, IznosCek, IznosVirman) "
+                             u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, 17, '', ?, '1', ?, ?, ?, ?)"_s,
+                             {document, receipt, item, day, code, line % 7 == 0 ? -1.0f : 2.0f,
+                              1.17f * (1 + line % 9), 2.34f * (1 + line % 9),
+                              receipt > 10 ? u"Bo"_s : u"Ana"_s, flag(0), flag(1), flag(2),
+                              flag(3)});
+            }
+        }
+    }
+    QVERIFY(db.commit());
+}
+
+// Every section printed, page by page, with its texts.
+QStringList printed(const PageModel &model)
+{
+    QStringList lines;
+    for (int page = 0; page < model.pageCount(); ++page) {
+        lines << u"page "_s + QString::number(page + 1);
+        for (const QString &section : model.sectionNames(page)) {
+            lines << section;
+            lines << model.texts(page, section);
+        }
+    }
+    return lines;
+}
+
+PageModel inOneText(const CatalogueEntry &entry)
+{
+    Report report = entry.layout(dateTexts);
+    report.dataControl1().connection = prepareConnection();
+    report.dataControl1().source = entry.query().text(firstDay, firstDay.addDays(2));
+    return report.run();
+}
+
+} // namespace
+
+class TestReportStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { testdb::openFresh(); }
+
+    void samePagesAsTheOneTextQuery_data()
+    {
+        QTest::addColumn<int>("piecePositions");
+        QTest::addColumn<int>("singleLookups");
+        QTest::newRow("many small pieces, names one by one") << 7 << 1000;
+        QTest::newRow("many small pieces, names all at once") << 7 << 2;
+        QTest::newRow("one piece") << 100000 << 256;
+    }
+
+    void samePagesAsTheOneTextQuery()
+    {
+        QFETCH(int, piecePositions);
+        QFETCH(int, singleLookups);
+        addShop();
+        for (const CatalogueEntry &entry : reportCatalogue()) {
+            const PageModel expected = inOneText(entry);
+            int calls = 0;
+            const std::optional<PageModel> streamed =
+                layOutReport(prepareConnection(), entry, firstDay, firstDay.addDays(2), dateTexts,
+                             [&](const ReportLayout &, double done) {
+                                 ++calls;
+                                 return done >= 0.0 && done <= 1.0;
+                             },
+                             {piecePositions, singleLookups});
+            QVERIFY(streamed);
+            const QString name = entry.layout({}).name();
+            QVERIFY2(calls > 0, qPrintable(name));
+            QCOMPARE(streamed->caption, expected.caption);
+            QVERIFY2(printed(*streamed) == printed(expected), qPrintable(name));
+            if (name == u"ReportKomplet")
+                QVERIFY(streamed->pageCount() > 2);
+        }
+    }
+
+    void anEmptyRangeGivesTheEmptyReport()
+    {
+        addShop();
+        const CatalogueEntry &entry = catalogueEntry(u"ReportKomplet"_s);
+        const std::optional<PageModel> streamed =
+            layOutReport(prepareConnection(), entry, QDate(2000, 1, 1), QDate(2000, 1, 2),
+                         dateTexts, [](const ReportLayout &, double) { return true; });
+        QVERIFY(streamed);
+        QCOMPARE(streamed->pageCount(), 1);
+        QCOMPARE(streamed->texts(0, u"ReportFooter"_s),
+                 QStringList({u"Ukupno za sve dokumente |  |  | "_s}));
+    }
+
+    void progressCanStopTheReport()
+    {
+        addShop();
+        const CatalogueEntry &entry = catalogueEntry(u"ReportKomplet"_s);
+        int pagesWhenStopped = 0;
+        const std::optional<PageModel> streamed =
+            layOutReport(prepareConnection(), entry, firstDay, firstDay.addDays(2), dateTexts,
+                         [&](const ReportLayout &layout, double) {
+                             pagesWhenStopped = layout.finishedPages();
+                             return layout.finishedPages() < 1;
+                         },
+                         {7, 256});
+        QVERIFY(!streamed);
+        QCOMPARE(pagesWhenStopped, 1);
+    }
+};
+
+ZAZO_DATABASE_TEST_MAIN(TestReportStream, QGuiApplication)
+#include "tst_reportstream.moc"
