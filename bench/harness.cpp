@@ -6,14 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -394,6 +397,18 @@ void selectEngine(const QString &name)
 
 int runAll(int argc, char **argv, const QString &outputPath)
 {
+    // A message box would wait for a click that never comes: it is noted and closed.
+    QTimer boxes;
+    boxes.setInterval(100);
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        std::fprintf(stderr, "message box closed: %s | %s\n", qPrintable(box->windowTitle()),
+                     qPrintable(box->text()));
+        box->accept();
+    });
+    boxes.start();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

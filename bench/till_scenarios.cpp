@@ -9,7 +9,6 @@
 #include "till/frmzazo.h"
 #include "till/receiptstore.h"
 #include "till/receipttext.h"
-#include "till/tillsession.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@ packages=(
   qt6-translations-l10n
   libgl-dev libsqlite3-dev sqlite3 clang libclang-rt-14-dev
   mdbtools-dev
-  postgresql postgresql-contrib libbenchmark-dev
+  postgresql postgresql-contrib libbenchmark-dev libpq-dev
   fonts-dejavu-core dpkg-dev
   "$@"
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a release build folder (default build) and checks that it
-# holds the program, its desktop entry and icon, and declares the Qt packages it needs.
+# holds the program, its Access reader, its desktop entry and icon, and declares the Qt
+# packages it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -12,7 +13,7 @@ deb=$(ls "$dir"/zazo_*.deb)
 contents=$(dpkg-deb -c "$deb")
 depends=$(dpkg-deb -f "$deb" Depends)
 status=0
-for file in ./usr/bin/zazo ./usr/share/applications/zazo.desktop \
+for file in ./usr/bin/zazo ./usr/libexec/zazo/zazo-mdbreader ./usr/share/applications/zazo.desktop \
   ./usr/share/icons/hicolor/scalable/apps/zazo.svg; do
   grep -q " $file\$" <<<"$contents" || { echo "$deb lacks $file" >&2; status=1; }
 done

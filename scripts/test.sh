@@ -12,7 +12,8 @@ scripts/build.sh build
 scripts/build.sh build-sanitize -DZAZO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZAZO_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --parallel "$jobs" --target fuzz_regional
+fuzzers=(fuzz_regional fuzz_mdbframes fuzz_settings fuzz_typedinput fuzz_mdbreader)
+cmake --build build-fuzz --parallel "$jobs" --target "${fuzzers[@]}"
 
 . scripts/pg-server.sh
 
@@ -20,11 +21,27 @@ status=0
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" || status=1
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$jobs" || status=1
-# A short fuzz run of the regional readers and formats, from the corpus kept in the repo.
-fuzzwork=$(mktemp -d)
-cp tests/fuzz/corpus/regional/* "$fuzzwork"/
-build-fuzz/tests/fuzz/fuzz_regional -max_total_time=20 "$fuzzwork" 2>&1 | tail -n 2 || status=1
-rm -rf "$fuzzwork"
+# A short fuzz run of every target, from the corpus kept in the repo (scripts/fuzz.sh runs
+# them for long). The Access library loops and floods its memory on some inputs, which in
+# the program only the limited reader process meets; its direct target goes on past them.
+for target in "${fuzzers[@]}"; do
+  fuzzwork=$(mktemp -d)
+  seconds=5
+  options=(-timeout=1 -rss_limit_mb=2048)
+  case $target in
+  fuzz_regional) seconds=20 ;;
+  fuzz_mdbreader) options=(-timeout=1 -rss_limit_mb=512 -fork=1 -ignore_ooms=1 -ignore_timeouts=1
+    -ignore_crashes=1) ;;
+  esac
+  if [ "$target" = fuzz_mdbreader ]; then
+    cp tests/data/mdb/DateTestDatabase.mdb "$fuzzwork"/
+  else
+    cp tests/fuzz/corpus/"${target#fuzz_}"/* "$fuzzwork"/
+  fi
+  (cd "$fuzzwork" && ASAN_OPTIONS=detect_leaks=0 "$root/build-fuzz/tests/fuzz/$target" \
+    -max_total_time=$seconds "${options[@]}" "$fuzzwork" 2>&1 | tail -n 2) || status=1
+  rm -rf "$fuzzwork"
+done
 # The Debian package of the release build holds the program, its desktop entry and icon.
 scripts/package.sh build || status=1
 exit $status

@@ -8,7 +8,6 @@
 #include "data/demodata.h"
 #include "data/failure.h"
 #include "data/mdbimport.h"
-#include "data/mdbreader.h"
 #include "data/settings.h"
 
 #include <QApplication>
@@ -23,9 +22,8 @@ namespace {
 int runImport(const QString &file, bool replace)
 {
     try {
-        const zazo::MdbReader reader(file);
         const zazo::ImportResult result =
-            zazo::importOldDatabase(reader, zazo::prepareConnection(), replace);
+            zazo::importAccessFile(file, zazo::prepareConnection(), replace);
         QTextStream(stdout) << result.summary();
         return 0;
     } catch (const zazo::Failure &failure) {

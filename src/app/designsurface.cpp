@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -186,10 +187,12 @@ double scaleOfParent(const QWidget *control)
 }
 
 // Heading cells of a grid that draws its headings in its first row: they carry their own
-// font (bold) and keep to their column's width.
+// font (bold) and keep to their column's width, less the grid line and the style's text
+// margin, which an item view takes once for the cell and once more for its text.
 void fitHeadingCells(QTableWidget *grid)
 {
-    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const int margins =
+        1 + 4 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
     for (int column = 0; column < grid->columnCount(); ++column) {
         QTableWidgetItem *cell = grid->item(0, column);
         if (!cell || !cell->data(Qt::FontRole).isValid())
@@ -271,8 +274,13 @@ void DesignSurface::relayout()
     if (m_fit == Fit::Window && !extent.isEmpty()) {
         const QSize smallest(qRound(extent.width() * minimumScale),
                              qRound(extent.height() * minimumScale));
-        if (m_window->minimumSize() != smallest)
+        if (m_window->minimumSize() != smallest) {
             m_window->setMinimumSize(smallest);
+            // The frame of a working window keeps it whole too, so that the main window's
+            // client area scrolls over it, maximised or not.
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
+                frame->setMinimumSize(frame->minimumSizeHint());
+        }
         const QSize area = m_window->size();
         m_scale = qMax(minimumScale, qMin(double(area.width()) / extent.width(),
                                           double(area.height()) / extent.height()));

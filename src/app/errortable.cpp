@@ -58,6 +58,12 @@ QString knownMessage(qint32 code)
                u"ili niste uopste unijeli podatke u polja";
     case 8002:
         return QStringLiteral("Por nije u redu");
+    case 9001:
+        return QStringLiteral("Stampac ne odgovara. Provjerite je li ukljucen, ima li papira i "
+                              "je li poklopac zatvoren.");
+    case 9002:
+        return QStringLiteral("Stampac na mrezi ne prima vezu: provjerite adresu i port "
+                              "stampaca u postavkama (printer/port).");
     case -2147467259: // 0x80004005, also how the engine reports a duplicate code
         return QStringLiteral("Takva sifra u bazi vec postoji");
     case -2147217887: // 0x80040E21

@@ -11,11 +11,11 @@
 #include "data/connection.h"
 #include "data/failure.h"
 #include "data/mdbimport.h"
-#include "data/mdbreader.h"
 #include "data/settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QIcon>
 #include <QMdiArea>
@@ -23,7 +23,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QShortcut>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 namespace zazo {
 
@@ -229,7 +235,10 @@ void FrmMDI::mnuAzuriranje_Click()
 }
 
 // Brings over a shop's old Access database. The working windows are unloaded first, as
-// they hold numbers and rows read from the database that the import replaces.
+// they hold numbers and rows read from the database that the import replaces. The file
+// is read and written on a worker thread with a connection of its own, so the window
+// stays responsive and shows the rows read; a cancel kills the reader and rolls the
+// import back.
 void FrmMDI::mnuUvoz_Click()
 {
     const QString title = QStringLiteral("Uvoz stare baze");
@@ -238,11 +247,11 @@ void FrmMDI::mnuUvoz_Click()
     if (file.isEmpty())
         return;
     unloadChildWindows();
+    const QSqlDatabase db = prepareConnection();
+    bool replace = false;
     try {
-        const MdbReader reader(file);
-        const QSqlDatabase db = prepareConnection();
         const ImportTotals now = readTotals(db);
-        const bool replace = holdsTillData(now);
+        replace = holdsTillData(now);
         if (replace &&
             QMessageBox::question(
                 this, title,
@@ -253,22 +262,63 @@ void FrmMDI::mnuUvoz_Click()
                     u"uvoz uspije.",
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ImportResult result;
-        try {
-            result = importOldDatabase(reader, db, replace);
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
-        }
-        QApplication::restoreOverrideCursor();
-        showMessage(this, u"Uvoz zavrsen.\n\n" + result.summary(), title);
     } catch (const Failure &failure) {
+        reportError(this, failure);
+        return;
+    }
+
+    QProgressDialog progress(u"Citanje datoteke " + file, QStringLiteral("Prekini"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("prgUvoz"));
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    std::atomic_bool cancel = false;
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+        cancel = true;
+        progress.setLabelText(QStringLiteral("Uvoz se prekida..."));
+    });
+
+    std::optional<ImportResult> result;
+    std::optional<Failure> failure;
+    const auto report = [&progress](const QString &table, qint64 rows) {
+        QMetaObject::invokeMethod(
+            &progress,
+            [&progress, table, rows] {
+                if (!progress.wasCanceled())
+                    progress.setLabelText(u"Uvoz: tabela " + table + u", procitano redova: " +
+                                          QString::number(rows));
+            },
+            Qt::QueuedConnection);
+    };
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            const ThreadConnection connection(db);
+            result = importAccessFile(file, connection.database(), replace, report, &cancel);
+        } catch (const Failure &error) {
+            failure = error;
+        } catch (const Cancelled &) {
+        }
+    }));
+    QEventLoop waiting;
+    connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    worker->start();
+    progress.show();
+    waiting.exec();
+    progress.hide();
+
+    if (result) {
+        showMessage(this, u"Uvoz zavrsen.\n\n" + result->summary(), title);
+    } else if (failure) {
         // The description names the table, row and column at fault; the error table's
         // general text for the code would not.
         showMessage(
-            this, u"Uvoz nije uspio, baza programa nije promijenjena.\n\n" + failure.description(),
+            this, u"Uvoz nije uspio, baza programa nije promijenjena.\n\n" + failure->description(),
             title);
+    } else {
+        showMessage(this, QStringLiteral("Uvoz je prekinut, baza programa nije promijenjena."),
+                    title);
     }
 }
 

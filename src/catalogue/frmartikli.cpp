@@ -115,6 +115,7 @@ void FrmArtikli::buildControls()
     for (QLineEdit *counter : {m_txtZaduzenje, m_txtPromet}) {
         counter->setEnabled(false);
         tooltipYellow(counter);
+        keepReadableWhenDisabled(counter);
     }
 
     QGroupBox *frame1 = frame(this, QStringLiteral("Frame1"), QStringLiteral("Podaci za artikle"));

@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/partfiles.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
@@ -56,10 +57,16 @@ void makeFolder(const QString &folder)
     throw Failure(FailureCode::PathNotFound, description);
 }
 
+// "<database name>-<document number>-<yyyy-MM-dd>.db", without anchors.
+QRegularExpression copyName(const QString &baseName)
+{
+    return QRegularExpression(QRegularExpression::escape(baseName) +
+                              QStringLiteral(R"(-(\d+)-(\d{4}-\d{2}-\d{2})\.db)"));
+}
+
 QList<Copy> copiesIn(const QDir &folder, const QString &baseName)
 {
-    const QRegularExpression pattern(u'^' + QRegularExpression::escape(baseName) +
-                                     QStringLiteral(R"(-(\d+)-(\d{4}-\d{2}-\d{2})\.db$)"));
+    const QRegularExpression pattern(u'^' + copyName(baseName).pattern() + u'$');
     QList<Copy> copies;
     for (const QString &name : folder.entryList(QDir::Files)) {
         const QRegularExpressionMatch match = pattern.match(name);
@@ -115,8 +122,11 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
                              .arg(date.toString(Qt::ISODate));
     const QString target = folder.filePath(name);
     // The copy is made under a temporary name, so a copy cut short never passes for a
-    // whole one, and a closing repeated on the same day replaces its earlier copy.
-    const QString partial = target + QStringLiteral(".part");
+    // whole one, and a closing repeated on the same day replaces its earlier copy. The name
+    // is this process's own, as another till may be backing up the same database; copies
+    // cut short by a kill are removed here, the next time.
+    partfiles::removeStaleParts(folderPath, copyName(baseName));
+    const QString partial = partfiles::partFileFor(target);
     QFile::remove(partial);
     QSqlQuery vacuum(db);
     vacuum.prepare(QStringLiteral("VACUUM INTO ?"));

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
 
@@ -207,6 +208,28 @@ void Connection::close(const QString &name)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+ThreadConnection::ThreadConnection(const QSqlDatabase &db)
+    : m_name(u"zazo-thread-" +
+             QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16))
+{
+    try {
+        Connection::open(settingsOf(db), m_name);
+    } catch (...) {
+        Connection::close(m_name);
+        throw;
+    }
+}
+
+ThreadConnection::~ThreadConnection()
+{
+    Connection::close(m_name);
+}
+
+QSqlDatabase ThreadConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
 }
 
 QSqlDatabase prepareConnection()

@@ -39,6 +39,23 @@ public:
     static QSqlDatabase openAlongside(const ConnectionSettings &settings, const QString &name);
 };
 
+// A connection of a worker thread to the database of db (the same driver, file or server
+// and user), opened under a name of its own when made and closed when dropped: a Qt
+// connection serves only the thread that opened it. Made and dropped on the worker.
+class ThreadConnection
+{
+public:
+    explicit ThreadConnection(const QSqlDatabase &db);
+    ~ThreadConnection();
+    ThreadConnection(const ThreadConnection &) = delete;
+    ThreadConnection &operator=(const ThreadConnection &) = delete;
+
+    QSqlDatabase database() const;
+
+private:
+    QString m_name;
+};
+
 // The connection that working windows use for all their record sets.
 QSqlDatabase prepareConnection();
 

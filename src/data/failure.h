@@ -50,6 +50,10 @@ inline constexpr qint32 ItemNotFound = 3265;
 inline constexpr qint32 ZeroLengthText = 3315;
 inline constexpr qint32 ConversionError = 3421;
 inline constexpr qint32 ReadOnlyDatabase = 3027;
+// A network receipt printer that takes the connection but not the printout, or whose
+// address answers with a closed port; the old printer port had neither.
+inline constexpr qint32 PrinterNotAnswering = 9001;
+inline constexpr qint32 PrinterPortClosed = 9002;
 // A file that is not a database of this program, one of a newer version, or one whose
 // data this version cannot migrate as it stands.
 inline constexpr qint32 UnrecognizedDatabase = 3343;

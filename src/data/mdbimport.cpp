@@ -3,6 +3,7 @@
 #include "data/articlekey.h"
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/mdbreaderprocess.h"
 #include "data/regional.h"
 #include "data/transactionguard.h"
 
@@ -355,12 +356,18 @@ public:
     const QStringList &skipped() const { return m_skipped; }
 
     // Calls check with each converted row before it is written.
-    template <typename Check> qint64 run(Check check)
+    template <typename Check> qint64 run(const ImportProgress &progress, Check check)
     {
+        // Often enough for a progress bar, rarely enough to cost nothing.
+        constexpr qint64 progressEvery = 1000;
         qint64 row = 0;
         QVariantList values;
+        if (progress)
+            progress(m_table.name, 0);
         m_source.readRows(m_sourceName, [&](const QVariantList &sourceRow) {
             ++row;
+            if (progress && row % progressEvery == 0)
+                progress(m_table.name, row);
             values.clear();
             for (size_t i = 0; i < m_sourceIndex.size(); ++i) {
                 const TargetColumn &column = m_table.columns[i];
@@ -380,6 +387,8 @@ public:
             m_writer.add(row, values);
         });
         m_writer.finish();
+        if (progress)
+            progress(m_table.name, row);
         return row;
     }
 
@@ -392,7 +401,8 @@ private:
     QStringList m_skipped;
 };
 
-ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db, bool replace)
+ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db, bool replace,
+                                 const ImportProgress &progress)
 {
     const ImportTotals before = readTotals(db);
     if (holdsTillData(before)) {
@@ -417,12 +427,12 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
     result.skippedColumns << sellers.skipped() << articles.skipped() << lines.skipped();
     ImportTotals &totals = result.source;
 
-    totals.sellers = sellers.run([](qint64, const QVariantList &) {});
+    totals.sellers = sellers.run(progress, [](qint64, const QVariantList &) {});
 
     // Duplicates are found here so that the message can name the row; the database's
     // unique indexes would only name the batch.
     QHash<QString, qint64> codes;
-    totals.articles = articles.run([&](qint64 row, const QVariantList &values) {
+    totals.articles = articles.run(progress, [&](qint64 row, const QVariantList &values) {
         const QString code = codeKey(values[0].toString());
         const auto it = codes.constFind(code);
         if (it == codes.constEnd())
@@ -436,7 +446,7 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
     QHash<quint64, qint64> keys;
     double magnitudeKolicina = 0.0;
     double magnitudeIznos = 0.0;
-    totals.lines = lines.run([&](qint64 row, const QVariantList &values) {
+    totals.lines = lines.run(progress, [&](qint64 row, const QVariantList &values) {
         const int brDok = values[0].toInt();
         const int brBlok = values[1].toInt();
         const auto part = [](int number) {
@@ -559,13 +569,26 @@ private:
 
 } // namespace
 
-ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, bool replace)
+ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, bool replace,
+                               const ImportProgress &progress)
 {
     const LargeSqliteCache cache(db);
     TransactionGuard transaction(db);
-    ImportResult result = importInTransaction(source, db, replace);
+    ImportResult result = importInTransaction(source, db, replace, progress);
     transaction.commit();
     return result;
+}
+
+ImportResult importAccessFile(const QString &file, const QSqlDatabase &db, bool replace,
+                              const ImportProgress &progress, const std::atomic_bool *cancel)
+{
+    const MdbReaderProcess reader(file, MdbReaderLimits(), cancel);
+    return importOldDatabase(reader, db, replace, [&](const QString &table, qint64 rows) {
+        if (cancel && cancel->load())
+            throw Cancelled();
+        if (progress)
+            progress(table, rows);
+    });
 }
 
 } // namespace zazo

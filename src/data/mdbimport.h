@@ -5,6 +5,9 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+
 namespace zazo {
 
 // What the three till tables hold, the figures a shopkeeper checks after moving over.
@@ -34,6 +37,10 @@ struct ImportResult
 ImportTotals readTotals(const QSqlDatabase &db);
 bool holdsTillData(const ImportTotals &totals);
 
+// Told, every so many rows, the rows of a table read so far. It may throw Cancelled to
+// stop the import, which then rolls back.
+using ImportProgress = std::function<void(const QString &table, qint64 rows)>;
+
 // Moves the catalogue, the sale lines and the seller from an old database into the
 // program's database, in one transaction: either everything comes over or nothing
 // changes.
@@ -47,6 +54,13 @@ bool holdsTillData(const ImportTotals &totals);
 // for a value that does not fit its column (naming table, row and column), DuplicateKey
 // and the database's own failures as they come, each with the table and row.
 ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db,
-                               bool replace = false);
+                               bool replace = false, const ImportProgress &progress = {});
+
+// Imports an old Access database file as the program does, read by the reader process
+// (MdbReaderProcess). A set cancel flag stops the reading at once and the import throws
+// Cancelled, the database as it was.
+ImportResult importAccessFile(const QString &file, const QSqlDatabase &db, bool replace = false,
+                              const ImportProgress &progress = {},
+                              const std::atomic_bool *cancel = nullptr);
 
 } // namespace zazo

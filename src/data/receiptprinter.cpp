@@ -64,6 +64,9 @@ QString withoutControls(const QString &line)
     return clean;
 }
 
+// Longer than any printer takes to wake up; beyond it the till would seem hung.
+constexpr int maxTimeoutSeconds = 300;
+
 QString setting(const char *key, const QString &fallback)
 {
     return AppSettings::store().value(QLatin1StringView(key), fallback).toString().trimmed();
@@ -83,23 +86,47 @@ bool switchSetting(const char *key, bool fallback)
                       .arg(QLatin1StringView(key), value));
 }
 
+// The real-time status request of ESC/POS printers: answered with one byte as soon as the
+// printer reads it, that is once it has read everything sent before it.
+constexpr char statusRequest[] = {0x10, 0x04, 0x01};
+
+Failure notAnswering(const QString &where, int timeoutMs)
+{
+    return Failure(FailureCode::PrinterNotAnswering, u"Stampac " + where + u" ne odgovara " +
+                                                         QString::number(timeoutMs / 1000) + u" s");
+}
+
 void sendOverTcp(const QUrl &url, const QByteArray &bytes, int timeoutMs)
 {
     const QString where = url.toString();
     QTcpSocket socket;
     socket.connectToHost(url.host(), quint16(url.port(9100)));
     if (!socket.waitForConnected(timeoutMs)) {
-        const QString reason = socket.error() == QAbstractSocket::SocketTimeoutError
-                                   ? QStringLiteral("The printer does not answer")
-                                   : socket.errorString();
-        throw Failure(FailureCode::DeviceUnavailable, reason + u": " + where);
+        switch (socket.error()) {
+        case QAbstractSocket::SocketTimeoutError:
+            throw notAnswering(where, timeoutMs);
+        case QAbstractSocket::ConnectionRefusedError:
+            throw Failure(FailureCode::PrinterPortClosed,
+                          u"Stampac " + where + u" ne prima vezu (port je zatvoren)");
+        default:
+            throw Failure(FailureCode::DeviceUnavailable,
+                          u"Stampac " + where + u" nije dostupan: " + socket.errorString());
+        }
     }
-    if (socket.write(bytes) != bytes.size())
-        throw Failure(FailureCode::DeviceIo, socket.errorString() + u": " + where);
+    QByteArray request = bytes;
+    request.append(statusRequest, sizeof statusRequest);
+    if (socket.write(request) != request.size())
+        throw Failure(FailureCode::DeviceIo, u"Stampac " + where + u": " + socket.errorString());
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(timeoutMs))
-            throw Failure(FailureCode::DeviceIo, socket.errorString() + u": " + where);
+        if (!socket.waitForBytesWritten(timeoutMs)) {
+            if (socket.error() == QAbstractSocket::SocketTimeoutError)
+                throw notAnswering(where, timeoutMs);
+            throw Failure(FailureCode::DeviceIo,
+                          u"Stampac " + where + u": " + socket.errorString());
+        }
     }
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs))
+        throw notAnswering(where, timeoutMs);
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMs);
@@ -118,7 +145,7 @@ Failure deviceFailure(int error, const QString &path)
     case EACCES:
     case EPERM:
         return Failure(FailureCode::PermissionDenied,
-                       description + QStringLiteral(" (is the user in the printer's group, lp?)"));
+                       description + QStringLiteral(" (je li korisnik u grupi stampaca, lp?)"));
     case EBUSY:
         return Failure(FailureCode::FileAlreadyOpen, description);
     default:
@@ -139,12 +166,10 @@ void awaitWritable(int fd, const QString &path, int timeoutMs)
         throw deviceFailure(errno, path);
     if (ready == 0)
         throw Failure(FailureCode::DeviceUnavailable,
-                      QStringLiteral("The printer does not take the printout (out of paper, "
-                                     "cover open or switched off?): ") +
-                          path);
+                      u"Stampac " + path +
+                          u" ne prima ispis (nema papira, poklopac je otvoren ili je iskljucen?)");
     if (wait.revents & (POLLERR | POLLHUP | POLLNVAL))
-        throw Failure(FailureCode::DeviceIo,
-                      QStringLiteral("The printer stopped taking the printout: ") + path);
+        throw Failure(FailureCode::DeviceIo, u"Stampac " + path + u" je prestao primati ispis");
 }
 
 // A printer out of paper, with its cover open or switched off keeps a blocking write
@@ -227,6 +252,18 @@ ReceiptPrinterSettings ReceiptPrinterSettings::fromSettings()
     }
     s.cut = switchSetting("printer/cut", true);
     s.drawer = switchSetting("printer/drawer", false);
+    const QString timeout = setting("printer/timeout", {});
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        const int seconds = timeout.toInt(&ok);
+        if (!ok || seconds < 1 || seconds > maxTimeoutSeconds)
+            throw Failure(FailureCode::BadFileMode,
+                          QStringLiteral("The setting printer/timeout must be a number of "
+                                         "seconds from 1 to %1, not \"%2\"")
+                              .arg(maxTimeoutSeconds)
+                              .arg(timeout));
+        s.timeoutMs = seconds * 1000;
+    }
     return s;
 }
 
@@ -291,7 +328,7 @@ void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs)
 void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer)
 {
     const ReceiptPrinterSettings settings = ReceiptPrinterSettings::fromSettings();
-    sendToPrinter(settings.port, receiptPrinterBytes(lines, settings, drawer));
+    sendToPrinter(settings.port, receiptPrinterBytes(lines, settings, drawer), settings.timeoutMs);
 }
 
 } // namespace zazo

@@ -21,11 +21,13 @@ struct ReceiptPrinterSettings
     int codePageNumber = 45;                                 // printer/codepageNumber, ESC t n
     bool cut = true;                                         // printer/cut
     bool drawer = false;                                     // printer/drawer
+    int timeoutMs = 5000; // printer/timeout, in whole seconds in the settings
 
     // Reads the printer/* keys. Brands number code pages differently; without
     // printer/codepageNumber the Epson numbers are used (45 for Windows-1250, 18 for
-    // CP852). Throws Failure(BadFileMode) for a code page or number it does not know, so
-    // a typing error in the settings is shown instead of printing the wrong letters.
+    // CP852). Throws Failure(BadFileMode) for a code page or number it does not know, or a
+    // timeout that is not 1 to 300 seconds, so a typing error in the settings is shown
+    // instead of printing the wrong letters.
     static ReceiptPrinterSettings fromSettings();
 };
 
@@ -48,10 +50,14 @@ QByteArray receiptPrinterBytes(const QStringList &lines, const ReceiptPrinterSet
 
 // Sends bytes to a printer port: a device path (/dev/usb/lp0), a file, or tcp://host[:port]
 // for a network printer (port 9100 by default). A network printer has timeoutMs to accept
-// the connection, and any printer timeoutMs to take each part of the bytes. Throws
-// Failure: DeviceUnavailable when the printer is missing, refuses or does not take the
-// bytes in time, DeviceIo when the sending breaks off, PermissionDenied, BadFileName for
-// an empty or malformed port.
+// the connection, to take each part of the bytes and then to answer a status request
+// (DLE EOT 1): only its answer shows that it read the printout, as the network takes the
+// bytes whether or not the printer reads them. A device has timeoutMs to take each part.
+// Throws Failure: PrinterNotAnswering when a network printer does not take the bytes or
+// answer in time, PrinterPortClosed when its address refuses the connection,
+// DeviceUnavailable when a device or host is missing or a device does not take the bytes
+// in time, DeviceIo when the sending breaks off, PermissionDenied, BadFileName for an
+// empty or malformed port.
 void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs = 5000);
 
 // Prints on the receipt printer of the settings: receipts (with CashDrawer::Open for a

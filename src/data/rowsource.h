@@ -3,9 +3,18 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <exception>
 #include <functional>
 
 namespace zazo {
+
+// Thrown out of a long read or import that the user stopped; whatever it had begun is
+// undone before it leaves.
+class Cancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "cancelled"; }
+};
 
 // Tables read row by row from somewhere outside the program's database: an old
 // database file, or a list held in memory by a test.

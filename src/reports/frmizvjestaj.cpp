@@ -7,7 +7,6 @@
 #include "reports/reportjob.h"
 #include "reports/reportpreview.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>

@@ -9,10 +9,10 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace zazo::reports {
 
@@ -110,12 +110,13 @@ private:
 class PieceReader
 {
 public:
-    PieceReader(const QSqlDatabase &db, const ReportQuery &query, const QDate &from,
-                const QDate &to, int piecePositions)
+    PieceReader(const QSqlDatabase &db, const ReportQuery &query, QString columns,
+                const QDate &from, const QDate &to, int piecePositions)
         : m_db(db)
         , m_piecePositions(piecePositions)
         , m_engine(dialect::engineOf(db))
         , m_query(query)
+        , m_columns(std::move(columns))
     {
         if (query.dated)
             m_dates = u"Stavke.Datum BETWEEN " + dialect::dateLiteral(from) + u" AND " +
@@ -181,17 +182,15 @@ public:
             m_previous = boundary;
             m_finished = !m_high.isNull() && boundary.toLongLong() >= m_high.toLongLong();
         }
-        m_positions += m_piecePositions;
         rows = select(conditions.join(u" AND "), params);
         return true;
     }
 
-    // The share of the walk done, counted in key positions.
-    double done() const
+    // The share of the rows read, against the rows in the walk's range of keys (the dated
+    // lines among them may be fewer); short of 1 until the report is complete.
+    double done(double rowsRead) const
     {
-        if (m_finished)
-            return 1.0;
-        return m_total > 0 ? std::min(1.0, m_positions / m_total) : 1.0;
+        return m_total > 0 ? std::min(0.99, rowsRead / m_total) : 0.0;
     }
 
 private:
@@ -221,8 +220,7 @@ private:
 
     QSqlQuery select(const QString &condition, const QVariantList &params) const
     {
-        QString sql =
-            u"SELECT " + m_query.columns + u" FROM " + m_query.table + u" WHERE " + condition;
+        QString sql = u"SELECT " + m_columns + u" FROM " + m_query.table + u" WHERE " + condition;
         if (!m_dates.isEmpty())
             sql += u" AND " + m_dates;
         return forwardQuery(m_db, sql + u" ORDER BY " + m_query.order, params);
@@ -232,6 +230,7 @@ private:
     int m_piecePositions;
     Engine m_engine;
     const ReportQuery &m_query;
+    QString m_columns;
     QString m_dates;
     QVariant m_low;
     QVariant m_high;
@@ -242,17 +241,37 @@ private:
     bool m_nullPieceDone = false;
     bool m_lastNullPieceDone = false;
     bool m_restInOne = false;
-    double m_positions = 0;
     double m_total = -1;
 };
 
-int columnNamed(const QSqlRecord &record, QStringView name)
+// The items of a select list, split at the commas outside parentheses.
+QStringList selectItems(const QString &columns)
 {
-    for (int i = 0; i < record.count(); ++i) {
-        if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+    QStringList items;
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QChar c = columns.at(i);
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (c == u',' && depth == 0) {
+            items << columns.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
     }
-    return -1;
+    items << columns.mid(start).trimmed();
+    return items;
+}
+
+// The name an item gives its column: its alias, or the column's own name.
+QString itemName(const QString &item)
+{
+    const qsizetype alias = item.lastIndexOf(u" AS ", -1, Qt::CaseInsensitive);
+    if (alias >= 0)
+        return item.mid(alias + 4).trimmed();
+    return item.mid(item.lastIndexOf(u'.') + 1).trimmed();
 }
 
 } // namespace
@@ -278,65 +297,72 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     }
     const ReportQuery query = entry.query();
     Report report = entry.layout(std::move(caller));
-    PieceReader pieces(db, query, from, to, reading.piecePositions);
-    std::optional<ReportLayout> layout;
+    // Only the columns the layout prints are asked for: the engine computes no other.
+    const QStringList items = selectItems(query.columns);
+    QStringList columns;
+    for (const QString &item : items)
+        columns << itemName(item);
+    const int nameColumn = query.articleName ? static_cast<int>(columns.size()) : -1;
+    if (query.articleName)
+        columns << QStringLiteral("NazArt");
+    ReportLayout layout(report, columns);
+    const bool wantNames = nameColumn >= 0 && layout.reads(nameColumn);
+    QStringList selected;
+    std::vector<int> columnOfSelected;
+    int codeSelected = -1;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const bool code = wantNames && columns.at(i).compare(u"SifArt", Qt::CaseInsensitive) == 0;
+        if (!layout.reads(i) && !code)
+            continue;
+        if (code)
+            codeSelected = static_cast<int>(selected.size());
+        selected << items.at(i);
+        columnOfSelected.push_back(layout.reads(i) ? i : -1);
+    }
+    if (selected.isEmpty())
+        selected << QStringLiteral("1");
+    PieceReader pieces(db, query, selected.join(u", "), from, to, reading.piecePositions);
     std::optional<ArticleNames> names;
-    int codeColumn = -1;
-    int nameColumn = -1;
-    int columnCount = 0;
     int finishedPages = 0;
-    bool wantNames = false;
+    constexpr int rowsBetweenProgress = 1000;
+    int rowsSinceProgress = 0;
+    double rowsRead = 0;
     QSqlQuery rows;
     while (pieces.next(rows)) {
-        if (!layout) {
-            const QSqlRecord record = rows.record();
-            QStringList columns;
-            for (int i = 0; i < record.count(); ++i)
-                columns << record.fieldName(i);
-            columnCount = record.count();
-            if (query.articleName) {
-                codeColumn = columnNamed(record, u"SifArt");
-                nameColumn = columnCount;
-                columns << QStringLiteral("NazArt");
-            }
-            layout.emplace(report, columns);
-            wantNames = nameColumn >= 0 && layout->reads(nameColumn);
-        }
         if (wantNames && !names)
             names.emplace(db, reading.singleLookups);
-        const double done = pieces.done();
         while (rows.next()) {
-            QVariantList row;
-            row.reserve(columnCount + 1);
-            for (int i = 0; i < columnCount; ++i)
-                row.append(layout->reads(i) ? rows.value(i) : QVariant());
-            if (nameColumn >= 0)
-                row.append(names ? names->of(rows.value(codeColumn)) : QVariant());
-            layout->add(std::move(row));
-            if (layout->finishedPages() != finishedPages) {
-                finishedPages = layout->finishedPages();
-                pieces.restInOnePiece();
-                if (!progress(*layout, done))
-                    return std::nullopt;
+            QVariantList row(columns.size());
+            for (size_t i = 0; i < columnOfSelected.size(); ++i) {
+                if (columnOfSelected[i] >= 0)
+                    row[columnOfSelected[i]] = rows.value(static_cast<int>(i));
             }
+            if (names)
+                row[nameColumn] = names->of(rows.value(codeSelected));
+            layout.add(std::move(row));
+            ++rowsRead;
+            ++rowsSinceProgress;
+            if (layout.finishedPages() != finishedPages) {
+                finishedPages = layout.finishedPages();
+                pieces.restInOnePiece();
+            } else if (rowsSinceProgress < rowsBetweenProgress) {
+                continue;
+            }
+            // Told often enough that a stop is heard at once, also where a page holds
+            // thousands of lines.
+            rowsSinceProgress = 0;
+            if (!progress(layout, pieces.done(rowsRead)))
+                return std::nullopt;
         }
         if (rows.lastError().isValid())
             throw dialect::failureFrom(rows.lastError(), dialect::engineOf(db));
         rows = QSqlQuery();
-        if (!progress(*layout, pieces.done()))
+        if (!progress(layout, pieces.done(rowsRead)))
             return std::nullopt;
     }
-    if (!layout) {
-        // No piece at all: the one-text query gives the columns of an empty report.
-        QSqlQuery empty = forwardQuery(db, query.text(from, to));
-        QStringList columns;
-        for (int i = 0; i < empty.record().count(); ++i)
-            columns << empty.record().fieldName(i);
-        layout.emplace(report, columns);
-    }
-    layout->finish();
-    progress(*layout, 1.0);
-    return layout->takeModel();
+    layout.finish();
+    progress(layout, 1.0);
+    return layout.takeModel();
 }
 
 } // namespace zazo::reports

@@ -128,7 +128,9 @@ FrmZazo::FrmZazo(QWidget *parent)
     for (QWidget *shown : std::initializer_list<QWidget *>{
              m_Label7, m_Label8, m_txtKusur, m_txtDatum, m_txtBrdok, m_txtBrblok, m_txtBrstavka})
         keepReadableWhenDisabled(shown);
-    reloadReceiptGrid();
+    // A till that has written no line owns no receipt, so it shows none: the number found
+    // may hold another till's lines by now.
+    cutGridToHeadings();
     resetQuantity();
     m_txtUplata->setVisible(true);
     m_txtKusur->setVisible(true);
@@ -626,7 +628,8 @@ void FrmZazo::Command60_Click()
 
 void FrmZazo::emptyReceipt()
 {
-    reloadReceiptGrid();
+    // The receipt's lines are gone and its number is free for any till to take.
+    cutGridToHeadings();
     resetBoard();
     m_txtOperater->clear();
     m_txtSifra->clear();

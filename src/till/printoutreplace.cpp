@@ -1,10 +1,12 @@
 #include "till/printoutreplace.h"
 
 #include "data/failure.h"
+#include "data/partfiles.h"
 #include "data/printoutfile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,7 +30,12 @@ void replacePrintoutFile(const QString &path, const QStringList &lines)
         writePrintoutFile(path, lines);
         return;
     }
-    const QString part = path + QStringLiteral(".part");
+    // Another till may be writing the same receipt file this moment: each writes its own
+    // part file, and removes those that killed tills left behind.
+    const QFileInfo target(path);
+    partfiles::removeStaleParts(target.absolutePath(),
+                                QRegularExpression(QRegularExpression::escape(target.fileName())));
+    const QString part = partfiles::partFileFor(path);
     try {
         writePrintoutFile(part, lines);
     } catch (const Failure &) {

@@ -3,6 +3,7 @@
 #include "data/articlekey.h"
 #include "data/connection.h"
 #include "data/dialect.h"
+#include "data/paymentkinds.h"
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "data/transactionguard.h"
@@ -355,16 +356,17 @@ int deleteZeroLines(const QSqlDatabase &db, const QString &document, const QStri
 int markPaymentMethod(const QSqlDatabase &db, const QString &document, const QString &receipt,
                       PaymentMethod method)
 {
-    const auto flag = [method](PaymentMethod which) { return method == which ? 1 : 0; };
+    // The chosen kind's flag is 1, the others 0.
+    QStringList assignments;
+    QVariantList flags;
+    for (size_t kind = 0; kind < paymentKinds.size(); ++kind) {
+        assignments << paymentKinds[kind].flagColumn.toString() + u" = ?";
+        flags << (kind == static_cast<size_t>(method) ? 1 : 0);
+    }
     TransactionGuard transaction(db);
-    const int marked =
-        execute(db,
-                u"UPDATE Stavke SET IznosGotovina = ?, IznosKartica = ?, IznosCek = ?, "
-                u"IznosVirman = ? WHERE "_s +
-                    receiptCondition(),
-                QVariantList{flag(PaymentMethod::Cash), flag(PaymentMethod::Card),
-                             flag(PaymentMethod::Cheque), flag(PaymentMethod::Transfer)} +
-                    receiptParams(document, receipt));
+    const int marked = execute(
+        db, u"UPDATE Stavke SET "_s + assignments.join(u", ") + u" WHERE " + receiptCondition(),
+        flags + receiptParams(document, receipt));
     transaction.commit();
     return marked;
 }

@@ -1,5 +1,6 @@
 #include "till/receipttext.h"
 
+#include "data/paymentkinds.h"
 #include "data/regional.h"
 #include "data/settings.h"
 
@@ -23,17 +24,7 @@ QString windowAmount(const QString &text)
 
 QString paymentWord(PaymentMethod method)
 {
-    switch (method) {
-    case PaymentMethod::Cash:
-        return QStringLiteral("Gotovina");
-    case PaymentMethod::Card:
-        return QStringLiteral("Kartica");
-    case PaymentMethod::Cheque:
-        return QStringLiteral("Cek");
-    case PaymentMethod::Transfer:
-        return QStringLiteral("Virman");
-    }
-    return {};
+    return paymentKinds.at(static_cast<size_t>(method)).receiptWord.toString();
 }
 
 ReceiptHeading ReceiptHeading::fromSettings()

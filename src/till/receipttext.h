@@ -4,6 +4,7 @@
 
 namespace zazo {
 
+// In the order of the payment kinds (data/paymentkinds.h).
 enum class PaymentMethod { Cash, Card, Cheque, Transfer };
 
 // The word the receipt prints: "Gotovina", "Kartica", "Cek", "Virman".

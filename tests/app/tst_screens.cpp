@@ -98,8 +98,10 @@ bool captionFits(const QWidget *control)
         return true;
     }
     if (const auto *grid = qobject_cast<const QTableWidget *>(control)) {
-        // A grid that draws its headings in its first row.
-        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        // A grid that draws its headings in its first row: a cell's text stands in from its
+        // grid line by the style's text margin, taken once for the cell and once for the text.
+        const int margins =
+            1 + 4 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
         for (int column = 0; column < grid->columnCount(); ++column) {
             const QTableWidgetItem *heading = grid->item(0, column);
             if (heading && heading->data(Qt::FontRole).isValid() &&
@@ -152,7 +154,9 @@ private:
     // The part of the screen the working windows show in, and, when the window is larger
     // than that, the whole area its scroll bars reach.
     QRect clientArea() const;
-    void checkControls(QWidget *window, const QRect &area);
+    // Every named control that shows lies inside the area (the client area, else the
+    // screen) and inside its parent, and shows its caption whole.
+    void checkControls(QWidget *window, bool inClientArea = true);
     bool touch(const QString &name);
     bool touchKeypad(const QString &opener, const QString &keypad, const QString &box,
                      const QStringList &keys);
@@ -197,14 +201,20 @@ QRect TestScreens::clientArea() const
     return area;
 }
 
-void TestScreens::checkControls(QWidget *window, const QRect &area)
+void TestScreens::checkControls(QWidget *window, bool inClientArea)
 {
-    // Painting lays out the captions that were set since the window was placed.
+    // The client area sets its scroll bars once the window's frame has settled; painting
+    // lays out the captions that were set since the window was placed.
+    QCoreApplication::processEvents();
     window->grab();
+    const QRect area = inClientArea ? clientArea() : window->screen()->availableGeometry();
     const QList<QWidget *> controls = shownControls(window);
     QVERIFY(!controls.isEmpty());
     for (const QWidget *w : controls) {
-        QVERIFY2(area.contains(onScreen(w)), qPrintable(describe(w)));
+        QVERIFY2(area.contains(onScreen(w)),
+                 qPrintable(describe(w) + u" outside "_s + QString::number(area.left()) + u","_s +
+                            QString::number(area.top()) + u" "_s + QString::number(area.width()) +
+                            u"x"_s + QString::number(area.height())));
         QVERIFY2(onScreen(w->parentWidget()).contains(onScreen(w)),
                  qPrintable(describe(w) + u" outside "_s + describe(w->parentWidget())));
         QVERIFY2(captionFits(w), qPrintable(describe(w) + u" clips its caption"_s));
@@ -241,10 +251,10 @@ void TestScreens::windowFitsScreen()
     QVERIFY(frame);
 
     // As the shell opens it, and maximised inside the shell.
-    checkControls(m_window, clientArea());
+    checkControls(m_window);
     frame->showMaximized();
     QCoreApplication::processEvents();
-    checkControls(m_window, clientArea());
+    checkControls(m_window);
     // The design fills the client area one way at least, down to the readable limit.
     const QSize design(zazo::twipsToPixelsX(m_window->designSizeTwips().width(), m_window),
                        zazo::twipsToPixelsY(m_window->designSizeTwips().height(), m_window));
@@ -262,7 +272,7 @@ void TestScreens::aboutBoxFitsScreen()
         QWidget *about = QApplication::activeModalWidget();
         QVERIFY(about);
         QCOMPARE(about->objectName(), u"frmAbout"_s);
-        checkControls(about, m_mdi->screen()->availableGeometry());
+        checkControls(about, false);
         checked = true;
         about->close();
     });
@@ -332,9 +342,24 @@ void TestScreens::saleAndClosingByTouch()
     QVERIFY(touch(u"Command12"_s));
     QVERIFY(touchKeypad(u"Commandkol"_s, u"frmTastkol"_s, u"txtKolicina"_s, {u"3"_s}));
     QVERIFY(touch(u"Command13"_s));
-    checkControls(m_window, clientArea());
+    checkControls(m_window);
     QCOMPARE(qobject_cast<QTableWidget *>(control(u"MSFlexGrid1"_s))->rowCount(), 4);
     QCOMPARE(qobject_cast<QLabel *>(control(u"Label11"_s))->text(), u"8,70"_s);
+
+    // The article lookup opens on the screen, its captions whole.
+    bool lookedUp = false;
+    QTimer::singleShot(0, m_window, [&] {
+        QWidget *lookup = QApplication::activeModalWidget();
+        if (!lookup)
+            return;
+        lookedUp = lookup->objectName() == u"FrmSifart1" &&
+                   lookup->screen()->availableGeometry().contains(lookup->frameGeometry());
+        for (QWidget *w : shownControls(lookup))
+            lookedUp = lookedUp && captionFits(w);
+        lookup->close();
+    });
+    QVERIFY(touch(u"cmdArtikal"_s));
+    QVERIFY(lookedUp);
 
     QVERIFY(touch(u"OptKartica"_s));
     QVERIFY(touch(u"CmdStampa"_s));

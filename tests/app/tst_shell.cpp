@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,8 +213,19 @@ void TestShell::childFillsClientArea()
     QVERIFY(window);
     QCOMPARE(window->objectName(), name);
     QVERIFY(window->isVisible());
-    QCOMPARE(frameOf(window)->geometry(),
-             QRect(QPoint(0, 0), m_mdi->mdiArea()->viewport()->size()));
+    const QSize client = m_mdi->mdiArea()->viewport()->size();
+    if (name == u"tstLarge") {
+        // A design that is not readable at the client area's size keeps a readable size:
+        // it starts at the top left, covers the client area and the client area scrolls.
+        QCOMPARE(frameOf(window)->pos(), QPoint(0, 0));
+        QVERIFY(frameOf(window)->width() > client.width());
+        QVERIFY(frameOf(window)->height() > client.height());
+        QCoreApplication::processEvents();
+        QVERIFY(m_mdi->mdiArea()->horizontalScrollBar()->isVisible());
+        QVERIFY(m_mdi->mdiArea()->verticalScrollBar()->isVisible());
+    } else {
+        QCOMPARE(frameOf(window)->geometry(), QRect(QPoint(0, 0), client));
+    }
     QCOMPARE(m_mdi->childWindow(name), window);
     QCOMPARE(m_mdi->mdiArea()->activeSubWindow(), frameOf(window));
 }

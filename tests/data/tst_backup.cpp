@@ -1,11 +1,13 @@
 #include "data/backup.h"
 
 #include "data/failure.h"
+#include "data/partfiles.h"
 #include "testdatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTest>
@@ -24,6 +26,26 @@ QString folderFor(const char *test)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+void touch(const QString &path, const QDateTime &modified = QDateTime::currentDateTime())
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setFileTime(modified, QFileDevice::FileModificationTime))
+        qFatal("cannot make %s", qPrintable(path));
+}
+
+// The number of a process that has ended.
+qint64 endedProcess()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"));
+    if (!process.waitForStarted())
+        qFatal("cannot start true");
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
 }
 
 } // namespace
@@ -108,6 +130,45 @@ private Q_SLOTS:
         // The same closing again replaces its copy.
         backupAfterClosing(db, 3, QDate(2026, 1, 3), keepThree);
         QCOMPARE(filesIn(folder), expected);
+    }
+
+    // A till killed in the middle of a backup leaves its part files; the next backup
+    // removes them, and leaves those of backups still running and others' files alone.
+    void backupCutShortIsRemovedNextTime()
+    {
+        QSqlDatabase db = testdb::openFresh();
+        if (testdb::engine() == Engine::Postgres)
+            QSKIP("nothing is copied on PostgreSQL");
+        const QString folder = folderFor("stale");
+        QVERIFY(QDir().mkpath(folder));
+        const QString base = QFileInfo(db.databaseName()).completeBaseName();
+        const QString earlier =
+            QDir(folder).filePath(base + QStringLiteral("-000004-2026-01-04.db"));
+        const QString mine = partfiles::partFileFor(earlier);
+        const QString suffix = QStringLiteral("-%1.part").arg(QCoreApplication::applicationPid());
+        QVERIFY(mine.endsWith(suffix));
+        const auto ofProcess = [&](qint64 pid) -> QString {
+            return mine.left(mine.size() - suffix.size()) + QStringLiteral("-%1.part").arg(pid);
+        };
+        const QString killed = ofProcess(endedProcess());
+        const QString running = ofProcess(1);
+        const QString elsewhereFresh = earlier + QStringLiteral(".othertill-77.part");
+        const QString elsewhereOld = earlier + QStringLiteral(".othertill-78.part");
+        const QString killedJournal = killed + QStringLiteral("-journal");
+        const QString notABackup = QDir(folder).filePath(QStringLiteral("notes.txt.till-9.part"));
+        for (const QString &file : {killed, killedJournal, mine, running,
+                                    elsewhereFresh, notABackup})
+            touch(file);
+        touch(elsewhereOld, QDateTime::currentDateTime().addDays(-2));
+
+        backupAfterClosing(db, 5, QDate(2026, 1, 5), {folder, 30});
+        for (const QString &gone :
+             {killed, killedJournal, mine, elsewhereOld})
+            QVERIFY2(!QFile::exists(gone), qPrintable(gone));
+        for (const QString &kept : {running, elsewhereFresh, notABackup})
+            QVERIFY2(QFile::exists(kept), qPrintable(kept));
+        QVERIFY(
+            QFile::exists(QDir(folder).filePath(base + QStringLiteral("-000005-2026-01-05.db"))));
     }
 
     void unwritableFolderFailsCleanly()

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <atomic>
+
 #include <sqlite3.h>
 
 using namespace zazo;
@@ -276,6 +278,58 @@ private Q_SLOTS:
             QVERIFY(failure.description().contains(u"stavki: 1"));
         }
         QCOMPARE(count(QStringLiteral("Stavke")), 1);
+        QCOMPARE(testdb::scalar(QStringLiteral("SELECT SifArt FROM Artikal")).toString(),
+                 QStringLiteral("OLD"));
+    }
+
+    // The file read by the reader process (a stand-in serving a small shop): the rows come
+    // over, with the progress told per table.
+    void importsThroughTheReaderProcess()
+    {
+        qputenv("ZAZO_MDBREADER", ZAZO_FAKE_MDBREADER);
+        QStringList told;
+        const ImportResult result =
+            importAccessFile(QStringLiteral("shop"), prepareConnection(), false,
+                             [&](const QString &table, qint64 rows) {
+                                 told << table + u' ' + QString::number(rows);
+                             });
+        QCOMPARE(result.imported.lines, 1500);
+        QCOMPARE(count(QStringLiteral("Stavke")), 1500);
+        QCOMPARE(told.first(), QStringLiteral("Prodavac 0"));
+        QVERIFY(told.contains(QStringLiteral("Stavke 1000")));
+        QCOMPARE(told.last(), QStringLiteral("Stavke 1500"));
+    }
+
+    void failingReaderLeavesTheDatabaseAsItWas_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("cancelled");
+        // Cancelled after 1000 lines were written, while the reader sends no more.
+        QTest::newRow("cancelled in the middle of Stavke") << QStringLiteral("stall") << true;
+        QTest::newRow("reader crashes") << QStringLiteral("crash") << false;
+        QTest::newRow("row without all its values") << QStringLiteral("badrow") << false;
+    }
+
+    // The old data stays, replaced or not, and the reader is gone.
+    void failingReaderLeavesTheDatabaseAsItWas()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, cancelled);
+        qputenv("ZAZO_MDBREADER", ZAZO_FAKE_MDBREADER);
+        addExistingData();
+        std::atomic_bool cancel = false;
+        const auto progress = [&](const QString &table, qint64 rows) {
+            if (table == u"Stavke" && rows == 1000)
+                cancel = true;
+        };
+        if (cancelled)
+            QVERIFY_THROWS_EXCEPTION(
+                Cancelled, importAccessFile(file, prepareConnection(), true, progress, &cancel));
+        else
+            QVERIFY_THROWS_EXCEPTION(
+                Failure, importAccessFile(file, prepareConnection(), true, progress, &cancel));
+        QCOMPARE(count(QStringLiteral("Stavke")), 1);
+        QCOMPARE(count(QStringLiteral("Prodavac")), 0);
         QCOMPARE(testdb::scalar(QStringLiteral("SELECT SifArt FROM Artikal")).toString(),
                  QStringLiteral("OLD"));
     }

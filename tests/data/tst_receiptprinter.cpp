@@ -1,8 +1,10 @@
 #include "data/receiptprinter.h"
 
+#include "app/errortable.h"
 #include "data/failure.h"
 #include "data/printoutfile.h"
 #include "data/settings.h"
+#include "networkprinter.h"
 #include "till/receipttext.h"
 
 #include <QFile>
@@ -38,19 +40,6 @@ void useSettings(QTemporaryDir &dir, const QVariantMap &values)
             file.setValue(it.key(), it.value());
     }
     AppSettings::initialise(path);
-}
-
-// Takes the one connection a printer port gets and everything sent on it.
-QByteArray receivedBy(QTcpServer &server)
-{
-    if (!server.hasPendingConnections() && !server.waitForNewConnection(10000))
-        return {};
-    QTcpSocket *socket = server.nextPendingConnection();
-    QByteArray data = socket->readAll();
-    while (socket->state() == QAbstractSocket::ConnectedState && socket->waitForReadyRead(10000))
-        data.append(socket->readAll());
-    data.append(socket->readAll());
-    return data;
 }
 
 } // namespace
@@ -187,18 +176,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("number");
         QTest::addColumn<bool>("cut");
         QTest::addColumn<bool>("drawer");
+        QTest::addColumn<int>("timeoutMs");
         QTest::newRow("defaults") << QVariantMap{} << false << PrinterCodePage::Windows1250 << 45
-                                  << true << false;
+                                  << true << false << 5000;
         QTest::newRow("cp852, Epson number")
             << QVariantMap{{QStringLiteral("receipt/output"), QStringLiteral("printer")},
                            {QStringLiteral("printer/codepage"), QStringLiteral("CP852")}}
-            << true << PrinterCodePage::Cp852 << 18 << true << false;
-        QTest::newRow("own number, no cut, drawer")
+            << true << PrinterCodePage::Cp852 << 18 << true << false << 5000;
+        QTest::newRow("own number, no cut, drawer, slow printer")
             << QVariantMap{{QStringLiteral("printer/codepage"), QStringLiteral("windows-1250")},
                            {QStringLiteral("printer/codepageNumber"), 72},
                            {QStringLiteral("printer/cut"), false},
-                           {QStringLiteral("printer/drawer"), true}}
-            << false << PrinterCodePage::Windows1250 << 72 << false << true;
+                           {QStringLiteral("printer/drawer"), true},
+                           {QStringLiteral("printer/timeout"), 12}}
+            << false << PrinterCodePage::Windows1250 << 72 << false << true << 12000;
     }
 
     void settingsRead()
@@ -209,6 +200,7 @@ private Q_SLOTS:
         QFETCH(int, number);
         QFETCH(bool, cut);
         QFETCH(bool, drawer);
+        QFETCH(int, timeoutMs);
         QTemporaryDir dir;
         useSettings(dir, values);
         QCOMPARE(receiptOutput() == ReceiptOutput::Printer, printer);
@@ -217,6 +209,7 @@ private Q_SLOTS:
         QCOMPARE(s.codePageNumber, number);
         QCOMPARE(s.cut, cut);
         QCOMPARE(s.drawer, drawer);
+        QCOMPARE(s.timeoutMs, timeoutMs);
     }
 
     void wrongSettingsAreRefused_data()
@@ -228,6 +221,11 @@ private Q_SLOTS:
         QTest::newRow("number") << QStringLiteral("printer/codepageNumber")
                                 << QStringLiteral("300");
         QTest::newRow("cut") << QStringLiteral("printer/cut") << QStringLiteral("maybe");
+        QTest::newRow("no timeout") << QStringLiteral("printer/timeout") << QStringLiteral("0");
+        QTest::newRow("timeout as a word")
+            << QStringLiteral("printer/timeout") << QStringLiteral("soon");
+        QTest::newRow("timeout that seems a hang")
+            << QStringLiteral("printer/timeout") << QStringLiteral("301");
     }
 
     void wrongSettingsAreRefused()
@@ -248,17 +246,40 @@ private Q_SLOTS:
 
     void networkPrinterGetsTheReceipt()
     {
-        QTcpServer printer;
-        QVERIFY(printer.listen(QHostAddress::LocalHost));
+        NetworkPrinter printer;
         QTemporaryDir dir;
-        useSettings(dir, {{QStringLiteral("printer/port"),
-                           QStringLiteral("tcp://127.0.0.1:%1").arg(printer.serverPort())},
+        useSettings(dir, {{QStringLiteral("printer/port"), printer.port()},
                           {QStringLiteral("printer/drawer"), true}});
         printOnReceiptPrinter(letters, CashDrawer::Open);
-        const QByteArray got = receivedBy(printer);
+        QByteArray got = printer.received();
+        QVERIFY(got.endsWith(NetworkPrinter::statusRequest));
+        got.chop(NetworkPrinter::statusRequest.size());
         QCOMPARE(got, receiptPrinterBytes(letters, ReceiptPrinterSettings::fromSettings(),
                                           CashDrawer::Open));
         QVERIFY(got.endsWith(QByteArray("\x1bp\x00\x19\xfa", 5)));
+    }
+
+    // A printer that takes the connection but never reads: the network takes the bytes
+    // all the same, so only the unanswered status request tells, after printer/timeout.
+    void networkPrinterThatNeverReads()
+    {
+        QTcpServer silent; // the system accepts its connections; nobody reads them
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        useSettings(dir, {{QStringLiteral("printer/port"),
+                           QStringLiteral("tcp://127.0.0.1:%1").arg(silent.serverPort())},
+                          {QStringLiteral("printer/timeout"), 1}});
+        try {
+            printOnReceiptPrinter(letters);
+            QFAIL("a printer that reads nothing was counted as printing");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), FailureCode::PrinterNotAnswering);
+            QVERIFY2(failure.description().contains(u"ne odgovara 1 s"),
+                     qPrintable(failure.description()));
+            QCOMPARE(errorMessageFor(failure.code(), failure.description()).text,
+                     QStringLiteral("Stampac ne odgovara. Provjerite je li ukljucen, ima li "
+                                    "papira i je li poklopac zatvoren."));
+        }
     }
 
     void fileAsPort()
@@ -297,7 +318,7 @@ private Q_SLOTS:
         const quint16 freePort = closed.serverPort();
         closed.close();
         QTest::newRow("connection refused")
-            << QStringLiteral("tcp://127.0.0.1:%1").arg(freePort) << FailureCode::DeviceUnavailable;
+            << QStringLiteral("tcp://127.0.0.1:%1").arg(freePort) << FailureCode::PrinterPortClosed;
         const QString switchedOff = m_dir.filePath(QStringLiteral("lp-nobody-reads"));
         QCOMPARE(::mkfifo(QFile::encodeName(switchedOff).constData(), 0600), 0);
         QTest::newRow("device nobody reads") << switchedOff << FailureCode::DeviceUnavailable;
@@ -318,6 +339,17 @@ private Q_SLOTS:
             QCOMPARE(failure.code(), code);
             QVERIFY(!failure.description().isEmpty());
         }
+    }
+
+    // The cashier reads which of the two it is: a network printer's address answering with
+    // a closed port, or a device that is not there.
+    void closedPortAndMissingDeviceToldApart()
+    {
+        QCOMPARE(errorMessageFor(FailureCode::PrinterPortClosed, {}).text,
+                 QStringLiteral("Stampac na mrezi ne prima vezu: provjerite adresu i port "
+                                "stampaca u postavkama (printer/port)."));
+        QCOMPARE(errorMessageFor(FailureCode::DeviceUnavailable, {}).text,
+                 QStringLiteral("Podesite putanju do uredjaja koji nedostaje."));
     }
 
 private:

@@ -265,6 +265,11 @@ QStringList TillWindow::randomSale(QRandomGenerator &random, const QString &oper
             commands += enterLine(code, any(quantities));
         if (random.bounded(4) == 0)
             commands << u"click Command11"_s;
+        // An entry abandoned with "Odustani od upisa" writes nothing.
+        if (random.bounded(6) == 0)
+            commands +=
+                QStringList{u"type txtSifra "_s + any(articleCodes), u"key txtSifra Enter"_s,
+                            u"type txtKolicina 5"_s, u"click cmdOdustani"_s};
     }
     return commands;
 }

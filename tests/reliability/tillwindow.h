@@ -73,7 +73,8 @@ public:
 
     // The cashier's steps as commands.
     // A receipt's worth of random work: sign in, one to three lines typed, some corrected
-    // with a new quantity, some touched on the board (the article on slot 1); not printed.
+    // with a new quantity, some touched on the board (the article on slot 1), some entries
+    // abandoned; not printed.
     static QStringList randomSale(QRandomGenerator &random, const QString &operatorCode,
                                   const QStringList &articleCodes);
     static QStringList signIn(const QString &operatorCode);

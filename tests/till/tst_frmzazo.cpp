@@ -7,6 +7,7 @@
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "messagecatcher.h"
+#include "networkprinter.h"
 #include "testdatabase.h"
 #include "till/closingreport.h"
 #include "till/frmzazo.h"
@@ -29,12 +30,12 @@
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using zazo::FrmMDI;
@@ -1119,7 +1120,8 @@ void TestFrmZazo::receiptPrinterOutput_data()
         << u"tcp"_s << u"OptKartica"_s << zazo::CashDrawer::Keep << QString();
     QTest::newRow("printer that refuses")
         << u"refused"_s << u"OptGotovina"_s << zazo::CashDrawer::Open
-        << u"TERVAL | Podesite putanju do uredjaja koji nedostaje."_s;
+        << u"TERVAL | Stampac na mrezi ne prima vezu: provjerite adresu i port stampaca u "
+           u"postavkama (printer/port)."_s;
 }
 
 void TestFrmZazo::receiptPrinterOutput()
@@ -1129,17 +1131,18 @@ void TestFrmZazo::receiptPrinterOutput()
     QFETCH(zazo::CashDrawer, drawer);
     QFETCH(QString, message);
 
-    QTcpServer printer;
-    QVERIFY(printer.listen(QHostAddress::LocalHost));
+    std::optional<NetworkPrinter> printer;
     const QString portFile = testdb::tempPath(u"lp0"_s);
     QFile::remove(portFile);
     if (port == u"file") {
         setSetting(u"printer/port"_s, portFile);
+    } else if (port == u"tcp") {
+        setSetting(u"printer/port"_s, printer.emplace().port());
     } else {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
         setSetting(u"printer/port"_s,
-                   QString(u"tcp://127.0.0.1:"_s + QString::number(printer.serverPort())));
-        if (port == u"refused")
-            printer.close();
+                   QString(u"tcp://127.0.0.1:"_s + QString::number(closed.serverPort())));
     }
     setSetting(u"receipt/output"_s, u"printer"_s);
     setSetting(u"printer/drawer"_s, true);
@@ -1159,13 +1162,9 @@ void TestFrmZazo::receiptPrinterOutput()
     if (port == u"file") {
         received = fileBytes(portFile);
     } else {
-        QVERIFY(printer.waitForNewConnection(10000) || printer.hasPendingConnections());
-        QTcpSocket *socket = printer.nextPendingConnection();
-        received = socket->readAll();
-        while (socket->state() == QAbstractSocket::ConnectedState &&
-               socket->waitForReadyRead(10000))
-            received.append(socket->readAll());
-        received.append(socket->readAll());
+        received = printer->received();
+        QVERIFY(received.endsWith(NetworkPrinter::statusRequest));
+        received.chop(NetworkPrinter::statusRequest.size());
     }
     QCOMPARE(received, zazo::receiptPrinterBytes(
                            receipt, zazo::ReceiptPrinterSettings::fromSettings(), drawer));

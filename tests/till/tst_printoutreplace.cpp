@@ -1,10 +1,13 @@
 #include "till/printoutreplace.h"
 
 #include "data/failure.h"
+#include "data/partfiles.h"
 #include "data/printoutfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +15,13 @@ using namespace Qt::StringLiterals;
 using namespace zazo;
 
 namespace {
+
+constexpr int receiptsPerTill = 300;
+
+QStringList receipt(const QString &till)
+{
+    return {u"Racun blagajne "_s + till, u"Hljeb 1,50"_s, u"HVALA NA POSJETI !"_s};
+}
 
 QByteArray contents(const QString &path)
 {
@@ -44,7 +54,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"racun.txt"_s);
         replacePrintoutFile(path, {u"dobar račun"_s});
-        QVERIFY(QDir(dir.path()).mkdir(u"racun.txt.part"_s));
+        QVERIFY(QDir().mkdir(partfiles::partFileFor(path)));
         try {
             replacePrintoutFile(path, {u"novi račun"_s});
             QFAIL("the file beside it cannot be written");
@@ -52,6 +62,31 @@ private Q_SLOTS:
             QCOMPARE(failure.code(), FailureCode::PermissionDenied);
         }
         QCOMPARE(contents(path), encodePrintout({u"dobar račun"_s}));
+    }
+
+    // Two tills print into one receipt file at the same time, each receipt whole: every
+    // write succeeds, the file holds one of the two receipts, and no part file is left.
+    void twoTillsShareAReceiptFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"racun.txt"_s);
+        QList<QProcess *> tills;
+        for (const QString &till : {u"prva"_s, u"druga"_s}) {
+            auto *process = new QProcess(this);
+            process->start(QCoreApplication::applicationFilePath(),
+                           {u"--print-receipts"_s, path, till, QString::number(receiptsPerTill)});
+            tills << process;
+        }
+        for (QProcess *till : tills) {
+            QVERIFY(till->waitForFinished(60000));
+            QCOMPARE(till->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(till->exitCode(), 0);
+            delete till;
+        }
+        const QByteArray last = contents(path);
+        QVERIFY(last == encodePrintout(receipt(u"prva"_s)) ||
+                last == encodePrintout(receipt(u"druga"_s)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"racun.txt"_s});
     }
 
     void missingFolderIsReported()
@@ -65,6 +100,25 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrintoutReplace)
+// With --print-receipts FILE TILL COUNT the test program is one of the tills of
+// twoTillsShareAReceiptFile: it prints COUNT receipts into FILE and exits 1 at a failure.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 5 && arguments[1] == u"--print-receipts") {
+        try {
+            for (int i = 0; i < arguments[4].toInt(); ++i)
+                replacePrintoutFile(arguments[2], receipt(arguments[3]));
+        } catch (const Failure &failure) {
+            qWarning("%s", qPrintable(failure.description()));
+            return 1;
+        }
+        return 0;
+    }
+    TestPrintoutReplace test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_printoutreplace.moc"
