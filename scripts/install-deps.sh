@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the till needs to build, run, test and package, when
-# missing, and any more packages named as arguments.
+# Installs the Debian 12 packages the till needs, when missing, and any more packages named
+# as arguments. With --run first: only what building and running the program needs;
+# otherwise also what the tests, the benchmarks, the fuzzer and the package check need.
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
-  qt6-translations-l10n
-  libgl-dev libsqlite3-dev clang libclang-rt-14-dev
-  mdbtools-dev
-  postgresql postgresql-contrib libbenchmark-dev libpq-dev
-  fonts-dejavu-core dpkg-dev
-  "$@"
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
+  libgl-dev libsqlite3-dev mdbtools-dev fonts-dejavu-core
 )
+if [ "${1:-}" = "--run" ]; then
+  shift
+  packages=("${run_packages[@]}" "$@")
+else
+  packages=(
+    "${run_packages[@]}"
+    libqt6sql6-psql clang libclang-rt-14-dev
+    postgresql postgresql-contrib libbenchmark-dev libpq-dev
+    dpkg-dev lintian
+    "$@"
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -112,4 +112,9 @@ QString AppSettings::helpFile()
     return text("files/help", QStringLiteral("uputstvo.html"));
 }
 
+QString AppSettings::reportPaper()
+{
+    return text("reports/paper", QStringLiteral("A4"));
+}
+
 } // namespace zazo

@@ -36,6 +36,8 @@ public:
     static QString printerPort();
     static QString iconFile();
     static QString helpFile();
+    // "A4" (the default) or "Letter": the paper of printed and PDF reports.
+    static QString reportPaper();
 };
 
 } // namespace zazo

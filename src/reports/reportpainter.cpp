@@ -1,11 +1,13 @@
 #include "reports/reportpainter.h"
 
 #include "data/failure.h"
+#include "data/settings.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -37,10 +39,20 @@ int alignmentOf(const Element &element)
 
 } // namespace
 
-void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF deviceSize)
+QPageSize reportPaper()
+{
+    return AppSettings::reportPaper().compare(u"Letter", Qt::CaseInsensitive) == 0
+               ? QPageSize(QPageSize::Letter)
+               : QPageSize(QPageSize::A4);
+}
+
+void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF deviceSize,
+               QSizeF sheetTwips)
 {
     painter.save();
-    painter.scale(deviceSize.width() / pageWidthTwips, deviceSize.height() / pageHeightTwips);
+    painter.scale(deviceSize.width() / sheetTwips.width(),
+                  deviceSize.height() / sheetTwips.height());
+    painter.translate((sheetTwips.width() - pageWidthTwips) / 2.0, 0.0);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 15)); // one pixel at 96 dpi
     painter.setBrush(Qt::NoBrush);
@@ -67,8 +79,9 @@ void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF devic
 bool printPages(QPagedPaintDevice &device, const PageModel &model, int first, int last,
                 const PaintProgress &progress)
 {
-    device.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    const QPageSize paper = reportPaper();
+    device.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    const QSizeF sheet = paper.size(QPageSize::Inch) * 1440.0;
     QPainter painter;
     if (!painter.begin(&device))
         throw Failure(FailureCode::DeviceUnavailable, QStringLiteral("Device unavailable"));
@@ -78,7 +91,7 @@ bool printPages(QPagedPaintDevice &device, const PageModel &model, int first, in
     for (int page = start; page <= end; ++page) {
         if (page > start)
             device.newPage();
-        paintPage(painter, model, page, size);
+        paintPage(painter, model, page, size, sheet);
         if (progress && !progress(page - start + 1, end - start + 1)) {
             painter.end();
             return false;

@@ -7,19 +7,27 @@
 
 class QPainter;
 class QPagedPaintDevice;
+class QPageSize;
 
 namespace zazo::reports {
 
-// Draws one page of a laid-out report with the painter's device covering the whole sheet.
-void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF deviceSize);
+// The paper that printouts and PDF files use: A4, or US letter with the setting
+// reports/paper=Letter.
+QPageSize reportPaper();
+
+// Draws one page of a laid-out report with the painter's device covering the whole sheet,
+// a sheet of the given size in twips (the layout's own letter size by default). On another
+// paper the page keeps its scale, centred across and from the top.
+void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF deviceSize,
+               QSizeF sheetTwips = QSizeF(pageWidthTwips, pageHeightTwips));
 
 // Told after each page: pages painted of all to paint. Returning false stops the painting.
 using PaintProgress = std::function<bool(int painted, int total)>;
 
-// Prints every page on a paged device (a printer or a PDF writer), US letter, no margins of
-// its own: the layout carries them. first and last (from 0) limit the pages; -1 for last
-// means to the end. Returns false when progress stopped it. Throws Failure when the device
-// cannot be started.
+// Prints every page on a paged device (a printer or a PDF writer) on reportPaper(), no
+// margins of its own: the layout carries them. first and last (from 0) limit the pages; -1
+// for last means to the end. Returns false when progress stopped it. Throws Failure when
+// the device cannot be started.
 bool printPages(QPagedPaintDevice &device, const PageModel &model, int first = 0, int last = -1,
                 const PaintProgress &progress = {});
 

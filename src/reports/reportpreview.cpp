@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "data/failure.h"
+#include "reports/reportexport.h"
 #include "reports/reportjob.h"
 #include "reports/reportpainter.h"
 
@@ -106,6 +107,11 @@ ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent, bool com
                               QKeySequence::Print, [this] { print(); });
     m_pdfAction = addAction(QStringLiteral("actSavePdf"), QStringLiteral("Spremi kao PDF..."),
                             QKeySequence::Save, [this] { savePdf(); });
+    // A short caption: the toolbar has room for the report's progress bar beside it.
+    m_csvAction = addAction(QStringLiteral("actSaveCsv"), QStringLiteral("CSV..."), QKeySequence(),
+                            [this] { saveCsv(); });
+    m_csvAction->setToolTip(
+        QStringLiteral("Izvezi redove izvještaja kao CSV za tabele (LibreOffice, Excel)"));
     toolbar->addSeparator();
     addAction(QStringLiteral("actFirstPage"), QStringLiteral("|<"), QKeySequence(Qt::Key_Home),
               [this] { showPage(0); });
@@ -145,6 +151,7 @@ ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent, bool com
     m_cancel->setVisible(!complete);
     m_printAction->setEnabled(complete);
     m_pdfAction->setEnabled(complete);
+    m_csvAction->setEnabled(complete);
 
     m_scroll->setObjectName(QStringLiteral("scrollPage"));
     m_scroll->setAlignment(Qt::AlignHCenter);
@@ -194,6 +201,7 @@ void ReportPreview::jobFinished()
     m_cancel->setVisible(false);
     m_printAction->setEnabled(true);
     m_pdfAction->setEnabled(true);
+    m_csvAction->setEnabled(true);
     updatePageLabel();
     Q_EMIT completed();
 }
@@ -276,18 +284,28 @@ QProgressDialog *workProgress(QWidget *window, const QString &name, const QStrin
 
 } // namespace
 
-void ReportPreview::savePdf()
+QString ReportPreview::askExportFile(const QString &title, const char *dialogName,
+                                     const QString &filter, const QString &suffix)
 {
-    QFileDialog dialog(this, QStringLiteral("Spremi kao PDF"));
-    dialog.setObjectName(QStringLiteral("dlgSavePdf"));
+    QFileDialog dialog(this, title);
+    dialog.setObjectName(QLatin1StringView(dialogName));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(m_model.caption + u".pdf");
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(reports::exportBaseName(m_model) + u'.' + suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void ReportPreview::savePdf()
+{
+    const QString file = askExportFile(QStringLiteral("Spremi kao PDF"), "dlgSavePdf",
+                                       QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+    if (file.isEmpty())
         return;
-    auto *pdf = new reports::PdfExport(dialog.selectedFiles().constFirst(), m_model, this);
+    auto *pdf = new reports::PdfExport(file, m_model, this);
     QProgressDialog *progress = workProgress(this, QStringLiteral("dlgPdfProgress"),
                                              QStringLiteral("Spremanje PDF-a..."), pdf);
     connect(pdf, &BackgroundWork::finished, this, [this, pdf, progress] {
@@ -302,6 +320,20 @@ void ReportPreview::savePdf()
         pdf->deleteLater();
     });
     pdf->start();
+}
+
+void ReportPreview::saveCsv()
+{
+    const QString file =
+        askExportFile(QStringLiteral("Izvezi CSV"), "dlgSaveCsv",
+                      QStringLiteral("CSV za tabele (*.csv)"), QStringLiteral("csv"));
+    if (file.isEmpty())
+        return;
+    try {
+        reports::writeCsv(file, m_model);
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+    }
 }
 
 void ReportPreview::print()

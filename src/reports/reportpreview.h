@@ -42,8 +42,10 @@ public:
 
     void showPage(int page);
     void setZoom(double zoom);
-    // Asks for a file name and writes the report there as PDF.
+    // Asks for a file name (offered from the title and dates) and writes the report there
+    // as PDF, or its lines as CSV.
     void savePdf();
+    void saveCsv();
     void print();
 
 Q_SIGNALS:
@@ -62,6 +64,8 @@ private:
     void fitWidth();
     void fitPage();
     void updatePageLabel();
+    QString askExportFile(const QString &title, const char *dialogName, const QString &filter,
+                          const QString &suffix);
 
     reports::PageModel m_model;
     std::unique_ptr<reports::ReportJob> m_job;
@@ -75,6 +79,7 @@ private:
     QAction *m_cancel = nullptr;
     QAction *m_printAction = nullptr;
     QAction *m_pdfAction = nullptr;
+    QAction *m_csvAction = nullptr;
 };
 
 } // namespace zazo

@@ -1,0 +1,146 @@
+#include "data/settings.h"
+#include "reports/reportexport.h"
+#include "reports/reportlayouts.h"
+#include "reports/reportpainter.h"
+#include "reports/reportpreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace zazo::reports;
+
+namespace {
+
+// Turnover by article over two articles, one of them a return, in December 2026.
+PageModel articleTurnover()
+{
+    Report report = reportArtikal([](const QString &control) {
+        return control == u"DatOd"_s ? u"01.12.2026"_s : u"20.12.2026"_s;
+    });
+    ReportRows rows(
+        {u"Sifart"_s, u"Nazart"_s, u"Kolicina"_s, u"VrBezPDV"_s, u"IznosPDV"_s, u"CijenaSaPDV"_s});
+    rows.append({u"A1"_s, u"Kafa; espresso"_s, 2.0, 1000.0, 170.0, 1170.0});
+    rows.append({u"A1"_s, u"Kafa; espresso"_s, 1.0, 500.0, 85.0, 585.0});
+    rows.append({u"A2"_s, u"Sok \"Jabuka\""_s, -1.0, -10.0, -1.7, -11.7});
+    return report.layout(rows);
+}
+
+int pdfPageWidth(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression mediaBox(u"/MediaBox \\[0 0 ([0-9.]+) "_s);
+    const QRegularExpressionMatch match = mediaBox.match(QString::fromLatin1(file.readAll()));
+    return match.hasMatch() ? qRound(match.captured(1).toDouble()) : -1;
+}
+
+} // namespace
+
+class TestReportExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        zazo::AppSettings::initialise(m_dir.filePath(u"zazo.ini"_s));
+    }
+
+    void fileNameFromTitleAndDates()
+    {
+        QCOMPARE(exportBaseName(articleTurnover()),
+                 u"Periodični izvještaj prodaje po artiklima 01.12.2026-20.12.2026"_s);
+    }
+
+    // The rows and sums of the printout, as a spreadsheet reads them.
+    void csvHoldsThePrintedLines()
+    {
+        const QByteArray csv = csvText(articleTurnover());
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(csv.mid(3)).split(u"\r\n"_s);
+        QCOMPARE(lines,
+                 (QStringList{
+                     u"Periodični izvještaj prodaje po artiklima"_s,
+                     u"01.12.2026;20.12.2026"_s,
+                     u"Naziv artikla;Količina;Vrijednost bez PDV;PDV 17%;Vrijednost Sa PDV"_s,
+                     u"\"Kafa; espresso\";3,00;1500,00;255,00;1755,00"_s,
+                     u"\"Sok \"\"Jabuka\"\"\";-1,00;-10,00;-1,70;-11,70"_s,
+                     u"Ukupno:;1490,00;253,30;1743,30"_s,
+                     QString(),
+                 }));
+    }
+
+    void paperIsA4UnlessSetToLetter_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("widthPoints");
+        QTest::newRow("default") << QString() << 595;
+        QTest::newRow("Letter") << u"Letter"_s << 612;
+    }
+
+    void paperIsA4UnlessSetToLetter()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, widthPoints);
+        QSettings &settings = zazo::AppSettings::store();
+        if (setting.isEmpty())
+            settings.remove(u"reports/paper"_s);
+        else
+            settings.setValue(u"reports/paper"_s, setting);
+        const QString path = m_dir.filePath(u"izvjestaj.pdf"_s);
+        writePdf(path, articleTurnover());
+        QCOMPARE(pdfPageWidth(path), widthPoints);
+        settings.remove(u"reports/paper"_s);
+    }
+
+    // The preview offers both files under the report's name; the CSV is written as shown.
+    void previewOffersNamedFiles()
+    {
+        auto *preview = new zazo::ReportPreview(articleTurnover());
+        preview->show();
+        QStringList offered;
+        const QString csvPath = m_dir.filePath(u"za knjigovodju.csv"_s);
+        const auto answer = [&](bool save) {
+            QTimer::singleShot(0, preview, [&offered, &csvPath, save] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                offered << dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
+                if (save) {
+                    dialog->selectFile(csvPath);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                } else {
+                    dialog->reject();
+                }
+            });
+        };
+        answer(false);
+        preview->findChild<QAction *>(u"actSavePdf"_s)->trigger();
+        answer(true);
+        preview->findChild<QAction *>(u"actSaveCsv"_s)->trigger();
+        QCOMPARE(offered,
+                 (QStringList{
+                     u"Periodični izvještaj prodaje po artiklima 01.12.2026-20.12.2026.pdf"_s,
+                     u"Periodični izvještaj prodaje po artiklima 01.12.2026-20.12.2026.csv"_s}));
+        QFile written(csvPath);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), csvText(preview->model()));
+        preview->close();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestReportExport)
+#include "tst_reportexport.moc"
