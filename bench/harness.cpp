@@ -130,9 +130,9 @@ std::deque<Row> rows;
 // The same scenario on the same engine at the smallest size measured.
 const Row *smallestOf(const Row &row)
 {
+    // A smaller catalogue first, then fewer lines in the same catalogue.
     const auto smaller = [](ShopSize a, ShopSize b) {
-        return a.lines <= b.lines && a.articles <= b.articles &&
-               (a.lines < b.lines || a.articles < b.articles);
+        return a.articles != b.articles ? a.articles < b.articles : a.lines < b.lines;
     };
     const Row *smallest = nullptr;
     for (const Row &candidate : rows)
