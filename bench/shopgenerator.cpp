@@ -1,5 +1,6 @@
 #include "shopgenerator.h"
 
+#include "data/articlekey.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 
@@ -146,6 +147,7 @@ void generateShop(const QSqlDatabase &database, ShopSize size, quint32 seed)
                           price * 100.0f / (100.0f + rate), rate, 1000.0, 0.0, 0.0f});
         }
         articles.flush();
+        writeMissingCodeKeys(db);
 
         BatchInsert lines(
             db, QStringLiteral("Stavke"),

@@ -15,7 +15,7 @@ if [ "${1:-}" = "--run" ]; then
 else
   packages=(
     "${run_packages[@]}"
-    libqt6sql6-psql clang libclang-rt-14-dev
+    libqt6sql6-psql sqlite3 clang libclang-rt-14-dev
     postgresql postgresql-contrib libbenchmark-dev libpq-dev
     dpkg-dev lintian
     "$@"

@@ -1,5 +1,6 @@
 #include "app/shopsetup.h"
 
+#include "data/articlekey.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/recordset.h"
@@ -53,9 +54,10 @@ namespace {
 void addRow(const QSqlDatabase &db, const QString &code, const QString &name)
 {
     execute(db,
-            u"INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, CijenaBezPDV, "
-            u"StopaPDV, Zaduzenje, Promet, Inventura) VALUES (?, ?, '', 0, 0, 0, 0, 0, 0)"_s,
-            {code, name});
+            u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, CijenaSaPDV, "
+            u"CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
+            u"VALUES (?, ?, ?, '', 0, 0, 0, 0, 0, 0)"_s,
+            {code, codeKey(code), name});
 }
 
 } // namespace

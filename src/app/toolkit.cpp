@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,14 @@ bool ControlEvents::keyPress(QWidget *control, const QKeyEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool withCtrl = (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
     if (filtersCharacters && !withCtrl) {
+        // The keypad's decimal key gives a point on many keyboards; a number box with a
+        // decimal comma takes it as the comma, so "2.5" cannot be typed for two and a half.
+        if ((modifiers & Qt::KeypadModifier) && allowed.contains(u',') &&
+            (event->text() == u"." || event->text() == u",")) {
+            if (auto *edit = qobject_cast<QLineEdit *>(control))
+                edit->insert(QStringLiteral(","));
+            return true;
+        }
         for (const QChar c : event->text()) {
             if (c.unicode() <= 26 || !c.isPrint() || allowed.contains(c))
                 continue;
@@ -358,6 +367,28 @@ void acceptOnlyCharacters(QLineEdit *field, const QString &allowed, std::functio
     events->filtersCharacters = true;
     events->allowed = allowed;
     events->onRefused = std::move(onRefused);
+}
+
+namespace {
+const char typedLimitProperty[] = "zazoTypedLimit";
+}
+
+void limitTyping(QLineEdit *field, int limit)
+{
+    field->setMaxLength(limit);
+    field->setProperty(typedLimitProperty, limit);
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, limit](const QString &text) {
+        if (text.size() <= limit)
+            field->setMaxLength(limit);
+    });
+}
+
+void showWhole(QLineEdit *field, const QString &text)
+{
+    const QVariant limit = field->property(typedLimitProperty);
+    const int typed = limit.isValid() ? limit.toInt() : field->maxLength();
+    field->setMaxLength(std::max(typed, static_cast<int>(text.size())));
+    field->setText(text);
 }
 
 void onKeyDown(QWidget *field, QObject *context, std::function<bool(int key)> handler)

@@ -64,8 +64,16 @@ void onFocusGained(QWidget *field, QObject *context, std::function<void()> handl
 // A typed character that is not in allowed is dropped and onRefused runs (callers beep and
 // show their message). Control characters with codes up to 26 (Backspace, Enter, Ctrl+C,
 // Ctrl+V, ...) pass, and so do keys that type no printable character (Delete, Escape).
+// The keypad's decimal key types the decimal comma where allowed has one.
 void acceptOnlyCharacters(QLineEdit *field, const QString &allowed,
                           std::function<void()> onRefused);
+
+// Length limits apply to what is typed, never to what is loaded: limitTyping sets the
+// box's limit, and showWhole shows a stored value longer than it (an imported catalogue
+// can hold such codes and names) whole, so the routines go on with the stored value.
+// The limit is back as soon as the text is within it again (cleared, typed over).
+void limitTyping(QLineEdit *field, int limit);
+void showWhole(QLineEdit *field, const QString &text);
 
 // Key-down of a control with the Qt key code; the keypad Enter arrives as Qt::Key_Return.
 // A handler returning true swallows the key. Key-down handlers run before the character

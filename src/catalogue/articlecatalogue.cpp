@@ -2,6 +2,7 @@
 
 #include "catalogue/articleprices.h"
 #include "catalogue/shelflabel.h"
+#include "data/articlekey.h"
 #include "data/recordset.h"
 
 #include <utility>
@@ -10,11 +11,12 @@ namespace zazo {
 
 namespace {
 
-const QString byCode = QStringLiteral("SELECT * FROM Artikal WHERE SifArt = ? LIMIT 1");
+// The code as typed, in any letter case, finds the article by its key.
+const QString byCode = QStringLiteral("SELECT * FROM Artikal WHERE SifArtKljuc = ? LIMIT 1");
 
 RecordSet articleByCode(const QSqlDatabase &db, const QString &code)
 {
-    return RecordSet::openTable(db, QStringLiteral("Artikal"), byCode, {code});
+    return RecordSet::openTable(db, QStringLiteral("Artikal"), byCode, {codeKey(code)});
 }
 
 QString plainText(const RecordSet &article, const QString &column)
@@ -70,7 +72,7 @@ std::optional<ArticleFields> ArticleCatalogue::find(const QString &code) const
 {
     if (code.isEmpty())
         return std::nullopt;
-    const RecordSet article = RecordSet::open(m_db, byCode, {code});
+    const RecordSet article = RecordSet::open(m_db, byCode, {codeKey(code)});
     if (article.recordCount() <= 0)
         return std::nullopt;
     const QVariant name = article.value(QStringLiteral("NazArt"));
@@ -91,6 +93,7 @@ void ArticleCatalogue::add(const ArticleEntry &entry) const
                                              QStringLiteral("SELECT * FROM Artikal WHERE 1 = 0"));
     article.addNew();
     article.setValue(QStringLiteral("SifArt"), entry.code);
+    article.setValue(codeKeyColumn.toString(), codeKey(entry.code));
     article.setValue(QStringLiteral("Zaduzenje"), 0.0);
     addIntake(article, entry.intake);
     article.setValue(QStringLiteral("Promet"), 0.0);
@@ -117,7 +120,7 @@ void ArticleCatalogue::remove(const QString &code) const
 
 QStringList ArticleCatalogue::shelfLabel(const QString &code) const
 {
-    const RecordSet article = RecordSet::open(m_db, byCode, {code});
+    const RecordSet article = RecordSet::open(m_db, byCode, {codeKey(code)});
     return shelfLabelLines(article.text(QStringLiteral("SifArt")),
                            article.value(QStringLiteral("JedMjere")).toString(),
                            article.value(QStringLiteral("NazArt")).toString(),

@@ -1,18 +1,8 @@
 #include "catalogue/articlelookupmodel.h"
 
-namespace zazo {
+#include "data/articlesearch.h"
 
-QString containsPattern(const QString &fragment)
-{
-    QString escaped;
-    escaped.reserve(fragment.size() + 2);
-    for (const QChar c : fragment) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return u'%' + escaped + u'%';
-}
+namespace zazo {
 
 int ArticleLookupModel::columnCount(const QModelIndex &parent) const
 {
@@ -43,18 +33,20 @@ QVariant ArticleLookupModel::headerData(int section, Qt::Orientation orientation
 bool ArticleLookupModel::filter(const QSqlDatabase &db, Filter by, const QString &fragment)
 {
     const bool byCode = by == Filter::ByCode;
+    const QString column = byCode ? QStringLiteral("SifArt") : QStringLiteral("NazArt");
+    const SqlCondition contains = articleContains(dialect::engineOf(db), column, fragment);
     QString sql = QStringLiteral("SELECT SifArt, NazArt FROM Artikal");
-    QVariantList params;
-    if (!fragment.isEmpty()) {
-        sql += byCode ? QStringLiteral(" WHERE SifArt LIKE ? ESCAPE '\\'")
-                      : QStringLiteral(" WHERE NazArt LIKE ? ESCAPE '\\'");
-        params << containsPattern(fragment);
-    }
-    // The code is unique, so it settles the order of equal names page after page; names
-    // left empty go last on both engines.
-    sql += byCode ? QStringLiteral(" ORDER BY SifArt")
-                  : QStringLiteral(" ORDER BY NazArt IS NULL, NazArt, SifArt");
-    return setQuery(db, sql, params);
+    if (!contains.sql.isEmpty())
+        sql += u" WHERE " + contains.sql;
+    // In Bosnian order. The code is unique, so it settles the order of equal names page
+    // after page; names left empty go last on both engines.
+    const QString byCodeOrder = dialect::bosnianOrder(u"SifArt");
+    if (byCode)
+        sql += u" ORDER BY " + byCodeOrder;
+    else
+        sql +=
+            u" ORDER BY NazArt IS NULL, " + dialect::bosnianOrder(u"NazArt") + u", " + byCodeOrder;
+    return setQuery(db, sql, contains.params);
 }
 
 QString ArticleLookupModel::code(int row) const

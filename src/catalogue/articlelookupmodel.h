@@ -4,10 +4,6 @@
 
 namespace zazo {
 
-// The LIKE pattern that finds a fragment anywhere in a text, the fragment taken literally:
-// "%" and "_" typed by the user are escaped with a backslash (queries add ESCAPE '\').
-QString containsPattern(const QString &fragment);
-
 // The two-column list of the lookup dialogs: every article whose code, or whose name,
 // contains the typed fragment, ordered by that column.
 class ArticleLookupModel : public PagedQueryModel

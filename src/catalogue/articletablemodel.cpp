@@ -1,6 +1,7 @@
 #include "catalogue/articletablemodel.h"
 
 #include "catalogue/articleprices.h"
+#include "data/dialect.h"
 #include "data/regional.h"
 
 namespace zazo {
@@ -51,10 +52,10 @@ QVariant ArticleTableModel::headerData(int section, Qt::Orientation orientation,
 
 bool ArticleTableModel::refill(const QSqlDatabase &db)
 {
-    // The select list follows the Column order.
-    return setQuery(db, QStringLiteral("SELECT SifArt, NazArt, Zaduzenje, Promet, Inventura, "
-                                       "JedMjere, StopaPDV, CijenaBezPDV, CijenaSaPDV "
-                                       "FROM Artikal ORDER BY SifArt"));
+    // The select list follows the Column order; codes in Bosnian order.
+    return setQuery(db, u"SELECT SifArt, NazArt, Zaduzenje, Promet, Inventura, JedMjere, "
+                        u"StopaPDV, CijenaBezPDV, CijenaSaPDV FROM Artikal ORDER BY " +
+                            dialect::bosnianOrder(u"SifArt"));
 }
 
 QString ArticleTableModel::cellText(int row, int column) const

@@ -122,7 +122,7 @@ void FrmArtikli::buildControls()
     placeInTwips(frame1, 120, 2460, 5175, firstRowTop + 7 * rowStep);
     m_txtSifra = field(frame1, 0, QStringLiteral("Sifra artikla"), QStringLiteral("txtSifra"),
                        fieldWidth - 600);
-    m_txtSifra->setMaxLength(13);
+    limitTyping(m_txtSifra, 13);
     m_txtSifra->setToolTip(shop::codingHint());
     tooltipYellow(m_txtSifra);
     m_cmdArtikal = new QPushButton(QStringLiteral("?"), frame1);
@@ -130,13 +130,13 @@ void FrmArtikli::buildControls()
     m_cmdArtikal->setToolTip(QStringLiteral("Izbor Artikla po Sifri ili Nazivu"));
     placeInTwips(m_cmdArtikal, fieldLeft + fieldWidth - 495, firstRowTop, 495, rowHeight);
     m_txtNaziv = field(frame1, 1, QStringLiteral("Naziv artikla"), QStringLiteral("txtNaziv"));
-    m_txtNaziv->setMaxLength(40);
+    limitTyping(m_txtNaziv, 40);
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
     m_txtNaziv->setFont(tahoma);
     m_txtNabavka = field(frame1, 2, QStringLiteral("Nabavka"), QStringLiteral("txtNabavka"));
     m_txtJM = field(frame1, 3, QStringLiteral("Jedinica mjere"), QStringLiteral("txtJM"));
-    m_txtJM->setMaxLength(3);
+    limitTyping(m_txtJM, 3);
     m_txtPDV = field(frame1, 4, QStringLiteral("Stopa PDV"), QStringLiteral("txtPDV"));
     m_txtCijenaBezPDV = field(frame1, 5, QStringLiteral("Cijena artikla bez PDV"),
                               QStringLiteral("txtCijenaBezPDV"));
@@ -233,11 +233,11 @@ void FrmArtikli::lookUpCode()
         m_txtSifra->setEnabled(true);
         return;
     }
-    m_txtNaziv->setText(article->name);
+    showWhole(m_txtNaziv, article->name);
     m_txtZaduzenje->setText(article->intake);
     m_txtPromet->setText(article->sold);
     m_txtInventura->setText(article->counted);
-    m_txtJM->setText(article->unit);
+    showWhole(m_txtJM, article->unit);
     m_txtPDV->setText(article->rate);
     m_txtCijenaSaPDV->setText(article->priceWithVat);
     m_txtCijenaBezPDV->setText(article->priceWithoutVat);
@@ -292,7 +292,7 @@ void FrmArtikli::MSFlexGrid1_DblClick(const QModelIndex &index)
                                        m_txtPromet, m_txtInventura,    m_txtJM,
                                        m_txtPDV,    m_txtCijenaBezPDV, m_txtCijenaSaPDV};
     for (int column = 0; column < ArticleTableModel::ColumnCount; ++column)
-        fields.at(column)->setText(m_articles.fieldText(row, column));
+        showWhole(fields.at(column), m_articles.fieldText(row, column));
     m_txtSifra->setEnabled(false);
     enterCorrectionMode();
     m_txtNabavka->setFocus(Qt::OtherFocusReason);

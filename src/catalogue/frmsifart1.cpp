@@ -23,7 +23,7 @@ FrmSifart1::FrmSifart1(QLineEdit *codeField, QLabel *nameLabel, QWidget *quantit
 
 void FrmSifart1::pickRow(int row)
 {
-    m_codeField->setText(articles().code(row));
+    showWhole(m_codeField, articles().code(row));
     m_nameLabel->setText(articles().name(row));
     hide();
     // "K" alone is no operator and no article.
@@ -42,7 +42,7 @@ bool FrmSifart1::quickPick(int key)
     if (key != Qt::Key_Return)
         return false;
     if (articles().rowCount() == 1 && articles().isComplete()) {
-        m_codeField->setText(articles().code(0));
+        showWhole(m_codeField, articles().code(0));
         m_nameLabel->setText(articles().name(0));
         articles().clear();
         close();

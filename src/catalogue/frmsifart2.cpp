@@ -1,5 +1,7 @@
 #include "catalogue/frmsifart2.h"
 
+#include "app/toolkit.h"
+
 #include <QLineEdit>
 
 namespace zazo {
@@ -12,8 +14,8 @@ FrmSifart2::FrmSifart2(QLineEdit *codeField, QLineEdit *nameField, QWidget *pare
 
 void FrmSifart2::pickRow(int row)
 {
-    m_codeField->setText(articles().code(row));
-    m_nameField->setText(articles().name(row));
+    showWhole(m_codeField, articles().code(row));
+    showWhole(m_nameField, articles().name(row));
     hide();
     articles().clear();
     m_codeField->setEnabled(true);

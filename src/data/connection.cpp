@@ -37,6 +37,14 @@ void makeDurable(QSqlDatabase &db)
 
 namespace {
 
+// Every SQLite connection of the program compares and orders letters as the queries
+// expect: LIKE with Unicode case folding and the Bosnian collation.
+void installProgramFunctions(const QSqlDatabase &db)
+{
+    installUnicodeLike(db);
+    installBosnianCollation(db);
+}
+
 enum class WhenMissing { Refuse, Create };
 
 // The topmost of the folders above the file that do not exist yet, or empty.
@@ -128,7 +136,7 @@ bool openShop(const ConnectionSettings &settings, const QString &name, WhenMissi
             throw failure;
         }
         if (sqlite)
-            installUnicodeLike(db);
+            installProgramFunctions(db);
         else
             refuseForeignPostgres(db, settings, whenMissing);
         makeDurable(db);
@@ -186,7 +194,7 @@ QSqlDatabase Connection::openAlongside(const ConnectionSettings &settings, const
     if (!db.open())
         throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
     if (dialect::engineOf(db) == Engine::Sqlite)
-        installUnicodeLike(db);
+        installProgramFunctions(db);
     makeDurable(db);
     return db;
 }

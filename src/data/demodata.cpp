@@ -1,5 +1,6 @@
 #include "data/demodata.h"
 
+#include "data/articlekey.h"
 #include "data/recordset.h"
 #include "data/vat.h"
 
@@ -56,11 +57,12 @@ void fillDemoShop(const QSqlDatabase &db)
     for (const DemoArticle &a : demoArticles) {
         const float withoutVat = vat::priceWithoutVat(a.priceWithVat, a.rate);
         execute(db,
-                QStringLiteral("INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, "
-                               "CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) VALUES "
-                               "(?, ?, ?, ?, ?, ?, ?, 0, 0)"),
-                {QString::fromUtf16(a.code), QString::fromUtf16(a.name), QString::fromUtf16(a.unit),
-                 a.priceWithVat, withoutVat, a.rate, a.intake});
+                QStringLiteral("INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, "
+                               "CijenaSaPDV, CijenaBezPDV, StopaPDV, Zaduzenje, Promet, "
+                               "Inventura) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
+                {QString::fromUtf16(a.code), codeKey(QString::fromUtf16(a.code)),
+                 QString::fromUtf16(a.name), QString::fromUtf16(a.unit), a.priceWithVat, withoutVat,
+                 a.rate, a.intake});
     }
 }
 

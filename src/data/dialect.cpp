@@ -55,6 +55,11 @@ QVariantList numberEqualsTextParams(const QString &text)
     return {fits ? QVariant(number) : QVariant(), text};
 }
 
+QString bosnianOrder(QStringView column)
+{
+    return u"CAST(" + column + u" AS TEXT) COLLATE " + QLatin1StringView(bosnianCollation);
+}
+
 namespace {
 
 bool mentions(const QString &text, QStringView what)

@@ -32,6 +32,16 @@ QVariant bindable(Engine engine, const QVariant &value);
 QString numberEqualsText(QStringView column);
 QVariantList numberEqualsTextParams(const QString &text);
 
+// Names and codes are listed in Bosnian alphabetical order (c, č, ć, d, dž, đ, ... z, ž):
+// ICU's "bs" rules, known to both engines under this name (SQLite: registered on each
+// connection, installBosnianCollation; PostgreSQL: an ICU collation the schema creates).
+inline constexpr char bosnianCollation[] = "bosanski";
+
+// The column as an ORDER BY term in Bosnian order: "CAST(NazArt AS TEXT) COLLATE
+// bosanski". The cast makes PostgreSQL order citext by its letters, case included, as
+// SQLite does, so both engines give one order.
+QString bosnianOrder(QStringView column);
+
 // The failure a database error stands for, with the codes the error reporter knows.
 Failure failureFrom(const QSqlError &error, Engine engine);
 

@@ -54,7 +54,8 @@ inline constexpr qint32 ReadOnlyDatabase = 3027;
 // address answers with a closed port; the old printer port had neither.
 inline constexpr qint32 PrinterNotAnswering = 9001;
 inline constexpr qint32 PrinterPortClosed = 9002;
-// A file that is not a database of this program, or one of a newer version.
+// A file that is not a database of this program, one of a newer version, or one whose
+// data this version cannot migrate as it stands.
 inline constexpr qint32 UnrecognizedDatabase = 3343;
 inline constexpr qint32 ProviderUnspecified = -2147467259; // 0x80004005
 inline constexpr qint32 CommandFailed = -2147217900;       // 0x80040E14

@@ -1,5 +1,6 @@
 #include "data/mdbimport.h"
 
+#include "data/articlekey.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/mdbreaderprocess.h"
@@ -35,6 +36,8 @@ struct TargetTable
 {
     QString name;
     std::vector<TargetColumn> columns;
+    // A column the program derives from the first one; empty for none.
+    QString derivedFromFirst = {};
 };
 
 const TargetTable prodavac{QStringLiteral("Prodavac"),
@@ -54,7 +57,8 @@ const TargetTable artikal{QStringLiteral("Artikal"),
                            {QStringLiteral("StopaPDV"), Kind::Float4},
                            {QStringLiteral("Zaduzenje"), Kind::Float8},
                            {QStringLiteral("Promet"), Kind::Float8},
-                           {QStringLiteral("Inventura"), Kind::Float4}}};
+                           {QStringLiteral("Inventura"), Kind::Float4}},
+                          codeKeyColumn.toString()};
 
 const TargetTable stavke{QStringLiteral("Stavke"),
                          {{QStringLiteral("BrDok"), Kind::RequiredInt16},
@@ -227,7 +231,8 @@ public:
         : m_db(db)
         , m_engine(dialect::engineOf(db))
         , m_table(table)
-        , m_width(static_cast<int>(table.columns.size()))
+        , m_width(static_cast<int>(table.columns.size()) +
+                  (table.derivedFromFirst.isEmpty() ? 0 : 1))
         , m_batchRows(std::max(1, maxParameters / m_width))
     {
         m_pending.reserve(static_cast<size_t>(m_batchRows * m_width));
@@ -275,6 +280,8 @@ private:
         QStringList names;
         for (const TargetColumn &column : m_table.columns)
             names << column.name;
+        if (!m_table.derivedFromFirst.isEmpty())
+            names << m_table.derivedFromFirst;
         const QString one = u"(" + QStringList(m_width, QStringLiteral("?")).join(u',') + u")";
         return u"INSERT INTO " + m_table.name + u" (" + names.join(u", ") + u") VALUES " +
                QStringList(rows, one).join(u',');
@@ -374,6 +381,9 @@ public:
                 }
             }
             check(row, values);
+            // Artikal's one derived column is the code's key.
+            if (!m_table.derivedFromFirst.isEmpty())
+                values << codeKey(values[0].toString());
             m_writer.add(row, values);
         });
         m_writer.finish();
@@ -423,7 +433,7 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
     // unique indexes would only name the batch.
     QHash<QString, qint64> codes;
     totals.articles = articles.run(progress, [&](qint64 row, const QVariantList &values) {
-        const QString code = values[0].toString().toLower();
+        const QString code = codeKey(values[0].toString());
         const auto it = codes.constFind(code);
         if (it == codes.constEnd())
             codes.insert(code, row);
@@ -461,6 +471,8 @@ ImportResult importInTransaction(const RowSource &source, const QSqlDatabase &db
         totals.maxBrDok = row == 1 ? brDok : std::max(totals.maxBrDok, brDok);
         totals.maxBrBlok = row == 1 ? brBlok : std::max(totals.maxBrBlok, brBlok);
     });
+
+    spellLineCodesAsCatalogue(db);
 
     result.imported = readTotals(db);
     const ImportTotals &back = result.imported;

@@ -147,15 +147,27 @@ std::optional<double> parseNumber(const QString &text)
             number += '-';
         ++i;
     }
+    // Thousands points stand between groups of three digits after a first group of one to
+    // three; "2.5" typed for two and a half is no grouping and is refused, not read as 25.
     bool anyDigit = false;
+    bool grouped = false;
+    qsizetype groupDigits = 0;
     for (; i < end; ++i) {
         if (digitAt(i)) {
             take(i);
             anyDigit = true;
-        } else if (!(text[i] == u'.' && digitAt(i - 1) && digitAt(i + 1))) {
+            ++groupDigits;
+        } else if (text[i] == u'.' && digitAt(i - 1) && digitAt(i + 1)) {
+            if (grouped ? groupDigits != 3 : groupDigits > 3)
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
+        } else {
             break;
         }
     }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
     if (i < end && text[i] == u',') {
         number += '.';
         for (++i; digitAt(i); ++i) {

@@ -20,8 +20,8 @@ inline constexpr QStringView totalPattern = u"#,####,###,##0.00";
 // Reads a number typed or shown in a field: optional spaces around it, an optional sign,
 // digits with thousands points between them, an optional decimal comma with digits and an
 // optional exponent ("1E-05", as plain text writes very small or large values). Thousands
-// points are not checked for their place, as the classic conversion did not check them:
-// "1.5" reads as 15. Gives nothing for any other text and for values beyond a double.
+// points must group the digits by three ("1.234,5"): "1.5" or "0.75" gives nothing rather
+// than 15 or 75. Gives nothing for any other text and for values beyond a double.
 std::optional<double> parseNumber(const QString &text);
 
 // A field read as a 4-byte float; nothing as well when the value does not fit one.

@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include "data/articlekey.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/transactionguard.h"
@@ -73,6 +74,52 @@ QStringList versionOneStatements(Engine engine)
     return statements;
 }
 
+// A name or code fragment typed into a lookup is found through a trigram index: FTS5's
+// trigram tokenizer on SQLite, kept in step with Artikal by triggers that the sqlite3
+// shell runs as well; pg_trgm on PostgreSQL, serving ILIKE.
+QStringList lookupIndexStatements(Engine engine)
+{
+    if (engine == Engine::Postgres)
+        return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
+                QStringLiteral("CREATE INDEX artikal_sifart_trigram ON Artikal USING gin "
+                               "((CAST(SifArt AS TEXT)) gin_trgm_ops)"),
+                QStringLiteral("CREATE INDEX artikal_nazart_trigram ON Artikal USING gin "
+                               "((CAST(NazArt AS TEXT)) gin_trgm_ops)")};
+    return {QStringLiteral("CREATE VIRTUAL TABLE artikal_trigram USING fts5(SifArt, NazArt, "
+                           "content='Artikal', content_rowid='id', tokenize='trigram')"),
+            QStringLiteral("CREATE TRIGGER artikal_trigram_insert AFTER INSERT ON Artikal BEGIN "
+                           "INSERT INTO artikal_trigram (rowid, SifArt, NazArt) "
+                           "VALUES (new.id, new.SifArt, new.NazArt); END"),
+            QStringLiteral("CREATE TRIGGER artikal_trigram_delete AFTER DELETE ON Artikal BEGIN "
+                           "INSERT INTO artikal_trigram (artikal_trigram, rowid, SifArt, NazArt) "
+                           "VALUES ('delete', old.id, old.SifArt, old.NazArt); END"),
+            QStringLiteral("CREATE TRIGGER artikal_trigram_update AFTER UPDATE OF id, SifArt, "
+                           "NazArt ON Artikal BEGIN "
+                           "INSERT INTO artikal_trigram (artikal_trigram, rowid, SifArt, NazArt) "
+                           "VALUES ('delete', old.id, old.SifArt, old.NazArt); "
+                           "INSERT INTO artikal_trigram (rowid, SifArt, NazArt) "
+                           "VALUES (new.id, new.SifArt, new.NazArt); END"),
+            QStringLiteral("INSERT INTO artikal_trigram (artikal_trigram) VALUES ('rebuild')")};
+}
+
+// Version 2: one code in every letter case (SifArtKljuc), the Bosnian collation on
+// PostgreSQL, and the lookup's trigram index.
+void versionTwo(QSqlDatabase &db, Engine engine)
+{
+    refuseCodesDifferingInCase(db);
+    runStatement(db, QStringLiteral("ALTER TABLE Artikal ADD COLUMN SifArtKljuc TEXT"));
+    writeMissingCodeKeys(db);
+    runStatement(
+        db, QStringLiteral("CREATE UNIQUE INDEX artikal_sifart_kljuc ON Artikal (SifArtKljuc)"));
+    spellLineCodesAsCatalogue(db);
+    if (engine == Engine::Postgres)
+        runStatement(db, QStringLiteral("CREATE COLLATION IF NOT EXISTS ") +
+                             QLatin1StringView(dialect::bosnianCollation) +
+                             u" (provider = icu, locale = 'bs')");
+    for (const QString &statement : lookupIndexStatements(engine))
+        runStatement(db, statement);
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -91,6 +138,24 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         for (const QString &statement : statements)
             runStatement(db, statement);
     }
+    if (fromVersion < 2)
+        versionTwo(db, engine);
+}
+
+// Rows written from outside the program (the sqlite3 shell, a repair by hand) carry no
+// code key; they get it when the program next opens the file.
+void fillMissingCodeKeys(QSqlDatabase &db)
+{
+    QSqlQuery missing(db);
+    if (!missing.exec(QStringLiteral("SELECT id FROM Artikal WHERE SifArtKljuc IS NULL LIMIT 1")))
+        throw dialect::failureFrom(missing.lastError(), dialect::engineOf(db));
+    if (!missing.next())
+        return;
+    missing.finish();
+    TransactionGuard transaction(db);
+    refuseCodesDifferingInCase(db);
+    writeMissingCodeKeys(db);
+    transaction.commit();
 }
 
 } // namespace
@@ -107,8 +172,10 @@ int Schema::version(QSqlDatabase &db)
 
 bool Schema::ensure(QSqlDatabase &db)
 {
-    if (version(db) == currentVersion)
+    if (version(db) == currentVersion) {
+        fillMissingCodeKeys(db);
         return false;
+    }
     // Read again under the writers' lock: of two tills starting on a new database at
     // once, the second finds the layout made by the first.
     TransactionGuard transaction(db);

@@ -1,14 +1,21 @@
 #include "data/sqlitelike.h"
 
+#include "data/dialect.h"
 #include "data/failure.h"
 
+#include <QCollator>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QString>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace zazo {
 
@@ -109,6 +116,128 @@ void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_int(context, likeMatches(textOf(argv[1]), textOf(argv[0]), escape) ? 1 : 0);
 }
 
+// Plain ASCII letters, digits and spaces, without the pairs "lj" and "nj", which are
+// letters of their own in Bosnian.
+bool isPlainAscii(const unsigned char *text, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const unsigned char lower = text[i] | 0x20; // digits and the space have the bit already
+        if (!(lower == ' ' || (lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'z')))
+            return false;
+        if (lower == 'j' && i > 0 && ((text[i - 1] | 0x20) == 'l' || (text[i - 1] | 0x20) == 'n'))
+            return false;
+    }
+    return true;
+}
+
+// Codes are mostly plain ASCII, and a report by code sorts every line of a year. For such
+// texts the rules come down to this: the texts compared without regard to case (space,
+// then digits, then letters), then the first letter that differs in case only, lower
+// case first.
+int comparePlainAscii(const unsigned char *left, int leftSize, const unsigned char *right,
+                      int rightSize)
+{
+    const int common = std::min(leftSize, rightSize);
+    for (int i = 0; i < common; ++i) {
+        const unsigned char a = left[i] | 0x20;
+        const unsigned char b = right[i] | 0x20;
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (leftSize != rightSize)
+        return leftSize < rightSize ? -1 : 1;
+    for (int i = 0; i < common; ++i)
+        if (left[i] != right[i])
+            return left[i] > right[i] ? -1 : 1;
+    return 0;
+}
+
+// One per connection, so nothing is shared between threads: the collator and the
+// buffers the texts are decoded into, reused from one comparison to the next.
+struct BosnianCollation
+{
+    QCollator collator{
+        QLocale(QLocale::Bosnian, QLocale::LatinScript, QLocale::BosniaAndHerzegowina)};
+    QStringDecoder decoder{QStringDecoder::Utf8};
+    std::vector<QChar> left;
+    std::vector<QChar> right;
+
+    QStringView decoded(std::vector<QChar> &buffer, const void *text, int size)
+    {
+        // UTF-8 never gives more UTF-16 units than bytes.
+        if (buffer.size() < static_cast<size_t>(size))
+            buffer.resize(static_cast<size_t>(size));
+        const QChar *end = decoder.appendToBuffer(
+            buffer.data(), QByteArrayView(static_cast<const char *>(text), size));
+        decoder.resetState();
+        return QStringView(buffer.data(), end - buffer.data());
+    }
+};
+
+bool isAsciiLetterDigitOrSpace(unsigned char c)
+{
+    const unsigned char lower = c | 0x20;
+    return lower == ' ' || (lower >= '0' && lower <= '9') || (lower >= 'a' && lower <= 'z');
+}
+
+// Names share long beginnings ("Mlijeko 0,5 l 12", "Mlijeko 1 kg 7"). Where the texts first
+// differ in two ASCII letters, digits or spaces that differ beyond case, those two settle
+// the order: what comes before is the same, and the letters that pair up in Bosnian (lj,
+// nj, dž) sort right after their first letter, so only a "j" after "l" or "n" can tip it.
+std::optional<int> compareAtFirstDifference(const unsigned char *left, int leftSize,
+                                            const unsigned char *right, int rightSize)
+{
+    const int common = std::min(leftSize, rightSize);
+    int i = 0;
+    while (i < common && left[i] == right[i])
+        ++i;
+    if (i == common || !isAsciiLetterDigitOrSpace(left[i]) || !isAsciiLetterDigitOrSpace(right[i]))
+        return std::nullopt;
+    const unsigned char a = left[i] | 0x20;
+    const unsigned char b = right[i] | 0x20;
+    if (a == b)
+        return std::nullopt;
+    const unsigned char before = i > 0 ? left[i - 1] | 0x20 : 0;
+    if ((before == 'l' || before == 'n') && (a == 'j' || b == 'j'))
+        return std::nullopt;
+    return a < b ? -1 : 1;
+}
+
+// Bytes break the ties of texts the rules call equal, as PostgreSQL's deterministic ICU
+// collations do, so both engines give one order.
+int compareBosnian(void *collation, int leftSize, const void *left, int rightSize,
+                   const void *right)
+{
+    const auto *leftBytes = static_cast<const unsigned char *>(left);
+    const auto *rightBytes = static_cast<const unsigned char *>(right);
+    if (isPlainAscii(leftBytes, leftSize) && isPlainAscii(rightBytes, rightSize))
+        return comparePlainAscii(leftBytes, leftSize, rightBytes, rightSize);
+    if (const std::optional<int> settled =
+            compareAtFirstDifference(leftBytes, leftSize, rightBytes, rightSize))
+        return *settled;
+    auto *bosnian = static_cast<BosnianCollation *>(collation);
+    const int order = bosnian->collator.compare(bosnian->decoded(bosnian->left, left, leftSize),
+                                                bosnian->decoded(bosnian->right, right, rightSize));
+    if (order != 0)
+        return order;
+    const int bytes = std::memcmp(left, right, static_cast<size_t>(std::min(leftSize, rightSize)));
+    return bytes != 0 ? bytes : leftSize - rightSize;
+}
+
+void deleteCollation(void *collation)
+{
+    delete static_cast<BosnianCollation *>(collation);
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw Failure(FailureCode::CannotOpenDatabase,
+                      QStringLiteral("The connection has no SQLite handle"));
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 } // namespace
 
 bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> escape)
@@ -119,11 +248,7 @@ bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> esc
 
 void installUnicodeLike(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw Failure(FailureCode::CannotOpenDatabase,
-                      QStringLiteral("The connection has no SQLite handle"));
-    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *sqlite = sqliteHandle(db);
     for (const int argc : {2, 3}) {
         const int rc =
             sqlite3_create_function_v2(sqlite, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
@@ -132,6 +257,19 @@ void installUnicodeLike(const QSqlDatabase &db)
             throw Failure(FailureCode::CannotOpenDatabase,
                           u"SQLite refused the LIKE function: " +
                               QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+}
+
+void installBosnianCollation(const QSqlDatabase &db)
+{
+    auto *collation = new BosnianCollation;
+    const int rc =
+        sqlite3_create_collation_v2(sqliteHandle(db), dialect::bosnianCollation, SQLITE_UTF8,
+                                    collation, compareBosnian, deleteCollation);
+    if (rc != SQLITE_OK) {
+        delete collation;
+        throw Failure(FailureCode::CannotOpenDatabase, u"SQLite refused the Bosnian collation: " +
+                                                           QString::fromUtf8(sqlite3_errstr(rc)));
     }
 }
 

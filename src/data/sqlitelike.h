@@ -22,4 +22,10 @@ bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> esc
 // the connection is not SQLite's or SQLite refuses the function.
 void installUnicodeLike(const QSqlDatabase &db);
 
+// Bosnian alphabetical order (c, č, ć, d, dž, đ, ... z, ž), ICU's "bs" rules through
+// QCollator, registered on an open SQLite connection as dialect::bosnianCollation. Only
+// queries name it, never the schema, so the sqlite3 shell still reads every table and
+// index of the file. Throws Failure as installUnicodeLike does.
+void installBosnianCollation(const QSqlDatabase &db);
+
 } // namespace zazo

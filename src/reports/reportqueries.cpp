@@ -59,6 +59,12 @@ ReportQuery lines(const QString &columns, const QString &order)
     return {QStringLiteral("Stavke"), columns, true, true, order.section(u',', 0, 0), order};
 }
 
+// Each document's operators by name in Bosnian order; the pieces go by document.
+QString operatorsOfEachDocument()
+{
+    return u"Stavke.BrDok, " + dialect::bosnianOrder(u"Stavke.Operater");
+}
+
 ReportQuery articles(const QString &columns)
 {
     return {
@@ -84,7 +90,7 @@ ReportQuery paymentMethodLines()
                      u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
                      u"Stavke.SifArt, " +
                      vatColumns() + splits + u", " + sum.join(u" + ") + u" AS VUBezPDV",
-                 QStringLiteral("Stavke.BrDok, Stavke.Operater"));
+                 operatorsOfEachDocument());
 }
 
 ReportQuery operatorLines()
@@ -93,7 +99,7 @@ ReportQuery operatorLines()
                  u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
                  u"Stavke.SifArt, " +
                      vatColumns(),
-                 QStringLiteral("Stavke.BrDok, Stavke.Operater"));
+                 operatorsOfEachDocument());
 }
 
 ReportQuery dailyLines()

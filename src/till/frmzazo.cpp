@@ -202,7 +202,7 @@ void FrmZazo::createControls()
     m_Frame3 = frame(this, u"Frame3"_s, QString(), 12650, 1170, 6050, 1450);
     label(m_Frame3, u"lblSifra"_s, u"Šifra artikla"_s, 120, 240, 2200, 250);
     m_txtSifra = textBox(m_Frame3, u"txtSifra"_s, 120, 520, 2200, 420);
-    m_txtSifra->setMaxLength(13);
+    limitTyping(m_txtSifra, 13);
     label(m_Frame3, u"lblCijena"_s, u"CIJENA"_s, 2450, 240, 1500, 250);
     m_Label7 = label(m_Frame3, u"Label7"_s, QString(), 2450, 520, 1500, 420);
     label(m_Frame3, u"lblKm"_s, u"KM"_s, 4000, 520, 500, 420);
@@ -690,7 +690,7 @@ void FrmZazo::MSFlexGrid1_Click(int row)
         return item ? item->text() : QString();
     };
     m_txtKolicina->setText(cell(2));
-    m_txtSifra->setText(cell(0));
+    showWhole(m_txtSifra, cell(0));
     m_Label8->setText(cell(1));
     m_Label7->setText(cell(3));
     focusQuantity();
@@ -784,7 +784,7 @@ void FrmZazo::categoryButton_Click(int category)
 // the till is back in sale mode for the next touch.
 void FrmZazo::pickArticleButton(int slot)
 {
-    m_txtSifra->setText(m_slotCodes[static_cast<size_t>(slot - 1)]);
+    showWhole(m_txtSifra, m_slotCodes[static_cast<size_t>(slot - 1)]);
     lookUpArticle();
     addToLine();
     m_session.setSaleSign(1);

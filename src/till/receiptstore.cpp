@@ -1,5 +1,6 @@
 #include "till/receiptstore.h"
 
+#include "data/articlekey.h"
 #include "data/connection.h"
 #include "data/dialect.h"
 #include "data/paymentkinds.h"
@@ -169,8 +170,8 @@ Article lookUpArticle(const QSqlDatabase &db, const QString &code)
     const RecordSet row =
         RecordSet::open(db,
                         u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, StopaPDV FROM Artikal "
-                        u"WHERE SifArt = ? LIMIT 1"_s,
-                        {code});
+                        u"WHERE SifArtKljuc = ? LIMIT 1"_s,
+                        {codeKey(code)});
     Article article;
     article.priceWithVat = row.float4(u"CijenaSaPDV"_s);
     article.name = row.text(u"NazArt"_s);
@@ -182,8 +183,8 @@ Article lookUpArticle(const QSqlDatabase &db, const QString &code)
 std::optional<QString> operatorName(const QSqlDatabase &db, const QString &typedCode)
 {
     const RecordSet row =
-        RecordSet::open(db, u"SELECT NazArt FROM Artikal WHERE SifArt = ? LIMIT 1"_s,
-                        {QString(u"K"_s + typedCode)});
+        RecordSet::open(db, u"SELECT NazArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s,
+                        {codeKey(QString(u"K"_s + typedCode))});
     if (row.recordCount() == 0)
         return std::nullopt;
     return row.text(u"NazArt"_s);
@@ -227,6 +228,12 @@ bool documentClosed(const QSqlDatabase &db, const QString &document)
 LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 {
     LineEntry filed = entry;
+    // The line carries the catalogue's spelling of the code, whatever case was typed, so
+    // the receipt, the reports and the recompute see one article.
+    const RecordSet article = RecordSet::open(
+        db, u"SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s, {codeKey(entry.code)});
+    if (article.recordCount() > 0)
+        filed.code = article.text(u"SifArt"_s);
     if (!documentClosed(db, entry.document)) {
         if (!entry.receiptOwned && receiptHasLines(db, entry.document, entry.receipt))
             filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));

@@ -65,6 +65,8 @@ private Q_SLOTS:
 
     void characterFilter_data();
     void characterFilter();
+    void keypadDecimalKey_data();
+    void keypadDecimalKey();
     void keyDownRunsFirst_data();
     void keyDownRunsFirst();
 
@@ -299,6 +301,34 @@ void TestToolkit::characterFilter()
     QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&field, Qt::Key_Delete);
     QCOMPARE(field.text(), QString());
+    QCOMPARE(refusals, refused);
+}
+
+// The keypad's decimal key types the decimal comma in a box that takes one; elsewhere a
+// point stays refused.
+void TestToolkit::keypadDecimalKey_data()
+{
+    QTest::addColumn<QString>("allowed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("refused");
+
+    QTest::newRow("amount box") << u"0123456789,+-"_s << u"2,5"_s << 0;
+    QTest::newRow("digits only") << u"0123456789"_s << u"25"_s << 1;
+}
+
+void TestToolkit::keypadDecimalKey()
+{
+    QFETCH(QString, allowed);
+    QFETCH(QString, text);
+    QFETCH(int, refused);
+
+    QLineEdit field;
+    int refusals = 0;
+    zazo::acceptOnlyCharacters(&field, allowed, [&refusals] { ++refusals; });
+    QTest::keyClick(&field, Qt::Key_2, Qt::KeypadModifier);
+    QTest::keyClick(&field, Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClick(&field, Qt::Key_5, Qt::KeypadModifier);
+    QCOMPARE(field.text(), text);
     QCOMPARE(refusals, refused);
 }
 

@@ -85,9 +85,9 @@ void TestArticleModels::pagesFollowOneAnother()
 void TestArticleModels::gridCells()
 {
     testdb::exec(u"DELETE FROM Artikal"_s);
-    testdb::exec(u"INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, CijenaBezPDV, "
-                 u"StopaPDV, Zaduzenje, Promet, Inventura) "
-                 u"VALUES ('A', NULL, NULL, 1234.5, 8.547009, 17, 12.5, 1e20, NULL)"_s);
+    testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, CijenaSaPDV, "
+                 u"CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
+                 u"VALUES ('A', 'a', NULL, NULL, 1234.5, 8.547009, 17, 12.5, 1e20, NULL)"_s);
     zazo::ArticleTableModel grid;
     QVERIFY(grid.refill(zazo::prepareConnection()));
     QStringList cells;

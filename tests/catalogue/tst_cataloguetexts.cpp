@@ -1,6 +1,6 @@
-#include "catalogue/articlelookupmodel.h"
 #include "catalogue/articleprices.h"
 #include "catalogue/shelflabel.h"
+#include "data/articlesearch.h"
 #include "data/failure.h"
 
 #include <QTest>

@@ -48,6 +48,9 @@ private Q_SLOTS:
     void duplicateCodeIsRefused();
     void deleteAsksNoQuestion();
     void gridDoubleClick();
+    void longStoredValuesStayWhole();
+    void pointIsNoDecimalMark_data();
+    void pointIsNoDecimalMark();
     void gridNarrowsAfterNineArticles();
     void label_data();
     void label();
@@ -70,9 +73,9 @@ private:
 void TestFrmArtikli::init()
 {
     testdb::openFresh();
-    testdb::exec(u"INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, CijenaBezPDV, "
-                 u"StopaPDV, Zaduzenje, Promet, Inventura) "
-                 u"VALUES ('A1', 'Sok', 'kom', 11.7, 10, 17, 10, 2, 4)"_s);
+    testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, CijenaSaPDV, "
+                 u"CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
+                 u"VALUES ('A1', 'a1', 'Sok', 'kom', 11.7, 10, 17, 10, 2, 4)"_s);
     m_messages = std::make_unique<MessageWatcher>();
     m_window = std::make_unique<zazo::FrmArtikli>();
     m_window->show();
@@ -449,9 +452,9 @@ void TestFrmArtikli::deleteAsksNoQuestion()
 
 void TestFrmArtikli::gridDoubleClick()
 {
-    testdb::exec(u"INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, CijenaBezPDV, "
-                 u"StopaPDV, Zaduzenje, Promet, Inventura) "
-                 u"VALUES ('C3', 'Kafa', NULL, 1234.5, 1055.128, 17, NULL, 1.5, NULL)"_s);
+    testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, CijenaSaPDV, "
+                 u"CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
+                 u"VALUES ('C3', 'c3', 'Kafa', NULL, 1234.5, 1055.128, 17, NULL, 1.5, NULL)"_s);
     m_window->close();
     m_window = std::make_unique<zazo::FrmArtikli>();
     m_window->show();
@@ -482,6 +485,67 @@ void TestFrmArtikli::gridDoubleClick()
     QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!inCorrectionMode());
     QVERIFY(edit(u"txtSifra"_s)->text().isEmpty());
+}
+
+// An imported catalogue can hold codes and names longer than the boxes let a user type;
+// they are shown and stored whole, so a correction finds and keeps the same article.
+void TestFrmArtikli::longStoredValuesStayWhole()
+{
+    const QString code = u"ABCDEFGHIJ1234567890"_s;
+    const QString name = u"Čokolada sa lješnjacima i grožđicama, tamna, 100 g"_s;
+    testdb::addArticle(code, name, u"kom"_s, 2.5f);
+    m_window->close();
+    m_window = std::make_unique<zazo::FrmArtikli>();
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    auto *grid = m_window->findChild<QTableView *>(u"MSFlexGrid1"_s);
+    const QModelIndex cell = grid->model()->index(1, 0);
+    QCOMPARE(cell.data().toString(), code);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QCOMPARE(edit(u"txtSifra"_s)->text(), code);
+    QCOMPARE(edit(u"txtNaziv"_s)->text(), name);
+
+    edit(u"txtInventura"_s)->setText(u"3"_s);
+    click(u"cmdIspravi"_s);
+    QCOMPARE(m_messages->take(), QStringList());
+    QCOMPARE(stored(u"NazArt"_s, code).toString(), name);
+    QCOMPARE(stored(u"Inventura"_s, code).toDouble(), 3.0);
+    QCOMPARE(articleCount(), 2);
+
+    // What is typed stays within the limit.
+    type(u"txtSifra"_s, code);
+    QCOMPARE(edit(u"txtSifra"_s)->text(), code.left(13));
+}
+
+void TestFrmArtikli::pointIsNoDecimalMark_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("intake 2.5") << u"txtNabavka"_s << u"2.5"_s;
+    QTest::newRow("intake 0.75") << u"txtNabavka"_s << u"0.75"_s;
+    QTest::newRow("counted 2.5") << u"txtInventura"_s << u"2.5"_s;
+}
+
+// A point pasted for the decimal comma is refused with the message for a wrong number;
+// it is never read as a thousands point (25, 75).
+void TestFrmArtikli::pointIsNoDecimalMark()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+
+    loadByCode(u"a1"_s);
+    QVERIFY(inCorrectionMode());
+    edit(field)->setText(text);
+    click(u"cmdIspravi"_s);
+
+    QCOMPARE(m_messages->take(),
+             QStringList{u"TERVAL|Podatak mora biti numericki ili niste unijeli podatke"_s});
+    QCOMPARE(stored(u"Zaduzenje"_s).toDouble(), 10.0);
+    QCOMPARE(stored(u"Inventura"_s).toDouble(), 4.0);
 }
 
 void TestFrmArtikli::gridNarrowsAfterNineArticles()

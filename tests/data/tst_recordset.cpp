@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("code");
         QTest::newRow("duplicate code, other case")
-            << QStringLiteral("INSERT INTO Artikal (SifArt) VALUES ('abc')")
+            << QStringLiteral("INSERT INTO Artikal (SifArt, SifArtKljuc) VALUES ('abc', 'abc')")
             << int(FailureCode::DuplicateKey);
         QTest::newRow("duplicate line key")
             << QStringLiteral("INSERT INTO Stavke (BrDok, BrBlok, BrStavka) VALUES (1, 1, 1)")

@@ -55,18 +55,19 @@ void TestRegional::parseNumber_data()
     QTest::newRow("trailing comma") << u"1,"_s << true << 1.0;
     QTest::newRow("leading comma") << u",5"_s << true << 0.5;
     QTest::newRow("signed leading comma") << u"-,5"_s << true << -0.5;
-    // Thousands points are not checked for their place: "1.5" is fifteen.
-    QTest::newRow("point in odd place") << u"1.5"_s << true << 15.0;
-    QTest::newRow("several points") << u"12.34.567"_s << true << 1234567.0;
+    QTest::newRow("several groups") << u"12.345.678"_s << true << 12345678.0;
+    QTest::newRow("grouping without decimals") << u"-1.000"_s << true << -1000.0;
     QTest::newRow("float plain text exponent") << u"1,234568E+07"_s << true << 12345680.0;
     QTest::newRow("small exponent") << u"1E-05"_s << true << 1e-5;
     QTest::newRow("lower-case exponent") << u"5e2"_s << true << 500.0;
 
     for (const QString &text :
-         {u""_s,      u"   "_s,   u","_s,     u"-"_s,    u"+"_s,   u"-,"_s,    u"abc"_s,
-          u"12a"_s,   u"1.5."_s,  u"1..5"_s,  u".5"_s,   u"5."_s,  u"1,5,3"_s, u"1,,5"_s,
-          u"1,5.3"_s, u"- 5"_s,   u"1 000"_s, u"--5"_s,  u"+-5"_s, u"1E"_s,    u"E5"_s,
-          u"1E+"_s,   u"1e400"_s, u"0x10"_s,  u"1,5 x"_s}) {
+         {u""_s, u"   "_s, u","_s, u"-"_s, u"+"_s, u"-,"_s, u"abc"_s, u"12a"_s, u"1.5."_s,
+          u"1..5"_s, u".5"_s, u"5."_s, u"1,5,3"_s, u"1,,5"_s, u"1,5.3"_s, u"- 5"_s, u"1 000"_s,
+          u"--5"_s, u"+-5"_s, u"1E"_s, u"E5"_s, u"1E+"_s, u"1e400"_s, u"0x10"_s, u"1,5 x"_s,
+          // A point typed for the decimal comma is no thousands grouping.
+          u"2.5"_s, u"0.75"_s, u"1.5"_s, u"12.34.567"_s, u"1234.567"_s, u"1.2345"_s, u"1.234.5"_s,
+          u"1.23,5"_s}) {
         QTest::addRow("not a number: \"%s\"", qPrintable(text)) << text << false << 0.0;
     }
 }

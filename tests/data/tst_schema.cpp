@@ -6,10 +6,63 @@
 #include "testdatabase.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace zazo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// PostgreSQL prepares no DDL: the statements run as plain text.
+void ddl(const QString &sql)
+{
+    QSqlQuery query(prepareConnection());
+    if (!query.exec(sql))
+        qFatal("%s failed", qPrintable(sql));
+}
+
+// A file as the first version of the program left it: no code keys, no lookup index.
+void downgradeToVersionOne()
+{
+    if (testdb::engine() == Engine::Sqlite) {
+        for (const QString &trigger : {u"insert"_s, u"delete"_s, u"update"_s})
+            ddl(u"DROP TRIGGER artikal_trigram_"_s + trigger);
+        ddl(u"DROP TABLE artikal_trigram"_s);
+    } else {
+        ddl(u"DROP INDEX artikal_sifart_trigram"_s);
+        ddl(u"DROP INDEX artikal_nazart_trigram"_s);
+    }
+    ddl(u"DROP INDEX artikal_sifart_kljuc"_s);
+    ddl(u"ALTER TABLE Artikal DROP COLUMN SifArtKljuc"_s);
+    ddl(u"UPDATE zazo_schema SET version = 1"_s);
+}
+
+void addVersionOneArticle(const QString &code)
+{
+    testdb::exec(u"INSERT INTO Artikal (SifArt, NazArt) VALUES (?, ?)"_s, {code, code});
+}
+
+void addLine(int line, const QString &code)
+{
+    testdb::exec(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, SifArt, Kolicina) "
+                 u"VALUES (1, 1, ?, ?, 1)"_s,
+                 {line, code});
+}
+
+QStringList lineCodes()
+{
+    QStringList codes;
+    QSqlQuery query(prepareConnection());
+    query.exec(u"SELECT SifArt FROM Stavke ORDER BY BrStavka"_s);
+    while (query.next())
+        codes << query.value(0).toString();
+    return codes;
+}
+
+} // namespace
 
 class TestSchema : public QObject
 {
@@ -120,6 +173,115 @@ private Q_SLOTS:
             QVERIFY(q.exec(QStringLiteral("SHOW fsync")) && q.next());
             QCOMPARE(q.value(0).toString(), QStringLiteral("on"));
         }
+    }
+
+    void migrationRefusesCodesDifferingInCase_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("named");
+        // PostgreSQL's citext in a UTF-8 locale already keeps "ČAJ1" and "čaj1" one code.
+        if (testdb::engine() == Engine::Sqlite)
+            QTest::newRow("č") << QStringList{u"ČAJ1"_s, u"A1"_s, u"čaj1"_s} << u"ČAJ1 i čaj1"_s;
+        // Final sigma folds to sigma, which lower() leaves alone.
+        QTest::newRow("final sigma") << QStringList{u"ΣA"_s, u"ςa"_s} << u"ΣA i ςa"_s;
+    }
+
+    // Codes that would become one article stop the migration, with a message naming them,
+    // and the file stays as the first version left it; once the shop has mended them the
+    // migration runs.
+    void migrationRefusesCodesDifferingInCase()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, named);
+        downgradeToVersionOne();
+        for (const QString &code : codes)
+            addVersionOneArticle(code);
+        addLine(1, codes.last());
+
+        try {
+            Connection::open(testdb::settings());
+            QFAIL("the migration ran over codes differing only in case");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), FailureCode::UnrecognizedDatabase);
+            QVERIFY2(failure.description().contains(named), qPrintable(failure.description()));
+            QVERIFY(failure.description().contains(u"Baza nije mijenjana"_s));
+        }
+        // The program left the file; a bare connection shows it as it was.
+        const QString bare = u"inspect"_s;
+        {
+            QSqlDatabase db = Connection::add(testdb::settings(), bare);
+            QVERIFY(db.open());
+            QCOMPARE(Schema::version(db), 1);
+            QSqlQuery query(db);
+            QVERIFY(!query.exec(u"SELECT SifArtKljuc FROM Artikal"_s));
+            QVERIFY(query.exec(u"SELECT COUNT(*) FROM Artikal"_s) && query.next());
+            QCOMPARE(query.value(0).toInt(), codes.size());
+            QVERIFY(query.exec(u"SELECT SifArt FROM Stavke"_s) && query.next());
+            QCOMPARE(query.value(0).toString(), codes.last());
+            QVERIFY(query.prepare(u"DELETE FROM Artikal WHERE SifArt || '' = ?"_s));
+            query.addBindValue(codes.last());
+            QVERIFY(query.exec());
+        }
+        QSqlDatabase::removeDatabase(bare);
+
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        QCOMPARE(
+            testdb::scalar(u"SELECT COUNT(*) FROM Artikal WHERE SifArtKljuc IS NULL"_s).toInt(), 0);
+        // The line now carries the remaining article's spelling.
+        QCOMPARE(lineCodes(), QStringList{codes.first()});
+    }
+
+    // Lines typed in another case than the catalogue's take its spelling; lines of an
+    // article no longer in the catalogue keep theirs.
+    void migrationSpellsLinesAsTheCatalogue()
+    {
+        downgradeToVersionOne();
+        addVersionOneArticle(u"AB1"_s);
+        addVersionOneArticle(u"ŠEĆER"_s);
+        const QStringList typed = {u"ab1"_s, u"Ab1"_s, u"šećer"_s, u"ŠEĆER"_s, u"x9"_s};
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            addLine(static_cast<int>(i + 1), typed.at(i));
+
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        QCOMPARE(lineCodes(), (QStringList{u"AB1"_s, u"AB1"_s, u"ŠEĆER"_s, u"ŠEĆER"_s, u"x9"_s}));
+        QCOMPARE(testdb::scalar(u"SELECT SifArt FROM Artikal WHERE SifArtKljuc = ?"_s, {u"šećer"_s})
+                     .toString(),
+                 u"ŠEĆER"_s);
+    }
+
+    // The stock sqlite3 shell reads the file and adds a row by hand; the program gives
+    // that row its code key the next time it opens the file.
+    void shellRepairsTheFile()
+    {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("the file of the embedded database only");
+        const QString shell = QStandardPaths::findExecutable(u"sqlite3"_s);
+        if (shell.isEmpty())
+            QSKIP("no sqlite3 shell installed");
+        testdb::addArticle(u"Č1"_s, u"Čaj"_s);
+        const QString file = testdb::settings().name;
+        prepareConnection().close();
+        QProcess sqlite;
+        sqlite.start(shell, {file, u"INSERT INTO Artikal (SifArt, NazArt) VALUES ('Ž2', 'Žito'); "
+                                   u"UPDATE Artikal SET NazArt = 'Čaj zeleni' WHERE SifArt = 'Č1'; "
+                                   u"PRAGMA integrity_check;"_s});
+        QVERIFY(sqlite.waitForFinished());
+        QCOMPARE(sqlite.exitCode(), 0);
+        QCOMPARE(sqlite.readAllStandardOutput().trimmed(), QByteArray("ok"));
+
+        Connection::open(testdb::settings());
+        QCOMPARE(testdb::scalar(u"SELECT NazArt FROM Artikal WHERE SifArtKljuc = ?"_s, {u"ž2"_s})
+                     .toString(),
+                 u"Žito"_s);
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM artikal_trigram WHERE artikal_trigram "
+                                u"MATCH ?"_s,
+                                {u"\"zelen\""_s})
+                     .toInt(),
+                 1);
     }
 
     void demoShopCanSell()

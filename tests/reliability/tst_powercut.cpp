@@ -1,3 +1,4 @@
+#include "data/articlekey.h"
 #include "data/connection.h"
 #include "data/failure.h"
 #include "data/settings.h"
@@ -246,6 +247,8 @@ private:
                            u"CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) VALUES ('"_s +
                            code + u"', 'Artikal', 'kom', 1.5, 1.28, 17, 0, 0, 0)"_s);
             query.exec(u"INSERT INTO Artikal (SifArt, NazArt) VALUES ('K7', 'Ana')"_s);
+            // Rows written by hand get their code keys as the program gives them.
+            writeMissingCodeKeys(db);
             // Checkpoints every few pages, so cuts meet them as often as commits.
             query.exec(u"PRAGMA wal_autocheckpoint = 8"_s);
             base = PowerCutVfs::operations();

@@ -1,5 +1,6 @@
 #include "testdatabase.h"
 
+#include "data/articlekey.h"
 #include "data/connection.h"
 #include "data/failure.h"
 #include "data/recordset.h"
@@ -136,10 +137,10 @@ QVariant scalar(const QString &sql, const QVariantList &params)
 void addArticle(const QString &code, const QString &name, const QString &unit, float priceWithVat,
                 float rate, std::optional<double> promet)
 {
-    exec(QStringLiteral("INSERT INTO Artikal (SifArt, NazArt, JedMjere, CijenaSaPDV, "
+    exec(QStringLiteral("INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, CijenaSaPDV, "
                         "CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
-                        "VALUES (?, ?, ?, ?, ?, ?, 0, ?, 0)"),
-         {code, name, unit, priceWithVat, priceWithVat, rate,
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0)"),
+         {code, zazo::codeKey(code), name, unit, priceWithVat, priceWithVat, rate,
           promet ? QVariant(*promet) : QVariant()});
 }
 

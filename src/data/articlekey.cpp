@@ -1,0 +1,130 @@
+#include "data/articlekey.h"
+
+#include "data/dialect.h"
+#include "data/failure.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace zazo {
+
+namespace {
+
+struct StoredCode
+{
+    qlonglong id;
+    QString code;
+};
+
+QSqlQuery run(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    return query;
+}
+
+QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    return query;
+}
+
+std::vector<StoredCode> storedCodes(const QSqlDatabase &db, QStringView condition = {})
+{
+    QSqlQuery query = run(db, u"SELECT id, SifArt FROM Artikal" + condition + u" ORDER BY id");
+    std::vector<StoredCode> codes;
+    while (query.next())
+        codes.push_back({query.value(0).toLongLong(), query.value(1).toString()});
+    return codes;
+}
+
+} // namespace
+
+QString codeKey(QStringView code)
+{
+    return code.toString().toCaseFolded();
+}
+
+void refuseCodesDifferingInCase(const QSqlDatabase &db)
+{
+    std::map<QString, QStringList> byKey;
+    for (const StoredCode &stored : storedCodes(db))
+        byKey[codeKey(stored.code)].append(stored.code);
+    QStringList clashes;
+    for (const auto &[key, codes] : byKey)
+        if (codes.size() > 1)
+            clashes.append(codes.join(u" i "));
+    if (!clashes.isEmpty())
+        throw Failure(FailureCode::UnrecognizedDatabase,
+                      u"Baza ima sifre artikala koje se razlikuju samo po velikim i malim "
+                      u"slovima: " +
+                          clashes.join(u"; ") +
+                          u". Sifra je ista bez obzira na velika i mala slova: promijenite ili "
+                          u"obrisite suvisne sifre, pa ponovo otvorite bazu. Baza nije "
+                          u"mijenjana.");
+}
+
+void writeMissingCodeKeys(const QSqlDatabase &db)
+{
+    const std::vector<StoredCode> codes = storedCodes(db, u" WHERE SifArtKljuc IS NULL");
+    // Many rows per statement: a catalogue of 100 000 articles is one round trip per
+    // batch on PostgreSQL, not per row. Both engines name the VALUES columns column1, ...
+    constexpr size_t batchRows = 500;
+    const auto statement = [](size_t rows) -> QString {
+        return u"UPDATE Artikal SET SifArtKljuc = k.column2 FROM (VALUES " +
+               QStringList(static_cast<qsizetype>(rows),
+                           QStringLiteral("(CAST(? AS BIGINT), CAST(? AS TEXT))"))
+                   .join(u", ") +
+               u") AS k WHERE Artikal.id = k.column1";
+    };
+    QSqlQuery full = prepared(db, statement(batchRows));
+    for (size_t first = 0; first < codes.size(); first += batchRows) {
+        const size_t rows = std::min(batchRows, codes.size() - first);
+        QSqlQuery shorter = rows == batchRows ? QSqlQuery() : prepared(db, statement(rows));
+        QSqlQuery &update = rows == batchRows ? full : shorter;
+        for (size_t i = 0; i < rows; ++i) {
+            update.bindValue(static_cast<int>(2 * i), codes[first + i].id);
+            update.bindValue(static_cast<int>(2 * i + 1), codeKey(codes[first + i].code));
+        }
+        if (!update.exec())
+            throw dialect::failureFrom(update.lastError(), dialect::engineOf(db));
+    }
+}
+
+void spellLineCodesAsCatalogue(const QSqlDatabase &db)
+{
+    QHash<QString, QString> catalogueSpelling;
+    for (const StoredCode &stored : storedCodes(db))
+        catalogueSpelling.insert(codeKey(stored.code), stored.code);
+    // "|| ''" makes the code an expression, which both engines compare letter for letter,
+    // where the column itself compares without regard to ASCII case.
+    QSqlQuery spellings = run(db, QStringLiteral("SELECT DISTINCT SifArt || '' FROM Stavke"));
+    QStringList typed;
+    while (spellings.next())
+        typed.append(spellings.value(0).toString());
+    QSqlQuery respell = prepared(
+        db, QStringLiteral("UPDATE Stavke SET SifArt = ? WHERE SifArt = ? AND SifArt || '' = ?"));
+    for (const QString &code : typed) {
+        const QString catalogue = catalogueSpelling.value(codeKey(code));
+        if (catalogue.isEmpty() || catalogue == code)
+            continue;
+        respell.bindValue(0, catalogue);
+        respell.bindValue(1, code);
+        respell.bindValue(2, code);
+        if (!respell.exec())
+            throw dialect::failureFrom(respell.lastError(), dialect::engineOf(db));
+    }
+}
+
+} // namespace zazo
