@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,9 +26,12 @@ namespace {
 QSqlDatabase &shop()
 {
     static QSqlDatabase db = [] {
+        // A shop file of its own, made as a new shop is; the program makes no database
+        // anywhere but in a file.
+        static QTemporaryDir folder;
         ConnectionSettings settings;
         settings.driver = QStringLiteral("QSQLITE");
-        settings.name = QStringLiteral(":memory:");
+        settings.name = folder.filePath(QStringLiteral("fuzz.db"));
         Connection::create(settings, QStringLiteral("fuzz"));
         QSqlDatabase opened = QSqlDatabase::database(QStringLiteral("fuzz"));
         fillDemoShop(opened);
