@@ -1,11 +1,12 @@
 #include "app/shopsetup.h"
 
 #include "data/articlekey.h"
-#include "data/dialect.h"
 #include "data/failure.h"
 #include "data/recordset.h"
+#include "data/settings.h"
+#include "data/transactionguard.h"
 
-#include <QSqlError>
+#include <QSettings>
 
 using namespace Qt::StringLiterals;
 
@@ -64,24 +65,35 @@ void addRow(const QSqlDatabase &db, const QString &code, const QString &name)
 
 void saveFirstDetails(const QSqlDatabase &db, const FirstDetails &details)
 {
-    QSqlDatabase handle = db;
-    if (!handle.transaction())
-        throw dialect::failureFrom(handle.lastError(), dialect::engineOf(handle));
-    try {
-        saveSeller(db, details.seller);
-        if (!details.operatorCode.trimmed().isEmpty())
-            addRow(db, u"K"_s + details.operatorCode.trimmed(), details.operatorName.trimmed());
-        for (int digit = 0; digit < int(details.categories.size()); ++digit) {
-            const QString caption = details.categories[digit].trimmed();
-            if (!caption.isEmpty())
-                addRow(db, QString::number(digit), caption);
-        }
-        if (!handle.commit())
-            throw dialect::failureFrom(handle.lastError(), dialect::engineOf(handle));
-    } catch (...) {
-        handle.rollback();
-        throw;
+    // The rows carry Promet, so they are written under the lock every till's writes take.
+    TransactionGuard transaction(db);
+    saveSeller(db, details.seller);
+    if (!details.operatorCode.trimmed().isEmpty())
+        addRow(db, u"K"_s + details.operatorCode.trimmed(), details.operatorName.trimmed());
+    for (int digit = 0; digit < int(details.categories.size()); ++digit) {
+        const QString caption = details.categories[digit].trimmed();
+        if (!caption.isEmpty())
+            addRow(db, QString::number(digit), caption);
     }
+    transaction.commit();
+    useSellerOnPrintouts(details.seller);
+}
+
+void useSellerOnPrintouts(const printout::SellerDetails &seller)
+{
+    // Until a shop sets its own firm lines, its receipts and closing reports would carry
+    // the built-in ones of another firm: a new shop's printouts name the new seller. The
+    // outlet line and the firm's tax number are the shop's to set; they stay empty.
+    QSettings &store = AppSettings::store();
+    if (!store.contains(u"receipt/firm"_s)) {
+        store.setValue(u"receipt/firm"_s, seller.name.trimmed());
+        store.setValue(u"receipt/outlet"_s, QString());
+    }
+    if (!store.contains(u"closing/firm"_s)) {
+        store.setValue(u"closing/firm"_s, seller.name.trimmed());
+        store.setValue(u"closing/taxNumber"_s, QString());
+    }
+    store.sync();
 }
 
 QString codingHint()

@@ -33,6 +33,9 @@ QString checkFirstDetails(const FirstDetails &details);
 // Stores the seller, the operator row and the category rows in one transaction: all of
 // them or, on a failure (an operator or category code that exists), none. Throws Failure.
 void saveFirstDetails(const QSqlDatabase &db, const FirstDetails &details);
+// The firm lines of receipts and closing reports take the seller's name, where the
+// settings do not name the shop's own yet.
+void useSellerOnPrintouts(const printout::SellerDetails &seller);
 
 // How the catalogue codes its special rows, for the article window's code field.
 QString codingHint();

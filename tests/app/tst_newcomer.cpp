@@ -312,6 +312,7 @@ void TestNewcomer::sellAndPrint()
     const QStringList receipt =
         printoutLines(zazo::AppSettings::store().value(u"files/receipt"_s).toString());
     const QString printed = receipt.join(u'\n');
+    QCOMPARE(receipt.value(0), u"Trgovina Đurđa"_s);
     for (const QString &expected :
          {u"Zenica"_s, u"Školska 3"_s, u"218765432109"_s, u"Obveznik PDV-a"_s, u"Sok od jabuke"_s,
           u"Ana Šarić"_s, u"4,68"_s})

@@ -3,8 +3,12 @@
 #include "app/frmprodavac.h"
 #include "app/shopsetup.h"
 #include "catalogue/frmartikli.h"
+#include "data/connection.h"
+#include "data/settings.h"
 #include "messagecatcher.h"
 #include "testdatabase.h"
+#include "till/closingreport.h"
+#include "till/receipttext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +64,8 @@ private Q_SLOTS:
 
     void newShopStoresSellerOperatorAndCategories()
     {
+        zazo::AppSettings::store().remove(u"receipt"_s);
+        zazo::AppSettings::store().remove(u"closing"_s);
         MessageCatcher messages;
         zazo::FrmNovaProdavnica window;
         window.show();
@@ -87,6 +93,23 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(u"SELECT NazArt FROM Artikal WHERE SifArt = '0'"_s).toString(),
                  u"OSTALO"_s);
         QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Artikal"_s).toInt(), 3);
+        // The new shop's printouts carry its own name, not the built-in firm's.
+        QCOMPARE(zazo::ReceiptHeading::fromSettings().firm, u"Pekara Đulić"_s);
+        QCOMPARE(zazo::ReceiptHeading::fromSettings().outlet, QString());
+        QCOMPARE(zazo::ClosingHeading::fromSettings().firm, u"Pekara Đulić"_s);
+        QCOMPARE(zazo::ClosingHeading::fromSettings().taxNumber, QString());
+    }
+
+    // Firm lines a shop has set already stay as they are.
+    void ownFirmLinesStay()
+    {
+        zazo::AppSettings::store().setValue(u"receipt/firm"_s, u"Moja firma d.o.o."_s);
+        zazo::AppSettings::store().setValue(u"closing/firm"_s, u"Moja firma"_s);
+        zazo::shop::FirstDetails details;
+        details.seller.name = u"Pekara Đulić"_s;
+        zazo::shop::saveFirstDetails(zazo::prepareConnection(), details);
+        QCOMPARE(zazo::ReceiptHeading::fromSettings().firm, u"Moja firma d.o.o."_s);
+        QCOMPARE(zazo::ClosingHeading::fromSettings().firm, u"Moja firma"_s);
     }
 
     // Nothing is stored when a detail is missing, or when one row cannot be written.
