@@ -258,6 +258,54 @@ private Q_SLOTS:
         }
     }
 
+    // Damage in the catalogue's object properties, which the reader leaves unread: the
+    // library's own catalogue reading went past a buffer or ate memory on these
+    // (tests/data/mdb/README.md). The tables read as in the sound file, and a table whose
+    // pages are cut off is refused.
+    void damagedCatalogue_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("soundFile");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("readable");
+        const QString dates = QStringLiteral("DateTestDatabase.mdb");
+        const QString nwind = QStringLiteral("nwind.mdb");
+        QTest::newRow("property value read past a buffer")
+            << QStringLiteral("damaged/overread.mdb") << dates << QStringLiteral("DateTest")
+            << true;
+        QTest::newRow("zero bytes in a property value")
+            << QStringLiteral("damaged/zero-bytes.mdb") << dates << QStringLiteral("DateTest")
+            << true;
+        QTest::newRow("cut at a page boundary, table before the cut")
+            << QStringLiteral("damaged/nwind-cut.mdb") << nwind << QStringLiteral("Employees")
+            << true;
+        QTest::newRow("cut at a page boundary, table past the cut")
+            << QStringLiteral("damaged/nwind-cut.mdb") << nwind << QStringLiteral("Ums\u00e4tze")
+            << false;
+    }
+
+    void damagedCatalogue()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, soundFile);
+        QFETCH(QString, table);
+        QFETCH(bool, readable);
+        const MdbReader reader(sample(file));
+        QCOMPARE(reader.tables(), MdbReader(sample(soundFile)).tables());
+        if (readable) {
+            QCOMPARE(rowsOf(file, table), rowsOf(soundFile, table));
+            return;
+        }
+        try {
+            reader.readRows(table, [](const QVariantList &) {});
+            QFAIL("a table past the end of the file was read");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), FailureCode::CannotOpenDatabase);
+            QVERIFY2(failure.description().contains(sample(file)),
+                     qPrintable(failure.description()));
+        }
+    }
+
     void missingTable()
     {
         const MdbReader reader(sample(QStringLiteral("nwind.mdb")));
