@@ -191,6 +191,10 @@ struct MdbReader::File
             throw damaged(path, u"ne moze se procitati opis tabele " + table);
         if (def.table->num_cols > static_cast<unsigned>(maxColumns))
             throw damaged(path, u"tabela " + table + u" ima previse kolona");
+        // The library finds a table's data pages through its usage map, which it reads
+        // without checking that the definition pointed at one.
+        if (!def.table->usage_map || def.table->map_sz == 0)
+            throw damaged(path, u"tabela " + table + u" nema mapu svojih stranica");
         return def;
     }
 

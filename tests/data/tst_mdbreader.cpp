@@ -236,6 +236,18 @@ private Q_SLOTS:
         QTest::newRow("not an Access file")
             << QByteArray("Artikal;Stavke\n") << FailureCode::CannotOpenDatabase;
         QTest::newRow("cut short") << whole.left(1000000) << FailureCode::CannotOpenDatabase;
+        // A Jet 4 table definition keeps the page and row of its usage map (the list of its
+        // data pages) at 0x37; row 255 of page 3 holds no map, which the library would take
+        // as a null one. Page 2 defines the catalogue, page 18 the table DateTest.
+        QFile dates(sample(QStringLiteral("DateTestDatabase.mdb")));
+        QVERIFY(dates.open(QIODevice::ReadOnly));
+        const QByteArray sound = dates.readAll();
+        for (const int page : {2, 18}) {
+            QByteArray content = sound;
+            content.replace(page * 4096 + 0x37, 4, QByteArray("\xff\x03\x00\x00", 4));
+            QTest::addRow("definition on page %d without a usage map", page)
+                << content << FailureCode::CannotOpenDatabase;
+        }
     }
 
     void failures()
@@ -251,7 +263,10 @@ private Q_SLOTS:
         }
         try {
             const MdbReader reader(path);
-            QFAIL("the file was accepted");
+            const QStringList tables = reader.tables();
+            for (const QString &table : tables)
+                reader.readRows(table, [](const QVariantList &) {});
+            QFAIL("the file was read");
         } catch (const Failure &failure) {
             QCOMPARE(failure.code(), code);
             QVERIFY2(failure.description().contains(path), qPrintable(failure.description()));
