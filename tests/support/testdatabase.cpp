@@ -141,7 +141,7 @@ void addArticle(const QString &code, const QString &name, const QString &unit, f
     const QVariantList values = {
         code,         zazo::codeKey(code), name, unit,
         priceWithVat, priceWithVat,        rate, promet ? QVariant(*promet) : QVariant()};
-    if (engine() == zazo::Engine::Postgres) {
+    if (zazo::dialect::engineOf(zazo::prepareConnection()) == zazo::Engine::Postgres) {
         exec(QStringLiteral("INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, "
                             "CijenaSaPDV, CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0)"),
