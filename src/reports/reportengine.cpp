@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <charconv>
+#include <optional>
 #include <utility>
 
 namespace zazo::reports {
@@ -145,35 +147,98 @@ int ReportRows::columnIndex(const QString &column) const
     return m_indexByLowerName.value(column.toLower(), -1);
 }
 
-QString fieldText(const Element &field, const QVariant &value)
+namespace {
+
+// The date at the start of an engine's date text ("2024-01-03" or "2024-01-03 00:00:00").
+QDate isoDate(const QString &text)
+{
+    const auto digitAt = [&](qsizetype i) { return text.at(i).unicode() - u'0'; };
+    const auto isDigit = [&](qsizetype i) { return text.at(i) >= u'0' && text.at(i) <= u'9'; };
+    // The engines' own spelling read directly; anything else as the ISO reader reads it.
+    if (text.size() >= 10 && text.at(4) == u'-' && text.at(7) == u'-' && isDigit(0) && isDigit(1) &&
+        isDigit(2) && isDigit(3) && isDigit(5) && isDigit(6) && isDigit(8) && isDigit(9))
+        return QDate(digitAt(0) * 1000 + digitAt(1) * 100 + digitAt(2) * 10 + digitAt(3),
+                     digitAt(5) * 10 + digitAt(6), digitAt(8) * 10 + digitAt(9));
+    return QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+// fieldText's text appended to out; pattern is the field's format read once, or nullptr
+// when the field has none.
+void appendFieldText(QString &out, const Element &field, const regional::NumberPattern *pattern,
+                     const QVariant &value)
 {
     if (value.isNull())
-        return {};
+        return;
     if (field.dateValue) {
         if (value.typeId() == QMetaType::QDate)
-            return regional::dateText(value.toDate());
-        if (value.typeId() == QMetaType::QDateTime)
-            return regional::dateText(value.toDateTime().date());
-        return regional::dateText(QDate::fromString(value.toString().left(10), Qt::ISODate));
+            out += regional::dateText(value.toDate());
+        else if (value.typeId() == QMetaType::QDateTime)
+            out += regional::dateText(value.toDateTime().date());
+        else
+            out += regional::dateText(isoDate(value.toString()));
+        return;
     }
     switch (value.typeId()) {
     case QMetaType::Double:
-        return field.format.isEmpty() ? regional::float8Text(value.toDouble())
-                                      : regional::formatNumber(value.toDouble(), field.format);
+        if (!pattern)
+            out += regional::float8Text(value.toDouble());
+        else
+            regional::appendNumber(out, value.toDouble(), *pattern);
+        return;
     case QMetaType::Float:
-        return field.format.isEmpty()
-                   ? regional::float4Text(value.toFloat())
-                   : regional::formatNumber(static_cast<double>(value.toFloat()), field.format);
+        if (!pattern)
+            out += regional::float4Text(value.toFloat());
+        else
+            regional::appendNumber(out, static_cast<double>(value.toFloat()), *pattern);
+        return;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return field.format.isEmpty() ? value.toString()
-                                      : regional::formatNumber(value.toDouble(), field.format);
+        if (!pattern) {
+            char digits[24];
+            const auto end =
+                value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::UInt
+                    ? std::to_chars(digits, digits + sizeof digits, value.toULongLong()).ptr
+                    : std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+            out += QLatin1StringView(digits, end - digits);
+        } else {
+            regional::appendNumber(out, value.toDouble(), *pattern);
+        }
+        return;
     default:
-        return value.toString();
+        out += value.toString();
+        return;
     }
+}
+
+std::optional<regional::NumberPattern> patternOf(const Element &field)
+{
+    if (field.format.isEmpty())
+        return std::nullopt;
+    return regional::NumberPattern(field.format);
+}
+
+} // namespace
+
+QString fieldText(const Element &field, const QVariant &value)
+{
+    QString text;
+    const std::optional<regional::NumberPattern> pattern = patternOf(field);
+    appendFieldText(text, field, pattern ? &*pattern : nullptr, value);
+    return text;
+}
+
+FieldTexts::FieldTexts(QStringView texts, const QVarLengthArray<int, 12> &ends)
+    : m_texts(texts.toString())
+    , m_ends(ends)
+{}
+
+QStringView FieldTexts::at(qsizetype field) const
+{
+    const int start = field == 0 ? 0 : m_ends[field - 1];
+    return QStringView(m_texts).mid(start, m_ends[field] - start);
 }
 
 Report::Report(QString name, QString caption, int bodyWidth)
@@ -318,6 +383,8 @@ struct FieldBinding
     const Element *element = nullptr;
     int column = -1;
     int accumulator = -1;
+    std::optional<regional::NumberPattern> pattern;
+    const regional::NumberPattern *format() const { return pattern ? &*pattern : nullptr; }
 };
 
 [[noreturn]] void noSuchColumn(const QString &column)
@@ -362,6 +429,7 @@ private:
     bool m_pageHasContent = false;
     bool m_started = false;
     QVariantList m_previous;
+    QString m_texts; // the placed section's texts while they are written
 };
 
 ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
@@ -442,7 +510,7 @@ void ReportLayout::Layouter::bindFields()
         for (const Element &element : m_model.sections[i].elements()) {
             if (element.kind != ElementKind::Field)
                 continue;
-            FieldBinding binding{&element, columnOf(element.column), -1};
+            FieldBinding binding{&element, columnOf(element.column), -1, patternOf(element)};
             m_read[static_cast<size_t>(binding.column)] = true;
             if (element.summary != Summary::None) {
                 binding.accumulator = static_cast<int>(m_accumulators.size());
@@ -491,18 +559,20 @@ void ReportLayout::Layouter::place(int section, const QVariantList *row)
     PlacedSection placed;
     placed.section = section;
     placed.top = m_y;
-    const auto &fields = m_fields[static_cast<size_t>(section)];
-    placed.fieldTexts.reserve(fields.size());
-    for (const FieldBinding &binding : fields) {
+    // The texts are written into one reused buffer and kept in one string.
+    m_texts.resize(0);
+    QVarLengthArray<int, 12> ends;
+    for (const FieldBinding &binding : m_fields[static_cast<size_t>(section)]) {
         if (binding.accumulator >= 0) {
             const Accumulator &a = m_accumulators[static_cast<size_t>(binding.accumulator)];
-            placed.fieldTexts.push_back(a.any ? fieldText(*binding.element, QVariant(a.sum))
-                                              : QString());
-        } else {
-            placed.fieldTexts.push_back(row ? fieldText(*binding.element, row->at(binding.column))
-                                            : QString());
+            if (a.any)
+                appendFieldText(m_texts, *binding.element, binding.format(), QVariant(a.sum));
+        } else if (row) {
+            appendFieldText(m_texts, *binding.element, binding.format(), row->at(binding.column));
         }
+        ends.push_back(static_cast<int>(m_texts.size()));
     }
+    placed.fieldTexts = FieldTexts(m_texts, ends);
     m_model.pages.back().push_back(std::move(placed));
     m_y += s.height();
     if (section != m_pageHeader && section != m_pageFooter)
