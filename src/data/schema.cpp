@@ -120,6 +120,15 @@ void versionTwo(QSqlDatabase &db, Engine engine)
         runStatement(db, statement);
 }
 
+// Version 3: the lines of a range of dates find their documents along (Datum, BrDok), one
+// probe per day, where the index on the date alone left every line of the range to read.
+// It serves every search by date, so it takes the place of that index.
+void versionThree(QSqlDatabase &db)
+{
+    runStatement(db, QStringLiteral("DROP INDEX stavke_datum"));
+    runStatement(db, QStringLiteral("CREATE INDEX stavke_datum_dokument ON Stavke (Datum, BrDok)"));
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -140,6 +149,8 @@ void updateDB(QSqlDatabase &db, int fromVersion)
     }
     if (fromVersion < 2)
         versionTwo(db, engine);
+    if (fromVersion < 3)
+        versionThree(db);
 }
 
 // Rows written from outside the program (the sqlite3 shell, a repair by hand) carry no

@@ -105,6 +105,23 @@ private:
     bool m_all = false;
 };
 
+// The first and the last document with lines in the range. The date and document index
+// gives both for a day in one probe each, so the days with lines are visited one after
+// the other rather than every line of the range read.
+QString documentBounds(const QDate &from, const QDate &to)
+{
+    const QString last = dialect::dateLiteral(to);
+    return u"WITH RECURSIVE dan (d) AS (SELECT MIN(Datum) FROM Stavke WHERE Datum BETWEEN " +
+           dialect::dateLiteral(from) + u" AND " + last +
+           u" UNION ALL SELECT (SELECT MIN(Datum) FROM Stavke WHERE Datum > dan.d AND Datum <= " +
+           last +
+           u") FROM dan WHERE dan.d IS NOT NULL) "
+           u"SELECT MIN(prvi), MAX(zadnji) FROM (SELECT "
+           u"(SELECT MIN(BrDok) FROM Stavke WHERE Datum = dan.d) AS prvi, "
+           u"(SELECT MAX(BrDok) FROM Stavke WHERE Datum = dan.d) AS zadnji "
+           u"FROM dan WHERE dan.d IS NOT NULL) AS dani";
+}
+
 // Walks a report's rows in pieces along the index of its first sort key: each piece a
 // range of key values, read in the report's own order.
 class PieceReader
@@ -124,8 +141,7 @@ public:
         // Lines are dated; the documents that hold the range's dates bound the walk, from a
         // join-free aggregate.
         if (query.dated && query.pieceKey == u"Stavke.BrDok") {
-            QSqlQuery bounds = forwardQuery(
-                db, u"SELECT MIN(Stavke.BrDok), MAX(Stavke.BrDok) FROM Stavke WHERE " + m_dates);
+            QSqlQuery bounds = forwardQuery(db, documentBounds(from, to));
             if (bounds.next()) {
                 m_low = bounds.value(0);
                 m_high = bounds.value(1);
@@ -144,7 +160,10 @@ public:
     // The next piece's rows; false when there are no more pieces.
     bool next(QSqlQuery &rows)
     {
-        countRows();
+        // The rows are counted once the first page is out, or the first pieces have not
+        // finished it: the first page does not wait for the count.
+        if (m_restInOne || ++m_piecesRead > 2)
+            countRows();
         if (!m_nullPieceDone) {
             m_nullPieceDone = true;
             rows = select(m_query.pieceKey + u" IS NULL", {});
@@ -187,15 +206,15 @@ public:
     }
 
     // The share of the rows read, against the rows in the walk's range of keys (the dated
-    // lines among them may be fewer); short of 1 until the report is complete.
+    // lines among them may be fewer); short of 1 until the report is complete, and 0 until
+    // the rows are counted.
     double done(double rowsRead) const
     {
         return m_total > 0 ? std::min(0.99, rowsRead / m_total) : 0.0;
     }
 
 private:
-    // Counted before the first piece's rows stream, since a PostgreSQL connection streams
-    // one result at a time.
+    // Counted between pieces, since a PostgreSQL connection streams one result at a time.
     void countRows()
     {
         if (m_total < 0) {
@@ -241,6 +260,7 @@ private:
     bool m_nullPieceDone = false;
     bool m_lastNullPieceDone = false;
     bool m_restInOne = false;
+    int m_piecesRead = 0;
     double m_total = -1;
 };
 

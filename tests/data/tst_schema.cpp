@@ -24,9 +24,18 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
+// A file as the second version of the program left it: lines found by date alone.
+void downgradeToVersionTwo()
+{
+    ddl(u"DROP INDEX stavke_datum_dokument"_s);
+    ddl(u"CREATE INDEX stavke_datum ON Stavke (Datum)"_s);
+    ddl(u"UPDATE zazo_schema SET version = 2"_s);
+}
+
 // A file as the first version of the program left it: no code keys, no lookup index.
 void downgradeToVersionOne()
 {
+    downgradeToVersionTwo();
     if (testdb::engine() == Engine::Sqlite) {
         for (const QString &trigger : {u"insert"_s, u"delete"_s, u"update"_s})
             ddl(u"DROP TRIGGER artikal_trigram_"_s + trigger);
@@ -251,6 +260,36 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(u"SELECT SifArt FROM Artikal WHERE SifArtKljuc = ?"_s, {u"šećer"_s})
                      .toString(),
                  u"ŠEĆER"_s);
+    }
+
+    // A file of the second version keeps its lines and finds a range's documents along
+    // the date and document index from then on.
+    void migrationIndexesLinesByDateAndDocument()
+    {
+        for (int line = 1; line <= 3; ++line)
+            testdb::exec(
+                u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum) VALUES (?, 1, 1, ?)"_s,
+                {10 - line, QDate(2010, 5, 15 + line)});
+        downgradeToVersionTwo();
+
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        const QString indexes = testdb::engine() == Engine::Sqlite
+                                    ? u"SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                      u"tbl_name = 'Stavke' AND name LIKE 'stavke_datum%'"_s
+                                    : u"SELECT indexname FROM pg_indexes WHERE tablename = "
+                                      u"'stavke' AND indexname LIKE 'stavke_datum%'"_s;
+        QStringList found;
+        QSqlQuery query(db);
+        QVERIFY(query.exec(indexes));
+        while (query.next())
+            found << query.value(0).toString();
+        QCOMPARE(found, QStringList{u"stavke_datum_dokument"_s});
+        QCOMPARE(testdb::scalar(u"SELECT MIN(BrDok) FROM Stavke WHERE Datum >= "_s +
+                                dialect::dateLiteral(QDate(2010, 5, 17)))
+                     .toInt(),
+                 7);
     }
 
     // The stock sqlite3 shell reads the file and adds a row by hand; the program gives
