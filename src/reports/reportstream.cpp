@@ -26,40 +26,30 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 
 // The article names of the lines, each read once. Lines of articles taken out of the
 // catalogue get none, as with the join. A PostgreSQL connection streams one result at a
-// time, so there the names are read over a connection of their own while the lines stream.
+// time: there the names are read over the report's own connection while no result
+// streams, and over a connection of their own, opened when first needed, while one does.
 class ArticleNames
 {
 public:
     ArticleNames(const QSqlDatabase &db, int singleLookups)
         : m_singleLookups(singleLookups)
         , m_engine(dialect::engineOf(db))
-    {
-        if (m_engine == Engine::Postgres) {
-            static std::atomic<int> count = 0;
-            m_ownConnection = u"zazo_report_names_" + QString::number(++count);
-            m_db = Connection::openAlongside(Connection::settingsOf(db), m_ownConnection);
-        } else {
-            m_db = db;
-        }
-        m_one = QSqlQuery(m_db);
-        m_one.setForwardOnly(true);
-        if (!m_one.prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
-            throw dialect::failureFrom(m_one.lastError(), m_engine);
-    }
+        , m_main{db, std::nullopt}
+    {}
 
     ~ArticleNames()
     {
         if (m_ownConnection.isEmpty())
             return;
-        m_one = QSqlQuery();
-        m_db = QSqlDatabase();
+        m_own = Lookup();
         Connection::close(m_ownConnection);
     }
 
     ArticleNames(const ArticleNames &) = delete;
     ArticleNames &operator=(const ArticleNames &) = delete;
 
-    QVariant of(const QVariant &code)
+    // connectionFree: no result of the report's own connection is streaming.
+    QVariant of(const QVariant &code, bool connectionFree)
     {
         if (code.isNull())
             return {};
@@ -67,28 +57,61 @@ public:
         auto found = m_names.constFind(key);
         if (found != m_names.constEnd())
             return *found;
+        Lookup &lookup = lookupFor(connectionFree);
         if (!m_all && ++m_misses > m_singleLookups) {
-            readAll();
+            readAll(lookup.db);
             found = m_names.constFind(key);
             if (found != m_names.constEnd())
                 return *found;
         }
         // Not spelt as in the catalogue, or no longer there: the engine's own comparison
         // of codes decides, as in the join.
-        m_one.addBindValue(key);
-        if (!m_one.exec())
-            throw dialect::failureFrom(m_one.lastError(), m_engine);
-        const QVariant name = m_one.next() ? m_one.value(0) : QVariant();
-        m_one.finish();
+        QSqlQuery &one = lookup.prepared(m_engine);
+        one.addBindValue(key);
+        if (!one.exec())
+            throw dialect::failureFrom(one.lastError(), m_engine);
+        const QVariant name = one.next() ? one.value(0) : QVariant();
+        one.finish();
         m_names.insert(key, name);
         return name;
     }
 
 private:
-    void readAll()
+    // One article's name by its code, over one connection; prepared when first used.
+    struct Lookup
+    {
+        QSqlDatabase db;
+        std::optional<QSqlQuery> one;
+
+        QSqlQuery &prepared(Engine engine)
+        {
+            if (!one) {
+                one.emplace(db);
+                one->setForwardOnly(true);
+                if (!one->prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
+                    throw dialect::failureFrom(one->lastError(), engine);
+            }
+            return *one;
+        }
+    };
+
+    Lookup &lookupFor(bool connectionFree)
+    {
+        if (connectionFree || m_engine == Engine::Sqlite)
+            return m_main;
+        if (m_ownConnection.isEmpty()) {
+            static std::atomic<int> count = 0;
+            m_ownConnection = u"zazo_report_names_" + QString::number(++count);
+            m_own.db =
+                Connection::openAlongside(Connection::settingsOf(m_main.db), m_ownConnection);
+        }
+        return m_own;
+    }
+
+    void readAll(const QSqlDatabase &db)
     {
         m_all = true;
-        QSqlQuery all = forwardQuery(m_db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
+        QSqlQuery all = forwardQuery(db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
         while (all.next())
             m_names.insert(all.value(0).toString(), all.value(1));
         if (all.lastError().isValid())
@@ -97,9 +120,9 @@ private:
 
     int m_singleLookups;
     Engine m_engine;
+    Lookup m_main;
+    Lookup m_own;
     QString m_ownConnection;
-    QSqlDatabase m_db;
-    QSqlQuery m_one;
     QHash<QString, QVariant> m_names;
     int m_misses = 0;
     bool m_all = false;
@@ -156,6 +179,8 @@ public:
     // The rest of the rows in one last piece: once the first page is out, one statement
     // reads faster than many.
     void restInOnePiece() { m_restInOne = true; }
+    // Whether the piece being read is that last one.
+    bool readingRest() const { return m_readingRest; }
 
     // The next piece's rows; false when there are no more pieces.
     bool next(QSqlQuery &rows)
@@ -164,6 +189,7 @@ public:
         // finished it: the first page does not wait for the count.
         if (m_restInOne || ++m_piecesRead > 2)
             countRows();
+        m_readingRest = m_restInOne;
         if (!m_nullPieceDone) {
             m_nullPieceDone = true;
             rows = select(m_query.pieceKey + u" IS NULL", {});
@@ -260,6 +286,7 @@ private:
     bool m_nullPieceDone = false;
     bool m_lastNullPieceDone = false;
     bool m_restInOne = false;
+    bool m_readingRest = false;
     int m_piecesRead = 0;
     double m_total = -1;
 };
@@ -347,36 +374,55 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     constexpr int rowsBetweenProgress = 1000;
     int rowsSinceProgress = 0;
     double rowsRead = 0;
+    // Lays a row out; false when progress stopped the report.
+    const auto add = [&](QVariantList row) {
+        layout.add(std::move(row));
+        ++rowsRead;
+        ++rowsSinceProgress;
+        if (layout.finishedPages() != finishedPages) {
+            finishedPages = layout.finishedPages();
+            pieces.restInOnePiece();
+        } else if (rowsSinceProgress < rowsBetweenProgress) {
+            return true;
+        }
+        // Told often enough that a stop is heard at once, also where a page holds
+        // thousands of lines.
+        rowsSinceProgress = 0;
+        return progress(layout, pieces.done(rowsRead));
+    };
     QSqlQuery rows;
     while (pieces.next(rows)) {
         if (wantNames && !names)
             names.emplace(db, reading.singleLookups);
+        // Until page 1 is out a piece is read whole before its names are looked up, so
+        // they come over the report's own connection and page 1 waits for no other.
+        const bool heldForNames = names && !pieces.readingRest();
+        std::vector<QVariantList> held;
         while (rows.next()) {
             QVariantList row(columns.size());
             for (size_t i = 0; i < columnOfSelected.size(); ++i) {
                 if (columnOfSelected[i] >= 0)
                     row[columnOfSelected[i]] = rows.value(static_cast<int>(i));
             }
-            if (names)
-                row[nameColumn] = names->of(rows.value(codeSelected));
-            layout.add(std::move(row));
-            ++rowsRead;
-            ++rowsSinceProgress;
-            if (layout.finishedPages() != finishedPages) {
-                finishedPages = layout.finishedPages();
-                pieces.restInOnePiece();
-            } else if (rowsSinceProgress < rowsBetweenProgress) {
+            if (heldForNames) {
+                // The name's place holds the code until the piece is read.
+                row[nameColumn] = rows.value(codeSelected);
+                held.push_back(std::move(row));
                 continue;
             }
-            // Told often enough that a stop is heard at once, also where a page holds
-            // thousands of lines.
-            rowsSinceProgress = 0;
-            if (!progress(layout, pieces.done(rowsRead)))
+            if (names)
+                row[nameColumn] = names->of(rows.value(codeSelected), false);
+            if (!add(std::move(row)))
                 return std::nullopt;
         }
         if (rows.lastError().isValid())
             throw dialect::failureFrom(rows.lastError(), dialect::engineOf(db));
         rows = QSqlQuery();
+        for (QVariantList &row : held) {
+            row[nameColumn] = names->of(row.at(nameColumn), true);
+            if (!add(std::move(row)))
+                return std::nullopt;
+        }
         if (!progress(layout, pieces.done(rowsRead)))
             return std::nullopt;
     }
