@@ -176,6 +176,10 @@ public:
         m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite;
     }
 
+    // The first and last document of the walk; Null when it is not bounded by documents.
+    const QVariant &firstDocument() const { return m_low; }
+    const QVariant &lastDocument() const { return m_high; }
+
     // The rest of the rows in one last piece: once the first page is out, one statement
     // reads faster than many.
     void restInOnePiece() { m_restInOne = true; }
@@ -321,6 +325,81 @@ QString itemName(const QString &item)
     return item.mid(item.lastIndexOf(u'.') + 1).trimmed();
 }
 
+// Each group printed on page 1 prints a footer at least: page 1 shows no more groups than
+// fit in its body one footer after the other. None when a footer prints nothing.
+int groupsOnOnePage(const Report &report)
+{
+    int lowest = pageHeightTwips;
+    for (const Section &section : report.sectionsInPrintingOrder()) {
+        if (section.kind() == SectionKind::GroupFooter)
+            lowest = std::min(lowest, section.height());
+    }
+    if (lowest <= 0)
+        return 0;
+    return (pageHeightTwips - pageTopMarginTwips - pageBottomMarginTwips) / lowest + 2;
+}
+
+// The count-th document after the given one, or the last one there is: one probe of the
+// line key per document.
+QVariant documentAfter(const QSqlDatabase &db, const QVariant &document, int count)
+{
+    return scalar(db, u"WITH RECURSIVE dok (d, k) AS (SELECT MIN(BrDok), 1 FROM Stavke WHERE "
+                      u"BrDok > " +
+                          QString::number(document.toLongLong()) +
+                          u" UNION ALL SELECT (SELECT MIN(BrDok) FROM Stavke WHERE BrDok > "
+                          u"dok.d), dok.k + 1 FROM dok WHERE dok.d IS NOT NULL AND dok.k < " +
+                          QString::number(count) + u") SELECT MAX(d) FROM dok");
+}
+
+// Page 1 of a report whose pages print totals of groups of lines only, laid out from a
+// join-free aggregate of the lines (one row per group rather than every line of it) and
+// told to progress before the lines are read; the lines then lay out page 1 again and the
+// rest. The aggregate goes over a few documents at a time, as many more each time, so
+// that it reads not much more than page 1 shows. Nothing is told when the groups do not
+// fill page 1. False when progress stopped the report.
+bool firstPageFromTotals(const QSqlDatabase &db, const ReportQuery &query, Report report,
+                         const QDate &from, const QDate &to, const PieceReader &pieces,
+                         const ReportProgress &progress)
+{
+    const int groups = groupsOnOnePage(report);
+    if (!query.groupColumns || pieces.firstDocument().isNull() || groups == 0)
+        return true;
+    const QString range =
+        u"BETWEEN " + dialect::dateLiteral(from) + u" AND " + dialect::dateLiteral(to);
+    const QString columns = query.groupColumns(dialect::engineOf(db));
+    QStringList names;
+    for (const QString &item : selectItems(columns))
+        names << itemName(item);
+    ReportLayout layout(report, names);
+    const QString sql = u"SELECT " + columns +
+                        u" FROM Stavke WHERE Stavke.BrDok > ? AND Stavke.BrDok <= ? AND "
+                        u"Stavke.Datum " +
+                        range + u" GROUP BY " + query.groupBy + u" ORDER BY " + query.groupOrder;
+    const qint64 last = pieces.lastDocument().toLongLong();
+    qint64 done = pieces.firstDocument().toLongLong() - 1;
+    int laidOut = 0;
+    for (int documents = 4; layout.finishedPages() == 0 && done < last && laidOut < groups;
+         documents *= 2) {
+        // Each document adds one group at least.
+        const int needed = std::min(documents, groups - laidOut);
+        const qint64 upTo = std::min(last, documentAfter(db, done, needed).toLongLong());
+        QSqlQuery totals = forwardQuery(db, sql, {done, upTo});
+        while (layout.finishedPages() == 0 && totals.next()) {
+            QVariantList row(names.size());
+            for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+                if (layout.reads(i))
+                    row[i] = totals.value(i);
+            }
+            layout.add(std::move(row));
+            ++laidOut;
+        }
+        if (totals.lastError().isValid())
+            throw dialect::failureFrom(totals.lastError(), dialect::engineOf(db));
+        done = upTo;
+    }
+    return layout.finishedPages() == 0 || progress(layout, 0.0);
+}
+
 } // namespace
 
 std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEntry &entry,
@@ -343,7 +422,7 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
             throw dialect::failureFrom(isolation.lastError(), Engine::Postgres);
     }
     const ReportQuery query = entry.query();
-    Report report = entry.layout(std::move(caller));
+    Report report = entry.layout(caller);
     // Only the columns the layout prints are asked for: the engine computes no other.
     const QStringList items = selectItems(query.columns);
     QStringList columns;
@@ -369,6 +448,9 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     if (selected.isEmpty())
         selected << QStringLiteral("1");
     PieceReader pieces(db, query, selected.join(u", "), from, to, reading.piecePositions);
+    if (!firstPageFromTotals(db, query, entry.layout(std::move(caller)), from, to, pieces,
+                             progress))
+        return std::nullopt;
     std::optional<ArticleNames> names;
     int finishedPages = 0;
     constexpr int rowsBetweenProgress = 1000;
