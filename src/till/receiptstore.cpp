@@ -35,8 +35,8 @@ QVariantList receiptParams(const QString &document, const QString &receipt)
 void moveTurnover(const QSqlDatabase &db, const QString &code, double change)
 {
     const int changed =
-        execute(db, u"UPDATE Artikal SET Promet = COALESCE(Promet, 0) + ? WHERE SifArt = ?"_s,
-                {change, code});
+        executeKept(db, u"UPDATE Artikal SET Promet = COALESCE(Promet, 0) + ? WHERE SifArt = ?"_s,
+                    {change, code});
     if (changed == 0)
         throw Failure(FailureCode::NoCurrentRecord, u"No article with the code "_s + code);
 }
@@ -54,23 +54,16 @@ QVariant dateValue(const QString &text)
 // Adds the line as a new row; returns its line number.
 int insertLine(const QSqlDatabase &db, const LineEntry &entry)
 {
-    RecordSet line = RecordSet::openTable(db, u"Stavke"_s, u"SELECT * FROM Stavke WHERE 1 = 0"_s);
-    line.addNew();
-    line.setValue(u"BrDok"_s, int(textToInt16(entry.document)));
-    line.setValue(u"BrBlok"_s, int(textToInt16(entry.receipt)));
-    line.setValue(u"BrStavka"_s, int(textToInt16(entry.lineNumber)));
-    line.setValue(u"CijenaSaPDV"_s, lineAmount(entry.quantity, entry.unitPrice));
-    line.setValue(u"CijenaJed"_s, entry.unitPrice);
-    line.setValue(u"Vrijeme"_s, entry.time);
-    line.setValue(u"Prodavac"_s, u"1"_s);
-    line.setValue(u"Datum"_s, dateValue(entry.date));
-    line.setValue(u"SifArt"_s, entry.code);
-    line.setValue(u"Kolicina"_s, entry.quantity);
-    line.setValue(u"StopaPDV"_s, entry.rate);
-    line.setValue(u"Odobren"_s, QString(u""_s));
-    line.setValue(u"Operater"_s, entry.operatorName);
-    line.update();
-    return line.int16(u"BrStavka"_s);
+    const int lineNumber = textToInt16(entry.lineNumber);
+    executeKept(db,
+                u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, CijenaSaPDV, CijenaJed, Vrijeme, "
+                u"Prodavac, Datum, SifArt, Kolicina, StopaPDV, Odobren, Operater) VALUES (?, ?, "
+                u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {int(textToInt16(entry.document)), int(textToInt16(entry.receipt)), lineNumber,
+                 lineAmount(entry.quantity, entry.unitPrice), entry.unitPrice, entry.time, u"1"_s,
+                 dateValue(entry.date), entry.code, entry.quantity, entry.rate, QString(u""_s),
+                 entry.operatorName});
+    return lineNumber;
 }
 
 QString cellText(const RecordSet &set, const QString &column, QString (*format)(double))
@@ -168,10 +161,10 @@ int lineNumberAfterStored(const QSqlDatabase &db, const QString &document, const
 Article lookUpArticle(const QSqlDatabase &db, const QString &code)
 {
     const RecordSet row =
-        RecordSet::open(db,
-                        u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, StopaPDV FROM Artikal "
-                        u"WHERE SifArtKljuc = ? LIMIT 1"_s,
-                        {codeKey(code)});
+        RecordSet::openKept(db,
+                            u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, StopaPDV FROM Artikal "
+                            u"WHERE SifArtKljuc = ? LIMIT 1"_s,
+                            {codeKey(code)});
     Article article;
     article.priceWithVat = row.float4(u"CijenaSaPDV"_s);
     article.name = row.text(u"NazArt"_s);
@@ -183,8 +176,8 @@ Article lookUpArticle(const QSqlDatabase &db, const QString &code)
 std::optional<QString> operatorName(const QSqlDatabase &db, const QString &typedCode)
 {
     const RecordSet row =
-        RecordSet::open(db, u"SELECT NazArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s,
-                        {codeKey(QString(u"K"_s + typedCode))});
+        RecordSet::openKept(db, u"SELECT NazArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s,
+                            {codeKey(QString(u"K"_s + typedCode))});
     if (row.recordCount() == 0)
         return std::nullopt;
     return row.text(u"NazArt"_s);
@@ -203,14 +196,6 @@ int nextLineNumber(const QString &shownNumber, const WrittenLine &written)
 
 namespace {
 
-bool receiptHasLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
-{
-    return RecordSet::open(
-               db, u"SELECT BrStavka FROM Stavke WHERE "_s + receiptCondition() + u" LIMIT 1",
-               receiptParams(document, receipt))
-               .recordCount() > 0;
-}
-
 // Closing marks every line of a document at once, so any one line tells.
 bool documentClosed(const QSqlDatabase &db, const QString &document)
 {
@@ -224,18 +209,26 @@ bool documentClosed(const QSqlDatabase &db, const QString &document)
 // Runs under the tills' lock: the numbers the entry is filed under. A receipt this till
 // owns keeps its numbers; a line that starts a receipt takes the number shown only while
 // no till has written into it, and moves on to the next document when the one shown was
-// closed meanwhile.
+// closed meanwhile. What it needs of the catalogue and of the receipt shown is read in
+// one query, as it runs for every line.
 LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 {
+    const RecordSet state = RecordSet::openKept(
+        db,
+        u"SELECT (SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1) AS SifArt, "
+        u"(SELECT Odobren FROM Stavke WHERE "_s +
+            dialect::numberEqualsText(u"BrDok") +
+            u" LIMIT 1) AS Odobren, (SELECT 1 FROM Stavke WHERE " + receiptCondition() +
+            u" LIMIT 1) AS AnyLine",
+        QVariantList{codeKey(entry.code)} + dialect::numberEqualsTextParams(entry.document) +
+            receiptParams(entry.document, entry.receipt));
     LineEntry filed = entry;
     // The line carries the catalogue's spelling of the code, whatever case was typed, so
     // the receipt, the reports and the recompute see one article.
-    const RecordSet article = RecordSet::open(
-        db, u"SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s, {codeKey(entry.code)});
-    if (article.recordCount() > 0)
-        filed.code = article.text(u"SifArt"_s);
-    if (!documentClosed(db, entry.document)) {
-        if (!entry.receiptOwned && receiptHasLines(db, entry.document, entry.receipt))
+    if (!state.isNull(u"SifArt"_s))
+        filed.code = state.text(u"SifArt"_s);
+    if (state.value(u"Odobren"_s).toString() != u"1") {
+        if (!entry.receiptOwned && !state.isNull(u"AnyLine"_s))
             filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));
         return filed;
     }
@@ -259,9 +252,10 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
     double quantityChange = entry.quantity;
     try {
         transaction.runUndoable([&] {
-            RecordSet line = RecordSet::openTable(
-                db, u"Stavke"_s,
-                u"SELECT * FROM Stavke WHERE "_s + receiptCondition() + u" AND SifArt = ? LIMIT 1",
+            const RecordSet line = RecordSet::openKept(
+                db,
+                u"SELECT id, BrStavka, Kolicina, CijenaSaPDV FROM Stavke WHERE "_s +
+                    receiptCondition() + u" AND SifArt = ? LIMIT 1",
                 receiptParams(entry.document, entry.receipt) + QVariantList{entry.code});
             if (line.recordCount() == 0) {
                 written.lineNumber = insertLine(db, entry);
@@ -272,10 +266,13 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
             const float amount = lineAmount(entry.quantity, entry.unitPrice);
             const bool adding = mode == LineWrite::AddQuantity;
             const float quantity = adding ? storedQuantity + entry.quantity : entry.quantity;
-            line.setValue(u"Kolicina"_s, quantity);
-            line.setValue(u"CijenaSaPDV"_s, adding ? storedAmount + amount : amount);
-            line.update();
-            written.lineNumber = line.int16(u"BrStavka"_s);
+            const int lineNumber = line.int16(u"BrStavka"_s);
+            if (executeKept(
+                    db, u"UPDATE Stavke SET Kolicina = ?, CijenaSaPDV = ? WHERE id = ?"_s,
+                    {quantity, adding ? storedAmount + amount : amount, line.value(u"id"_s)}) == 0)
+                throw Failure(FailureCode::RowNoLongerFound,
+                              u"Row cannot be located for updating"_s);
+            written.lineNumber = lineNumber;
             written.updatedExisting = true;
             written.replacedAmount = adding ? 0.0f : storedAmount;
             quantityChange = double(quantity) - double(storedQuantity);
@@ -325,7 +322,7 @@ int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QS
 std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &document,
                                          const QString &receipt)
 {
-    RecordSet lines = RecordSet::open(
+    RecordSet lines = RecordSet::openKept(
         db,
         u"SELECT s.BrDok, s.BrBlok, s.BrStavka, s.Datum, s.SifArt, s.Kolicina, s.CijenaSaPDV, "
         u"s.CijenaJed, a.NazArt FROM Stavke s LEFT JOIN Artikal a ON s.SifArt = a.SifArt "
@@ -347,8 +344,8 @@ int deleteZeroLines(const QSqlDatabase &db, const QString &document, const QStri
 {
     TransactionGuard transaction(db);
     const int dropped =
-        execute(db, u"DELETE FROM Stavke WHERE "_s + receiptCondition() + u" AND Kolicina = 0",
-                receiptParams(document, receipt));
+        executeKept(db, u"DELETE FROM Stavke WHERE "_s + receiptCondition() + u" AND Kolicina = 0",
+                    receiptParams(document, receipt));
     transaction.commit();
     return dropped;
 }
@@ -364,7 +361,7 @@ int markPaymentMethod(const QSqlDatabase &db, const QString &document, const QSt
         flags << (kind == static_cast<size_t>(method) ? 1 : 0);
     }
     TransactionGuard transaction(db);
-    const int marked = execute(
+    const int marked = executeKept(
         db, u"UPDATE Stavke SET "_s + assignments.join(u", ") + u" WHERE " + receiptCondition(),
         flags + receiptParams(document, receipt));
     transaction.commit();
