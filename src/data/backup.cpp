@@ -38,8 +38,8 @@ QString backupFolder(const QSqlDatabase &db, const BackupSettings &settings)
     const QString file = db.databaseName();
     if (file.isEmpty() || file.startsWith(u':') || file.startsWith(u"file:"))
         throw Failure(FailureCode::PathNotFound,
-                      QStringLiteral("The database has no file to put backups beside; set "
-                                     "backup/folder"));
+                      QStringLiteral("baza nema datoteku pored koje bi stajale kopije; "
+                                     "podesite backup/folder"));
     return QFileInfo(file).absoluteDir().filePath(QStringLiteral("backup"));
 }
 
@@ -49,11 +49,12 @@ void makeFolder(const QString &folder)
     if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
         return;
     const int error = errno;
-    const QString description = QStringLiteral("Cannot create the backup folder ") + folder;
+    const QString description =
+        QStringLiteral("folder za kopije %1 nije moguce napraviti").arg(folder);
     if (error == EACCES || error == EPERM || error == EROFS)
-        throw Failure(FailureCode::PermissionDenied, description);
+        throw Failure(FailureCode::PermissionDenied, description + u" (nema dozvole za pisanje)");
     if (error == ENOSPC || error == EDQUOT)
-        throw Failure(FailureCode::DiskFull, description);
+        throw Failure(FailureCode::DiskFull, description + u" (disk je pun)");
     throw Failure(FailureCode::PathNotFound, description);
 }
 
@@ -82,6 +83,23 @@ QList<Copy> copiesIn(const QDir &folder, const QString &baseName)
     return copies;
 }
 
+// The cashier reads why a copy failed; the engine's own words are English.
+QString reasonCopyFailed(qint32 code)
+{
+    switch (code) {
+    case FailureCode::DatabaseDiskFull:
+        return QStringLiteral("na disku nema slobodnog prostora");
+    case FailureCode::ReadOnlyDatabase:
+        return QStringLiteral("disk ili folder je samo za citanje");
+    case FailureCode::CannotOpenDatabase:
+        return QStringLiteral("datoteku kopije nije moguce napraviti");
+    case FailureCode::DeviceIo:
+        return QStringLiteral("disk javlja gresku pri pisanju");
+    default:
+        return QStringLiteral("baza nije dala kopiju (greska %1)").arg(code);
+    }
+}
+
 } // namespace
 
 BackupSettings BackupSettings::fromSettings()
@@ -95,8 +113,8 @@ BackupSettings BackupSettings::fromSettings()
         s.keep = keep.toInt(&ok);
         if (!ok || s.keep < 1)
             throw Failure(FailureCode::BadFileMode,
-                          QStringLiteral("The setting backup/keep must be a whole number "
-                                         "above 0, not \"%1\"")
+                          QStringLiteral("postavka backup/keep mora biti cijeli broj veci od "
+                                         "0, a ne \"%1\"")
                               .arg(keep));
     }
     return s;
@@ -107,8 +125,8 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
 {
     BackupResult result;
     if (dialect::engineOf(db) == Engine::Postgres) {
-        result.message = QStringLiteral("The database is on a PostgreSQL server; the server's "
-                                        "own backups (pg_dump, base backups) keep it safe.");
+        result.message = QStringLiteral("baza je na PostgreSQL serveru; njene kopije pravi "
+                                        "server (pg_dump, osnovne kopije)");
         return result;
     }
 
@@ -134,19 +152,18 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
     if (!vacuum.exec()) {
         QFile::remove(partial);
         const Failure failure = dialect::failureFrom(vacuum.lastError(), Engine::Sqlite);
-        throw Failure(
-            failure.code(),
-            QStringLiteral("The backup %1 was not written: %2").arg(target, failure.description()));
+        throw Failure(failure.code(), QStringLiteral("kopija %1 nije upisana: %2")
+                                          .arg(target, reasonCopyFailed(failure.code())));
     }
     if (QFile::exists(target) && !QFile::remove(target)) {
         QFile::remove(partial);
         throw Failure(FailureCode::PermissionDenied,
-                      QStringLiteral("The earlier backup %1 cannot be replaced").arg(target));
+                      QStringLiteral("ranija kopija %1 se ne moze zamijeniti").arg(target));
     }
     if (!QFile::rename(partial, target)) {
         QFile::remove(partial);
         throw Failure(FailureCode::DeviceIo,
-                      QStringLiteral("The backup %1 cannot be renamed into place").arg(target));
+                      QStringLiteral("kopija %1 se ne moze preimenovati u svoje ime").arg(target));
     }
     result.written = true;
     result.file = target;
@@ -161,10 +178,10 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
     }
     if (!stuck.isEmpty())
         throw Failure(FailureCode::PermissionDenied,
-                      QStringLiteral("The backup %1 was written, but older copies cannot be "
-                                     "removed from %2: %3")
+                      QStringLiteral("kopija %1 je upisana, ali se starije kopije ne mogu "
+                                     "obrisati iz %2: %3")
                           .arg(target, folderPath, stuck.join(QStringLiteral(", "))));
-    result.message = QStringLiteral("Backup written: %1").arg(target);
+    result.message = QStringLiteral("kopija upisana: %1").arg(target);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -39,6 +40,22 @@ int alignmentOf(const Element &element)
 
 } // namespace
 
+QFont fontFor(const Element &element, const QRect &box, const QString &text)
+{
+    QFont font = fontOf(element);
+    if (element.kind != ElementKind::Label)
+        return font;
+    const int flags = alignmentOf(element);
+    const int smallest = font.pixelSize() * 2 / 3;
+    for (;;) {
+        const QRectF needed = QFontMetricsF(font).boundingRect(QRectF(box), flags, text);
+        if ((needed.height() <= box.height() && needed.width() <= box.width()) ||
+            font.pixelSize() <= smallest)
+            return font;
+        font.setPixelSize(std::max(smallest, font.pixelSize() * 19 / 20));
+    }
+}
+
 QPageSize reportPaper()
 {
     return AppSettings::reportPaper().compare(u"Letter", Qt::CaseInsensitive) == 0
@@ -62,7 +79,7 @@ void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF devic
         case ElementKind::Field:
             if (item.text.isEmpty() || item.box.height() <= 0)
                 break;
-            painter.setFont(fontOf(*item.element));
+            painter.setFont(fontFor(*item.element, item.box, item.text));
             painter.drawText(item.box, alignmentOf(*item.element), item.text);
             break;
         case ElementKind::Line:

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QFont;
 class QPainter;
 class QPagedPaintDevice;
 class QPageSize;
@@ -14,6 +15,10 @@ namespace zazo::reports {
 // The paper that printouts and PDF files use: A4, or US letter with the setting
 // reports/paper=Letter.
 QPageSize reportPaper();
+
+// The font a text box is drawn in. A label's fixed caption that does not fit its box is
+// drawn smaller, down to two thirds of its size, so that a heading is not cut off.
+QFont fontFor(const Element &element, const QRect &box, const QString &text);
 
 // Draws one page of a laid-out report with the painter's device covering the whole sheet,
 // a sheet of the given size in twips (the layout's own letter size by default). On another

@@ -6,13 +6,11 @@
 #include "data/settings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 using namespace zazo;
 
@@ -35,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     // A new name for every input: QSettings keeps parsed files by name and would not see
-    // a rewrite within the same second.
+    // a quick rewrite.
+    static QTemporaryDir folder;
     static qint64 counter = 0;
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("zazo-fuzz-%1-%2.ini").arg(::getpid()).arg(++counter));
+    const QString path = folder.filePath(QStringLiteral("zazo-%1.ini").arg(++counter));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -56,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     settingOrFailure([] { (void)receiptOutput(); });
     settingOrFailure([] { (void)ReceiptPrinterSettings::fromSettings(); });
     settingOrFailure([] { (void)BackupSettings::fromSettings(); });
-    AppSettings::initialise(QDir::temp().filePath(QStringLiteral("zazo-fuzz-none.ini")));
+    // Read, the file can go: the settings write nothing back unless a value is set.
     QFile::remove(path);
     return 0;
 }

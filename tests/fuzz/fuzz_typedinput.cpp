@@ -1,7 +1,8 @@
 // Fuzzes what a user types into the tax invoice window (document and receipt numbers) and
-// the report window (two dates), run as the windows run them against a small shop in an
-// in-memory database: every text reads only the receipt it names or nothing, a date is
-// refused or read as a valid date, and no query fails on what was typed.
+// the report window (two dates), run as the windows run them against a small shop with a
+// few receipts: every text reads only the receipt it names or nothing, a receipt with
+// lines is found by its numbers as the till shows them, a date is refused or read as a
+// valid date, and no query fails on what was typed.
 #include "data/connection.h"
 #include "data/demodata.h"
 #include "data/failure.h"
@@ -9,19 +10,66 @@
 #include "data/regional.h"
 #include "reports/receiptcopy.h"
 #include "reports/reportqueries.h"
+#include "till/receiptstore.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QTime>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 using namespace zazo;
 namespace queries = zazo::reports::queries;
 
 namespace {
+
+[[noreturn]] void fail(const char *what, const QString &input)
+{
+    std::fprintf(stderr, "%s: \"%s\"\n", what, qPrintable(input));
+    std::abort();
+}
+
+struct StoredReceipt
+{
+    const char16_t *document;
+    const char16_t *receipt;
+    const char16_t *date;
+    const char16_t *code;
+};
+
+// Receipts whose numbers share digits (1, 12, 21) and one without a date, so a text that
+// names one receipt must not find its neighbour.
+constexpr StoredReceipt storedReceipts[] = {
+    {u"1", u"1", u"30.12.2023", u"101"},    {u"1", u"2", u"31.12.2023", u"201"},
+    {u"1", u"12", u"31.12.2023", u"1001"},  {u"2", u"1", u"01.01.2024", u"301"},
+    {u"12", u"21", u"29.02.2024", u"1004"}, {u"12", u"22", u"", u"102"},
+};
+
+void fillReceipts(const QSqlDatabase &db)
+{
+    for (const StoredReceipt &stored : storedReceipts) {
+        till::LineEntry entry;
+        entry.document = QString::fromUtf16(stored.document);
+        entry.receipt = QString::fromUtf16(stored.receipt);
+        entry.lineNumber = QStringLiteral("1");
+        entry.date = QString::fromUtf16(stored.date);
+        entry.code = QString::fromUtf16(stored.code);
+        entry.quantity = 2.0f;
+        entry.unitPrice = 1.5f;
+        entry.rate = 17;
+        entry.operatorName = QStringLiteral("Amra Hodžić");
+        entry.time = QTime(9, 30, 0);
+        const till::WrittenLine written = till::writeLine(db, entry, till::LineWrite::AddQuantity);
+        if (QString::number(written.document) != entry.document ||
+            QString::number(written.receipt) != entry.receipt)
+            fail("a shop receipt was filed under other numbers", entry.document);
+    }
+}
 
 QSqlDatabase &shop()
 {
@@ -35,21 +83,23 @@ QSqlDatabase &shop()
         Connection::create(settings, QStringLiteral("fuzz"));
         QSqlDatabase opened = QSqlDatabase::database(QStringLiteral("fuzz"));
         fillDemoShop(opened);
+        fillReceipts(opened);
         return opened;
     }();
     return db;
-}
-
-[[noreturn]] void fail(const char *what, const QString &input)
-{
-    std::fprintf(stderr, "%s: \"%s\"\n", what, qPrintable(input));
-    std::abort();
 }
 
 void receiptNamed(const QString &document, const QString &receipt)
 {
     const QVariantList parameters = queries::receiptParameters(document, receipt);
     const RecordSet check = RecordSet::open(shop(), queries::receiptCheck(), parameters);
+    const bool stored = std::any_of(
+        std::begin(storedReceipts), std::end(storedReceipts), [&](const StoredReceipt &r) {
+            return document == QStringView(r.document) && receipt == QStringView(r.receipt);
+        });
+    if (stored != (check.recordCount() > 0))
+        fail(stored ? "a stored receipt was not found" : "a receipt was found by other numbers",
+             document + u'/' + receipt);
     (void)RecordSet::open(shop(), queries::invoice(), parameters);
     try {
         const reports::ReceiptCopy copy = reports::ReceiptCopy::read(shop(), document, receipt);

@@ -126,8 +126,12 @@ private Q_SLOTS:
             // The copy made after a closing fails on its own: the closing stands.
             const bool backupFailed = message.contains(u"kopija baze nije napravljena"_s);
             const ErrorMessage expected = errorMessageFor(reported, {});
+            // The copy's failure says in Bosnian what the disk did, not the engine's English.
+            const QString copyReason = reported == FailureCode::DatabaseDiskFull
+                                           ? u"nije upisana: na disku nema slobodnog prostora"_s
+                                           : u"nije upisana: disk javlja gresku pri pisanju"_s;
             QVERIFY2(message == expected.title + u" | " + expected.text ||
-                         (step == u"closing" && backupFailed),
+                         (step == u"closing" && backupFailed && message.endsWith(copyReason)),
                      qPrintable(u"write point %1: %2"_s.arg(point).arg(message)));
             PowerCutVfs::clearFault();
 

@@ -8,12 +8,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace zazo::reports;
@@ -32,6 +36,18 @@ PageModel articleTurnover()
     rows.append({u"A1"_s, u"Kafa; espresso"_s, 1.0, 500.0, 85.0, 585.0});
     rows.append({u"A2"_s, u"Sok \"Jabuka\""_s, -1.0, -10.0, -1.7, -11.7});
     return report.layout(rows);
+}
+
+const std::vector<Report> &everyLayout()
+{
+    static const std::vector<Report> layouts = [] {
+        const CallerTexts caller = [](const QString &) { return u"31.12.2026"_s; };
+        return std::vector<Report>{
+            reportSpisak(),          reportArtikal(caller),   reportZalihe(),
+            reportDokument(caller),  reportDokument1(caller), reportKomplet(caller),
+            reportInventura(caller), activeReport1(caller),   reportPorezni(caller)};
+    }();
+    return layouts;
 }
 
 int pdfPageWidth(const QString &path)
@@ -55,6 +71,34 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         zazo::AppSettings::initialise(m_dir.filePath(u"zazo.ini"_s));
+    }
+
+    void labelCaptionsFitTheirBoxes_data()
+    {
+        QTest::addColumn<int>("layout");
+        for (int layout = 0; layout < int(std::size(everyLayout())); ++layout) {
+            const QByteArray name = everyLayout()[layout].name().toUtf8();
+            QTest::newRow(name.constData()) << layout;
+        }
+    }
+
+    // A heading drawn in a box too small for it would be cut off on the printed page.
+    void labelCaptionsFitTheirBoxes()
+    {
+        QFETCH(int, layout);
+        for (const Section &section : everyLayout()[layout].sectionsInPrintingOrder()) {
+            for (const Element &element : section.elements()) {
+                if (element.kind != ElementKind::Label || element.caption.isEmpty())
+                    continue;
+                const QRect box(element.x, element.y, element.width,
+                                element.height < 0 ? section.height() - element.y : element.height);
+                const QFont font = fontFor(element, box, element.caption);
+                const QRectF needed = QFontMetricsF(font).boundingRect(
+                    QRectF(box), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, element.caption);
+                QVERIFY2(needed.height() <= box.height() && needed.width() <= box.width(),
+                         qPrintable(section.name() + u": "_s + element.caption));
+            }
+        }
     }
 
     void fileNameFromTitleAndDates()

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -1324,7 +1325,8 @@ void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
 {
     if (testdb::engine() != zazo::Engine::Sqlite)
         QSKIP("PostgreSQL is backed up by its server");
-    setSetting(u"backup/folder"_s, unwritablePath(u"kopije"_s));
+    const QString folder = unwritablePath(u"kopije"_s);
+    setSetting(u"backup/folder"_s, folder);
 
     QVERIFY(openTill());
     enterLine(u"100"_s, u"1"_s);
@@ -1340,9 +1342,10 @@ void TestFrmZazo::failedBackupLeavesTheDocumentClosed()
     // The failure is reported when the backup fails; the closing and the new line stay.
     backups.letGo();
     QCOMPARE(m_catcher->messages.size(), 2);
-    QVERIFY2(m_catcher->messages[1].startsWith(
-                 u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: "_s),
-             qPrintable(m_catcher->messages[1]));
+    QCOMPARE(m_catcher->messages[1],
+             u"Zazo | Dokument je zakljucen, ali kopija baze nije napravljena: folder za "
+             u"kopije "_s +
+                 QFileInfo(folder).absoluteFilePath() + u" nije moguce napraviti"_s);
     QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke WHERE BrDok = 1"_s).toString(), u"1"_s);
     QVERIFY(QFile::exists(closingFile()));
     QCOMPARE(storedLines(2, 1), QStringList{u"100 1 1,15 #1"_s});
