@@ -24,7 +24,10 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZAZO_FUZZ=ON -DBUILD_TE
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --parallel "${ZAZO_FUZZ_BUILD_JOBS:-4}" --target "${targets[@]}"
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# Without the stack of every allocation the targets run about a fifth faster; a finding run
+# again by hand (ASAN_OPTIONS=detect_leaks=0 build-fuzz/tests/fuzz/TARGET FINDING) shows
+# where its memory came from.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:malloc_context_size=0}
 for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target
   findings=build-fuzz/findings/$target

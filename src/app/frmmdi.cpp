@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -78,6 +79,9 @@ FrmMDI::FrmMDI(QWidget *parent)
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::ApplicationShortcut);
     connect(help, &QShortcut::activated, this, &FrmMDI::showHelp);
+    // A modal dialog (a lookup, a keypad, a file chooser) holds the shortcut off; F1 pressed
+    // there reaches this filter instead.
+    qApp->installEventFilter(this);
 }
 
 FrmMDI::~FrmMDI()
@@ -216,6 +220,20 @@ void FrmMDI::showHelp()
     if (active && inMainWindow && !(from && active->widget()->isAncestorOf(from)))
         from = active->widget();
     showHelpFor(from ? from : this);
+}
+
+bool FrmMDI::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_F1)
+        return QMainWindow::eventFilter(watched, event);
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *from = focus && modal && modal->isAncestorOf(focus) ? focus : modal;
+    // The key passes the focused control, then each of its parents: it is answered once.
+    if (!modal || watched != from)
+        return QMainWindow::eventFilter(watched, event);
+    showHelpFor(from);
+    return true;
 }
 
 void FrmMDI::closeEvent(QCloseEvent *event)

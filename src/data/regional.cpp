@@ -2,10 +2,13 @@
 
 #include "data/failure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 using namespace Qt::StringLiterals;
@@ -22,14 +25,17 @@ struct Digits
     int exponent = 0;
 };
 
-// The value rounded to `count` significant digits, as printf rounds it from the binary.
+// The value rounded to `count` significant digits, as printf rounds it from the binary
+// (std::to_chars gives the same digits, several times faster).
 Digits significantDigits(double value, int count)
 {
     if (!std::isfinite(value))
         throw Failure(FailureCode::Overflow, u"Overflow"_s);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", count - 1, std::fabs(value));
-    const std::string_view text(buffer);
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                   std::chars_format::scientific, count - 1)
+                         .ptr;
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = text.find('e');
     Digits digits;
     digits.negative = std::signbit(value);
@@ -37,7 +43,11 @@ Digits significantDigits(double value, int count)
         if (c != '.')
             digits.mantissa += c;
     }
-    digits.exponent = static_cast<int>(std::strtol(buffer + e + 1, nullptr, 10));
+    const std::string_view exponent = text.substr(e + 1);
+    const bool negativeExponent = exponent.front() == '-';
+    std::from_chars(exponent.data() + 1, exponent.data() + exponent.size(), digits.exponent);
+    if (negativeExponent)
+        digits.exponent = -digits.exponent;
     return digits;
 }
 
@@ -211,7 +221,31 @@ std::optional<float> parseFloat4(const QString &text)
     return static_cast<float>(*value);
 }
 
-QString formatNumber(double value, QStringView pattern)
+namespace {
+
+// The magnitude scaled by 10^decimals and rounded half away from zero, straight from the
+// binary value where that cannot differ from rounding its 15-significant-digit text: the
+// value small enough that the text is within 0.0006 of a unit of the last decimal, and not
+// that close to a half. Gives false for the others (1.005, 2.675, large values).
+bool roundedFromBinary(double value, std::size_t decimals, std::uint64_t &scaled)
+{
+    static constexpr double powers[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6};
+    if (decimals >= std::size(powers) || !(std::fabs(value) < 1e9))
+        return false;
+    const double x = std::fabs(value) * powers[decimals];
+    if (x >= 1e11)
+        return false;
+    const double whole = std::floor(x);
+    const double fraction = x - whole;
+    if (std::fabs(fraction - 0.5) < 1e-3)
+        return false;
+    scaled = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+} // namespace
+
+void appendNumber(QString &out, double value, QStringView pattern)
 {
     const qsizetype point = pattern.indexOf(u'.');
     const QStringView integerPart = point < 0 ? pattern : pattern.left(point);
@@ -220,27 +254,67 @@ QString formatNumber(double value, QStringView pattern)
     const auto minIntegerDigits = static_cast<std::size_t>(integerPart.count(u'0'));
     const auto decimals = static_cast<std::size_t>(decimalPart.count(u'0'));
 
-    const ScaledDecimal scaled =
-        scaleDecimal(value, static_cast<int>(decimals), Rounding::HalfAwayFromZero);
-    std::string digits = scaled.digits;
-    if (digits.size() <= decimals)
-        digits.insert(0, decimals + 1 - digits.size(), '0');
-    std::string whole = digits.substr(0, digits.size() - decimals);
-    const std::string fraction = digits.substr(digits.size() - decimals);
-    if (whole == "0" && minIntegerDigits == 0)
-        whole.clear();
-    else if (whole.size() < minIntegerDigits)
-        whole.insert(0, minIntegerDigits - whole.size(), '0');
-    if (grouped) {
-        for (auto at = static_cast<std::ptrdiff_t>(whole.size()) - 3; at > 0; at -= 3)
-            whole.insert(static_cast<std::size_t>(at), 1, '.');
+    // The digits of the scaled magnitude, no leading zeros ("0" for zero).
+    char fastDigits[24];
+    std::string exactDigits;
+    std::string_view digits;
+    bool negative = false;
+    std::uint64_t scaled = 0;
+    if (roundedFromBinary(value, decimals, scaled)) {
+        const auto end = std::to_chars(fastDigits, fastDigits + sizeof fastDigits, scaled).ptr;
+        digits = std::string_view(fastDigits, static_cast<std::size_t>(end - fastDigits));
+        negative = scaled != 0 && std::signbit(value);
+    } else {
+        ScaledDecimal exact =
+            scaleDecimal(value, static_cast<int>(decimals), Rounding::HalfAwayFromZero);
+        exactDigits = std::move(exact.digits);
+        digits = exactDigits;
+        negative = exact.negative;
     }
 
-    std::string text = scaled.negative ? "-" : "";
-    text += whole;
-    if (decimals > 0)
-        text += ',' + fraction;
-    return latin1(text);
+    // The integer digits: those before the last `decimals`, at least one unless the
+    // pattern asks for none, padded to the pattern's least number.
+    const std::size_t fractionAt = digits.size() > decimals ? digits.size() - decimals : 0;
+    std::size_t wholeDigits = std::max<std::size_t>(fractionAt, 1);
+    const bool wholeIsZero = fractionAt == 0 || digits.substr(0, fractionAt) == "0";
+    if (wholeIsZero && minIntegerDigits == 0)
+        wholeDigits = 0;
+    wholeDigits = std::max(wholeDigits, minIntegerDigits);
+    const std::size_t points = grouped && wholeDigits > 0 ? (wholeDigits - 1) / 3 : 0;
+
+    const qsizetype start = out.size();
+    out.resize(start + static_cast<qsizetype>((negative ? 1 : 0) + wholeDigits + points +
+                                              (decimals > 0 ? decimals + 1 : 0)));
+    QChar *text = out.data() + start;
+    if (negative)
+        *text++ = u'-';
+    // Digit i of the integer part counted from its left; zeros where the scaled value has
+    // fewer digits than the part.
+    const auto integerDigit = [&](std::size_t i) {
+        const std::size_t fromRight = wholeDigits - 1 - i;
+        return fromRight < fractionAt ? digits[fractionAt - 1 - fromRight] : '0';
+    };
+    for (std::size_t i = 0; i < wholeDigits; ++i) {
+        if (grouped && i > 0 && (wholeDigits - i) % 3 == 0)
+            *text++ = u'.';
+        *text++ = QLatin1Char(integerDigit(i));
+    }
+    if (decimals > 0) {
+        *text++ = u',';
+        // Zeros first where the scaled value has fewer digits than the decimals.
+        const std::size_t padding = decimals > digits.size() ? decimals - digits.size() : 0;
+        for (std::size_t i = 0; i < padding; ++i)
+            *text++ = u'0';
+        for (const char c : digits.substr(digits.size() - (decimals - padding)))
+            *text++ = QLatin1Char(c);
+    }
+}
+
+QString formatNumber(double value, QStringView pattern)
+{
+    QString text;
+    appendNumber(text, value, pattern);
+    return text;
 }
 
 QString money(double value)
@@ -271,7 +345,21 @@ QString numberText(double value)
 
 QString dateText(const QDate &date)
 {
-    return date.isValid() ? date.toString(u"dd.MM.yyyy") : QString();
+    if (!date.isValid())
+        return {};
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
+        return date.toString(u"dd.MM.yyyy");
+    // Reports print a date on every group; written digit by digit, not through a pattern.
+    const auto digit = [](int n) { return QChar(u'0' + n % 10); };
+    const QChar text[] = {digit(day / 10),    digit(day),        u'.',
+                          digit(month / 10),  digit(month),      u'.',
+                          digit(year / 1000), digit(year / 100), digit(year / 10),
+                          digit(year)};
+    return QString(text, std::size(text));
 }
 
 std::optional<QDate> parseDate(const QString &text)

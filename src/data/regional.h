@@ -36,6 +36,8 @@ bool fitsFloat4(double value);
 // from zero on the value's 15-significant-digit text, so 1.005 gives "1,01". A value that
 // rounds to zero has no minus sign. Throws Failure(Overflow) for infinity and NaN.
 QString formatNumber(double value, QStringView pattern);
+// formatNumber's text appended to out, for texts built piece by piece.
+void appendNumber(QString &out, double value, QStringView pattern);
 
 // The prices and amounts of the screens: formatNumber with moneyPattern.
 QString money(double value);

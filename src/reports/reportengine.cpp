@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <charconv>
 #include <utility>
 
 namespace zazo::reports {
@@ -145,35 +146,87 @@ int ReportRows::columnIndex(const QString &column) const
     return m_indexByLowerName.value(column.toLower(), -1);
 }
 
-QString fieldText(const Element &field, const QVariant &value)
+namespace {
+
+// The date at the start of an engine's date text ("2024-01-03" or "2024-01-03 00:00:00").
+QDate isoDate(const QString &text)
+{
+    const auto digitAt = [&](qsizetype i) { return text.at(i).unicode() - u'0'; };
+    const auto isDigit = [&](qsizetype i) { return text.at(i) >= u'0' && text.at(i) <= u'9'; };
+    // The engines' own spelling read directly; anything else as the ISO reader reads it.
+    if (text.size() >= 10 && text.at(4) == u'-' && text.at(7) == u'-' && isDigit(0) && isDigit(1) &&
+        isDigit(2) && isDigit(3) && isDigit(5) && isDigit(6) && isDigit(8) && isDigit(9))
+        return QDate(digitAt(0) * 1000 + digitAt(1) * 100 + digitAt(2) * 10 + digitAt(3),
+                     digitAt(5) * 10 + digitAt(6), digitAt(8) * 10 + digitAt(9));
+    return QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+} // namespace
+
+void appendFieldText(QString &out, const Element &field, const QVariant &value)
 {
     if (value.isNull())
-        return {};
+        return;
     if (field.dateValue) {
         if (value.typeId() == QMetaType::QDate)
-            return regional::dateText(value.toDate());
-        if (value.typeId() == QMetaType::QDateTime)
-            return regional::dateText(value.toDateTime().date());
-        return regional::dateText(QDate::fromString(value.toString().left(10), Qt::ISODate));
+            out += regional::dateText(value.toDate());
+        else if (value.typeId() == QMetaType::QDateTime)
+            out += regional::dateText(value.toDateTime().date());
+        else
+            out += regional::dateText(isoDate(value.toString()));
+        return;
     }
     switch (value.typeId()) {
     case QMetaType::Double:
-        return field.format.isEmpty() ? regional::float8Text(value.toDouble())
-                                      : regional::formatNumber(value.toDouble(), field.format);
+        if (field.format.isEmpty())
+            out += regional::float8Text(value.toDouble());
+        else
+            regional::appendNumber(out, value.toDouble(), field.format);
+        return;
     case QMetaType::Float:
-        return field.format.isEmpty()
-                   ? regional::float4Text(value.toFloat())
-                   : regional::formatNumber(static_cast<double>(value.toFloat()), field.format);
+        if (field.format.isEmpty())
+            out += regional::float4Text(value.toFloat());
+        else
+            regional::appendNumber(out, static_cast<double>(value.toFloat()), field.format);
+        return;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return field.format.isEmpty() ? value.toString()
-                                      : regional::formatNumber(value.toDouble(), field.format);
+        if (field.format.isEmpty()) {
+            char digits[24];
+            const auto end =
+                value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::UInt
+                    ? std::to_chars(digits, digits + sizeof digits, value.toULongLong()).ptr
+                    : std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+            out += QLatin1StringView(digits, end - digits);
+        } else {
+            regional::appendNumber(out, value.toDouble(), field.format);
+        }
+        return;
     default:
-        return value.toString();
+        out += value.toString();
+        return;
     }
+}
+
+QString fieldText(const Element &field, const QVariant &value)
+{
+    QString text;
+    appendFieldText(text, field, value);
+    return text;
+}
+
+FieldTexts::FieldTexts(QStringView texts, const QVarLengthArray<int, 12> &ends)
+    : m_texts(texts.toString())
+    , m_ends(ends)
+{}
+
+QStringView FieldTexts::at(qsizetype field) const
+{
+    const int start = field == 0 ? 0 : m_ends[field - 1];
+    return QStringView(m_texts).mid(start, m_ends[field] - start);
 }
 
 Report::Report(QString name, QString caption, int bodyWidth)
@@ -362,6 +415,7 @@ private:
     bool m_pageHasContent = false;
     bool m_started = false;
     QVariantList m_previous;
+    QString m_texts; // the placed section's texts while they are written
 };
 
 ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
@@ -491,18 +545,20 @@ void ReportLayout::Layouter::place(int section, const QVariantList *row)
     PlacedSection placed;
     placed.section = section;
     placed.top = m_y;
-    const auto &fields = m_fields[static_cast<size_t>(section)];
-    placed.fieldTexts.reserve(fields.size());
-    for (const FieldBinding &binding : fields) {
+    // The texts are written into one reused buffer and kept in one string.
+    m_texts.resize(0);
+    QVarLengthArray<int, 12> ends;
+    for (const FieldBinding &binding : m_fields[static_cast<size_t>(section)]) {
         if (binding.accumulator >= 0) {
             const Accumulator &a = m_accumulators[static_cast<size_t>(binding.accumulator)];
-            placed.fieldTexts.push_back(a.any ? fieldText(*binding.element, QVariant(a.sum))
-                                              : QString());
-        } else {
-            placed.fieldTexts.push_back(row ? fieldText(*binding.element, row->at(binding.column))
-                                            : QString());
+            if (a.any)
+                appendFieldText(m_texts, *binding.element, QVariant(a.sum));
+        } else if (row) {
+            appendFieldText(m_texts, *binding.element, row->at(binding.column));
         }
+        ends.push_back(static_cast<int>(m_texts.size()));
     }
+    placed.fieldTexts = FieldTexts(m_texts, ends);
     m_model.pages.back().push_back(std::move(placed));
     m_y += s.height();
     if (section != m_pageHeader && section != m_pageFooter)

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <deque>
@@ -127,13 +128,32 @@ private:
     std::vector<QVariantList> m_rows;
 };
 
+// The texts of a printed section's fields, kept one after another in one string: a long
+// report places hundreds of thousands of sections, and one allocation each keeps laying
+// them out (and freeing them) cheap.
+class FieldTexts
+{
+public:
+    FieldTexts() = default;
+    // texts: the fields' texts one after another; ends: where each of them ends.
+    FieldTexts(QStringView texts, const QVarLengthArray<int, 12> &ends);
+
+    qsizetype size() const { return m_ends.size(); }
+    QStringView at(qsizetype field) const;
+    QString operator[](qsizetype field) const { return at(field).toString(); }
+
+private:
+    QString m_texts;
+    QVarLengthArray<int, 12> m_ends;
+};
+
 // One section printed on a page: its top in page twips and the texts of its fields in the
 // order of the section's elements (labels and rules take theirs from the section).
 struct PlacedSection
 {
     int section = 0; // index into PageModel::sections
     int top = 0;
-    std::vector<QString> fieldTexts;
+    FieldTexts fieldTexts;
 };
 
 // What a page shows, element by element, in page twips.
@@ -259,5 +279,7 @@ private:
 // The text a field shows for a value: its format for numbers, dates as dd.mm.yyyy when
 // the field is a date, otherwise the value's own text; a Null shows nothing.
 QString fieldText(const Element &field, const QVariant &value);
+// fieldText's text appended to out.
+void appendFieldText(QString &out, const Element &field, const QVariant &value);
 
 } // namespace zazo::reports

@@ -305,6 +305,22 @@ void TestNewcomer::sellAndPrint()
     QCOMPARE(control<QLabel>(till, u"Label11"_s)->text(), u"4,68"_s);
 
     expectHelpAt(control(till, u"txtSifra"_s), u"prodaja"_s);
+    // The article lookup and the quantity keypad wait modally; F1 reaches them as well.
+    for (const auto *opener : {u"cmdArtikal", u"Commandkol"}) {
+        QString dialog;
+        QTimer::singleShot(0, m_mdi.get(), [&dialog] {
+            QWidget *modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            dialog = modal->objectName();
+            QVERIFY(QTest::qWaitForWindowActive(modal));
+            expectHelpAt(QApplication::focusWidget() ? QApplication::focusWidget() : modal,
+                         u"prodaja"_s);
+            modal->close();
+        });
+        QTest::mouseClick(control<QPushButton>(till, QString::fromUtf16(opener)), Qt::LeftButton);
+        QVERIFY2(!dialog.isEmpty(), qPrintable(QString::fromUtf16(opener)));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
     QApplication::setActiveWindow(m_mdi.get());
     QTest::mouseClick(control<QPushButton>(till, u"CmdStampa"_s), Qt::LeftButton);
     QCOMPARE(takeMessages(), QStringList());

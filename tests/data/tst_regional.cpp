@@ -3,7 +3,9 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <limits>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace zazo;
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void parseFloat4();
     void formatNumber_data();
     void formatNumber();
+    void formatNumberRoundsItsDecimalText_data();
+    void formatNumberRoundsItsDecimalText();
     void nonFiniteNumbersOverflow_data();
     void nonFiniteNumbersOverflow();
     void alignAt_data();
@@ -159,6 +163,48 @@ void TestRegional::formatNumber()
     QFETCH(QString, expected);
 
     QCOMPARE(regional::formatNumber(value, pattern), expected);
+}
+
+// Most values are formatted straight from the binary; every one of them must give what
+// rounding its 15-digit decimal text gives, also next to halves and at the edge of where
+// the short way is taken.
+void TestRegional::formatNumberRoundsItsDecimalText_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("decimals");
+
+    QTest::newRow("thousandths, halves of a cent") << -100.0 << 0.001 << 2;
+    QTest::newRow("cents of large amounts") << 999999000.0 << 0.01 << 2;
+    QTest::newRow("around a billion") << 1e9 - 50.0 << 0.005 << 2;
+    QTest::newRow("just off halves") << 0.005 + 1e-12 << 0.0100000001 << 2;
+    QTest::newRow("negative just off halves") << -0.005 - 1e-12 << -0.0100000001 << 2;
+    QTest::newRow("sums of tenths") << 0.0 << 0.1 << 2;
+    QTest::newRow("whole numbers") << -1000.0 << 0.25 << 0;
+    QTest::newRow("three decimals") << 0.0 << 0.0005 << 3;
+}
+
+void TestRegional::formatNumberRoundsItsDecimalText()
+{
+    QFETCH(double, first);
+    QFETCH(double, step);
+    QFETCH(int, decimals);
+
+    const QString pattern = decimals > 0 ? u"###0."_s + QString(decimals, u'0') : u"#0"_s;
+    double value = first;
+    for (int i = 0; i < 20000; ++i, value += step) {
+        const ScaledDecimal rounded = scaleDecimal(value, decimals, Rounding::HalfAwayFromZero);
+        std::string digits = rounded.digits;
+        const auto places = static_cast<std::size_t>(decimals);
+        if (digits.size() <= places)
+            digits.insert(0, places + 1 - digits.size(), '0');
+        QString expected = QString::fromStdString(digits.substr(0, digits.size() - places));
+        if (decimals > 0)
+            expected += u',' + QString::fromStdString(digits.substr(digits.size() - places));
+        if (rounded.negative)
+            expected.prepend(u'-');
+        QCOMPARE(regional::formatNumber(value, pattern), expected);
+    }
 }
 
 void TestRegional::nonFiniteNumbersOverflow_data()

@@ -4,6 +4,8 @@
 #include "data/failure.h"
 #include "data/receiptprinter.h"
 #include "data/settings.h"
+#include "till/closingreport.h"
+#include "till/receipttext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)AppSettings::printerPort();
     (void)AppSettings::iconFile();
     (void)AppSettings::helpFile();
+    (void)AppSettings::reportPaper();
+    (void)ReceiptHeading::fromSettings();
+    (void)ClosingHeading::fromSettings();
     settingOrFailure([] { (void)receiptOutput(); });
     settingOrFailure([] { (void)ReceiptPrinterSettings::fromSettings(); });
     settingOrFailure([] { (void)BackupSettings::fromSettings(); });
