@@ -26,13 +26,21 @@ Failure failureOf(const QSqlDatabase &db, const QSqlError &error)
     return failure;
 }
 
-} // namespace
+// A record set reads all its rows at once. PostgreSQL hands the rows of a query read
+// forward over one result at a time, each a result of its own; read whole they come in
+// one. SQLite steps through its rows either way, and keeps a copy of them when not read
+// forward.
+bool readForward(const QSqlDatabase &db)
+{
+    return dialect::engineOf(db) == Engine::Sqlite;
+}
 
-QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                   bool forward)
 {
     const Engine engine = dialect::engineOf(db);
     QSqlQuery query(db);
-    query.setForwardOnly(true);
+    query.setForwardOnly(forward);
     if (!query.prepare(sql))
         throw failureOf(db, query.lastError());
     for (const QVariant &param : params)
@@ -40,6 +48,13 @@ QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVarian
     if (!query.exec())
         throw failureOf(db, query.lastError());
     return query;
+}
+
+} // namespace
+
+QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    return runQuery(db, sql, params, true);
 }
 
 namespace {
@@ -69,7 +84,7 @@ QSqlQuery &runKept(const QSqlDatabase &db, const QString &sql, const QVariantLis
     auto kept = statements.find(sql);
     if (kept == statements.end()) {
         QSqlQuery query(db);
-        query.setForwardOnly(true);
+        query.setForwardOnly(readForward(db));
         if (!query.prepare(sql))
             throw failureOf(db, query.lastError());
         kept = statements.insert(sql, query);
@@ -97,7 +112,7 @@ void forgetKeptStatements(const QString &connectionName)
 RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     requireOpen(db);
-    QSqlQuery query = forwardQuery(db, sql, params);
+    QSqlQuery query = runQuery(db, sql, params, readForward(db));
     return read(db, query);
 }
 

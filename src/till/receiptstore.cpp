@@ -146,7 +146,7 @@ printout::SellerDetails readSeller(const QSqlDatabase &db)
 
 int documentNumber(const QSqlDatabase &db)
 {
-    const RecordSet last = RecordSet::open(
+    const RecordSet last = RecordSet::openKept(
         db, u"SELECT BrDok, Odobren, Datum FROM Stavke ORDER BY BrDok DESC LIMIT 1"_s);
     const int document = last.int16(u"BrDok"_s);
     const bool closed = last.value(u"Odobren"_s).toString() == u"1";
@@ -155,21 +155,21 @@ int documentNumber(const QSqlDatabase &db)
 
 int receiptNumberAfterStored(const QSqlDatabase &db, const QString &document)
 {
-    const RecordSet highest =
-        RecordSet::open(db,
-                        u"SELECT BrDok, BrBlok, Odobren FROM Stavke WHERE "_s +
-                            dialect::numberEqualsText(u"BrDok") + u" ORDER BY BrBlok DESC LIMIT 1",
-                        dialect::numberEqualsTextParams(document));
+    const RecordSet highest = RecordSet::openKept(
+        db,
+        u"SELECT BrDok, BrBlok, Odobren FROM Stavke WHERE "_s +
+            dialect::numberEqualsText(u"BrDok") + u" ORDER BY BrBlok DESC LIMIT 1",
+        dialect::numberEqualsTextParams(document));
     return highest.recordCount() <= 0 ? 1 : highest.int16(u"BrBlok"_s) + 1;
 }
 
 int lineNumberAfterStored(const QSqlDatabase &db, const QString &document, const QString &receipt)
 {
     const RecordSet highest =
-        RecordSet::open(db,
-                        u"SELECT BrDok, BrBlok, BrStavka FROM Stavke WHERE "_s +
-                            receiptCondition() + u" ORDER BY BrStavka DESC LIMIT 1",
-                        receiptParams(document, receipt));
+        RecordSet::openKept(db,
+                            u"SELECT BrDok, BrBlok, BrStavka FROM Stavke WHERE "_s +
+                                receiptCondition() + u" ORDER BY BrStavka DESC LIMIT 1",
+                            receiptParams(document, receipt));
     return highest.recordCount() <= 0 ? 1 : highest.int16(u"BrStavka"_s) + 1;
 }
 
@@ -214,10 +214,10 @@ namespace {
 // Closing marks every line of a document at once, so any one line tells.
 bool documentClosed(const QSqlDatabase &db, const QString &document)
 {
-    const RecordSet line = RecordSet::open(db,
-                                           u"SELECT Odobren FROM Stavke WHERE "_s +
-                                               dialect::numberEqualsText(u"BrDok") + u" LIMIT 1",
-                                           dialect::numberEqualsTextParams(document));
+    const RecordSet line = RecordSet::openKept(
+        db,
+        u"SELECT Odobren FROM Stavke WHERE "_s + dialect::numberEqualsText(u"BrDok") + u" LIMIT 1",
+        dialect::numberEqualsTextParams(document));
     return line.recordCount() > 0 && line.value(u"Odobren"_s).toString() == u"1";
 }
 
