@@ -1,6 +1,7 @@
 #include "shopgenerator.h"
 
 #include "data/articlekey.h"
+#include "data/articlesearch.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 
@@ -148,6 +149,7 @@ void generateShop(const QSqlDatabase &database, ShopSize size, quint32 seed)
         }
         articles.flush();
         writeMissingCodeKeys(db);
+        writeMissingOrderKeys(db);
 
         BatchInsert lines(
             db, QStringLiteral("Stavke"),

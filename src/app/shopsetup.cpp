@@ -1,6 +1,7 @@
 #include "app/shopsetup.h"
 
 #include "data/articlekey.h"
+#include "data/articlesearch.h"
 #include "data/failure.h"
 #include "data/recordset.h"
 #include "data/settings.h"
@@ -75,6 +76,7 @@ void saveFirstDetails(const QSqlDatabase &db, const FirstDetails &details)
         if (!caption.isEmpty())
             addRow(db, QString::number(digit), caption);
     }
+    writeMissingOrderKeys(db);
     transaction.commit();
     useSellerOnPrintouts(details.seller);
 }

@@ -3,6 +3,7 @@
 #include "catalogue/articleprices.h"
 #include "catalogue/shelflabel.h"
 #include "data/articlekey.h"
+#include "data/articlesearch.h"
 #include "data/recordset.h"
 
 #include <utility>
@@ -100,6 +101,7 @@ void ArticleCatalogue::add(const ArticleEntry &entry) const
     article.setValue(QStringLiteral("Inventura"), 0.0f);
     setDescription(article, entry);
     article.update();
+    writeMissingOrderKeys(m_db);
 }
 
 void ArticleCatalogue::correct(const ArticleEntry &entry) const
@@ -110,6 +112,7 @@ void ArticleCatalogue::correct(const ArticleEntry &entry) const
     article.setValue(QStringLiteral("Inventura"),
                      entry.counted.isEmpty() ? 0.0f : textToFloat4(entry.counted));
     article.update();
+    writeMissingOrderKeys(m_db);
 }
 
 void ArticleCatalogue::remove(const QString &code) const

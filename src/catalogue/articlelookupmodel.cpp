@@ -1,6 +1,7 @@
 #include "catalogue/articlelookupmodel.h"
 
 #include "data/articlesearch.h"
+#include "data/failure.h"
 
 namespace zazo {
 
@@ -32,21 +33,43 @@ QVariant ArticleLookupModel::headerData(int section, Qt::Orientation orientation
 
 bool ArticleLookupModel::filter(const QSqlDatabase &db, Filter by, const QString &fragment)
 {
-    const bool byCode = by == Filter::ByCode;
-    const QString column = byCode ? QStringLiteral("SifArt") : QStringLiteral("NazArt");
-    const SqlCondition contains = articleContains(dialect::engineOf(db), column, fragment);
+    const Engine engine = dialect::engineOf(db);
+    const QString column =
+        by == Filter::ByCode ? QStringLiteral("SifArt") : QStringLiteral("NazArt");
+    const ArticleOrder orderBy = by == Filter::ByCode ? ArticleOrder::ByCode : ArticleOrder::ByName;
+    QStringList order;
+    QStringList sorted;
+    try {
+        order = articleOrder(db, orderBy);
+        sorted = articleOrder(db, orderBy, OrderRead::Sorted);
+    } catch (const Failure &) {
+        clear();
+        return false;
+    }
+    const SqlCondition contains = articleContains(engine, column, fragment);
     QString sql = QStringLiteral("SELECT SifArt, NazArt FROM Artikal");
-    if (!contains.sql.isEmpty())
-        sql += u" WHERE " + contains.sql;
-    // In Bosnian order. The code is unique, so it settles the order of equal names page
-    // after page; names left empty go last on both engines.
-    const QString byCodeOrder = dialect::bosnianOrder(u"SifArt");
-    if (byCode)
-        sql += u" ORDER BY " + byCodeOrder;
-    else
-        sql +=
-            u" ORDER BY NazArt IS NULL, " + dialect::bosnianOrder(u"NazArt") + u", " + byCodeOrder;
-    return setQuery(db, sql, contains.params);
+    if (contains.sql.isEmpty())
+        return setQuery(db, sql + u" ORDER BY " + order.join(u", "));
+    sql += u" WHERE " + contains.sql + u" ORDER BY " + sorted.join(u", ");
+    // A fragment that many articles hold fills the first page from the beginning of the
+    // order: the articles are read along the order index, a limited number of them, and
+    // the first page of those that match is the first page of all. A rarer fragment finds
+    // fewer than a page there and is left to its own index, or to one read of the table
+    // with the matches sorted.
+    QStringList ordered;
+    QStringList orderedBy;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QString name = u"o" + QString::number(i);
+        ordered << order.at(i) + u" AS " + name;
+        orderedBy << name;
+    }
+    const SqlCondition matches = articleMatches(engine, column, fragment);
+    PagedQueryModel::FirstPage firstPage{u"SELECT SifArt, NazArt FROM (SELECT SifArt, NazArt, " +
+                                             ordered.join(u", ") + u" FROM Artikal ORDER BY " +
+                                             order.join(u", ") + u" LIMIT ?) AS w WHERE " +
+                                             matches.sql + u" ORDER BY " + orderedBy.join(u", "),
+                                         QVariantList{firstPageReach} + matches.params};
+    return setQuery(db, sql, contains.params, firstPage);
 }
 
 QString ArticleLookupModel::code(int row) const

@@ -12,6 +12,10 @@ public:
     enum Column { Code, Name, ColumnCount };
     enum class Filter { ByCode, ByName };
 
+    // How many articles, from the beginning of the order, the first page is looked for
+    // among before the fragment's own index is asked.
+    static constexpr int firstPageReach = 4000;
+
     using PagedQueryModel::PagedQueryModel;
 
     int columnCount(const QModelIndex &parent = {}) const override;

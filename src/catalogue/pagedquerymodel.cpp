@@ -26,7 +26,8 @@ void PagedQueryModel::fetchMore(const QModelIndex &parent)
 }
 
 bool PagedQueryModel::setQuery(const QSqlDatabase &db, const QString &sql,
-                               const QVariantList &params)
+                               const QVariantList &params,
+                               const std::optional<FirstPage> &firstPage)
 {
     beginResetModel();
     m_db = db;
@@ -35,6 +36,14 @@ bool PagedQueryModel::setQuery(const QSqlDatabase &db, const QString &sql,
     m_rows.clear();
     m_complete = false;
     endResetModel();
+    if (firstPage) {
+        std::optional<std::vector<QVariantList>> page =
+            read(firstPage->sql + u" LIMIT ?", firstPage->params + QVariantList{pageSize});
+        if (page && page->size() == static_cast<size_t>(pageSize)) {
+            append(std::move(*page));
+            return true;
+        }
+    }
     return readPage();
 }
 
@@ -54,12 +63,12 @@ QVariant PagedQueryModel::value(int row, int column) const
     return column >= 0 && column < values.size() ? values.at(column) : QVariant();
 }
 
-bool PagedQueryModel::readPage()
+std::optional<std::vector<QVariantList>> PagedQueryModel::read(const QString &sql,
+                                                               const QVariantList &params) const
 {
     std::vector<QVariantList> page;
     try {
-        const RecordSet set = RecordSet::open(
-            m_db, m_sql, m_params + QVariantList{pageSize, static_cast<int>(m_rows.size())});
+        const RecordSet set = RecordSet::open(m_db, sql, params);
         for (RecordSet rows = set; !rows.eof(); rows.moveNext()) {
             QVariantList values;
             for (const QString &column : rows.columns())
@@ -67,18 +76,33 @@ bool PagedQueryModel::readPage()
             page.push_back(std::move(values));
         }
     } catch (const Failure &) {
+        return std::nullopt;
+    }
+    return page;
+}
+
+bool PagedQueryModel::readPage()
+{
+    std::optional<std::vector<QVariantList>> page =
+        read(m_sql, m_params + QVariantList{pageSize, static_cast<int>(m_rows.size())});
+    if (!page) {
         m_complete = true;
         return false;
     }
-    m_complete = page.size() < static_cast<size_t>(pageSize);
-    if (!page.empty()) {
-        const int first = rowCount();
-        beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
-        for (QVariantList &values : page)
-            m_rows.push_back(std::move(values));
-        endInsertRows();
-    }
+    append(std::move(*page));
     return true;
+}
+
+void PagedQueryModel::append(std::vector<QVariantList> page)
+{
+    m_complete = page.size() < static_cast<size_t>(pageSize);
+    if (page.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
+    for (QVariantList &values : page)
+        m_rows.push_back(std::move(values));
+    endInsertRows();
 }
 
 } // namespace zazo

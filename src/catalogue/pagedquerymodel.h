@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QVariantList>
 
+#include <optional>
 #include <vector>
 
 namespace zazo {
@@ -23,9 +24,19 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
+    // A query that may read the first page faster than the query itself: when it gives a
+    // whole page, its rows are the query's first page (whoever writes it makes sure of
+    // that); when it gives less, the first page is read from the query.
+    struct FirstPage
+    {
+        QString sql;
+        QVariantList params;
+    };
+
     // Replaces the rows by the first page of the query. False when the query failed; the
     // list is then empty.
-    bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+    bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},
+                  const std::optional<FirstPage> &firstPage = {});
     void clear();
 
     // Every row of the query has been read.
@@ -34,7 +45,11 @@ public:
     QVariant value(int row, int column) const;
 
 private:
+    // The rows of one page, or nothing when the query failed.
+    std::optional<std::vector<QVariantList>> read(const QString &sql,
+                                                  const QVariantList &params) const;
     bool readPage();
+    void append(std::vector<QVariantList> page);
 
     QSqlDatabase m_db;
     QString m_sql;

@@ -1,6 +1,7 @@
 #include "data/demodata.h"
 
 #include "data/articlekey.h"
+#include "data/articlesearch.h"
 #include "data/recordset.h"
 #include "data/vat.h"
 
@@ -64,6 +65,7 @@ void fillDemoShop(const QSqlDatabase &db)
                  QString::fromUtf16(a.name), QString::fromUtf16(a.unit), a.priceWithVat, withoutVat,
                  a.rate, a.intake});
     }
+    writeMissingOrderKeys(db);
 }
 
 } // namespace zazo

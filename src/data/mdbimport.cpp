@@ -1,6 +1,7 @@
 #include "data/mdbimport.h"
 
 #include "data/articlekey.h"
+#include "data/articlesearch.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/mdbreaderprocess.h"
@@ -575,6 +576,7 @@ ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, 
     const LargeSqliteCache cache(db);
     TransactionGuard transaction(db);
     ImportResult result = importInTransaction(source, db, replace, progress);
+    writeMissingOrderKeys(db);
     transaction.commit();
     return result;
 }

@@ -245,14 +245,21 @@ bool roundedFromBinary(double value, std::size_t decimals, std::uint64_t &scaled
 
 } // namespace
 
-void appendNumber(QString &out, double value, QStringView pattern)
+NumberPattern::NumberPattern(QStringView pattern)
 {
     const qsizetype point = pattern.indexOf(u'.');
     const QStringView integerPart = point < 0 ? pattern : pattern.left(point);
     const QStringView decimalPart = point < 0 ? QStringView() : pattern.mid(point + 1);
-    const bool grouped = integerPart.contains(u',');
-    const auto minIntegerDigits = static_cast<std::size_t>(integerPart.count(u'0'));
-    const auto decimals = static_cast<std::size_t>(decimalPart.count(u'0'));
+    grouped = integerPart.contains(u',');
+    minIntegerDigits = static_cast<std::size_t>(integerPart.count(u'0'));
+    decimals = static_cast<std::size_t>(decimalPart.count(u'0'));
+}
+
+void appendNumber(QString &out, double value, const NumberPattern &pattern)
+{
+    const bool grouped = pattern.grouped;
+    const std::size_t minIntegerDigits = pattern.minIntegerDigits;
+    const std::size_t decimals = pattern.decimals;
 
     // The digits of the scaled magnitude, no leading zeros ("0" for zero).
     char fastDigits[24];
@@ -313,7 +320,7 @@ void appendNumber(QString &out, double value, QStringView pattern)
 QString formatNumber(double value, QStringView pattern)
 {
     QString text;
-    appendNumber(text, value, pattern);
+    appendNumber(text, value, NumberPattern(pattern));
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QTime>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -36,8 +37,16 @@ bool fitsFloat4(double value);
 // from zero on the value's 15-significant-digit text, so 1.005 gives "1,01". A value that
 // rounds to zero has no minus sign. Throws Failure(Overflow) for infinity and NaN.
 QString formatNumber(double value, QStringView pattern);
+// A pattern of formatNumber read once, for a field formatted on every line of a report.
+struct NumberPattern
+{
+    explicit NumberPattern(QStringView pattern);
+    bool grouped = false;
+    std::size_t minIntegerDigits = 0;
+    std::size_t decimals = 0;
+};
 // formatNumber's text appended to out, for texts built piece by piece.
-void appendNumber(QString &out, double value, QStringView pattern);
+void appendNumber(QString &out, double value, const NumberPattern &pattern);
 
 // The prices and amounts of the screens: formatNumber with moneyPattern.
 QString money(double value);

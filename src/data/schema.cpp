@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/articlekey.h"
+#include "data/articlesearch.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/transactionguard.h"
@@ -120,6 +121,16 @@ void versionTwo(QSqlDatabase &db, Engine engine)
         runStatement(db, statement);
 }
 
+// Version 3: the lookup's order index (articleOrder).
+void versionThree(QSqlDatabase &db, Engine engine)
+{
+    for (const QString &statement : orderKeyColumnStatements(engine))
+        runStatement(db, statement);
+    writeMissingOrderKeys(db);
+    for (const QString &statement : orderIndexStatements(engine))
+        runStatement(db, statement);
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -140,21 +151,33 @@ void updateDB(QSqlDatabase &db, int fromVersion)
     }
     if (fromVersion < 2)
         versionTwo(db, engine);
+    if (fromVersion < 3)
+        versionThree(db, engine);
+}
+
+bool anyArticleWhere(QSqlDatabase &db, const QString &condition)
+{
+    QSqlQuery missing(db);
+    if (!missing.exec(u"SELECT id FROM Artikal WHERE " + condition + u" LIMIT 1"))
+        throw dialect::failureFrom(missing.lastError(), dialect::engineOf(db));
+    return missing.next();
 }
 
 // Rows written from outside the program (the sqlite3 shell, a repair by hand) carry no
-// code key; they get it when the program next opens the file.
-void fillMissingCodeKeys(QSqlDatabase &db)
+// code key and no order keys; they get them when the program next opens the file.
+void fillMissingKeys(QSqlDatabase &db)
 {
-    QSqlQuery missing(db);
-    if (!missing.exec(QStringLiteral("SELECT id FROM Artikal WHERE SifArtKljuc IS NULL LIMIT 1")))
-        throw dialect::failureFrom(missing.lastError(), dialect::engineOf(db));
-    if (!missing.next())
+    const bool codeKeys = anyArticleWhere(db, QStringLiteral("SifArtKljuc IS NULL"));
+    const bool orderKeys = dialect::engineOf(db) == Engine::Sqlite &&
+                           anyArticleWhere(db, QStringLiteral("SifArtRed IS NULL"));
+    if (!codeKeys && !orderKeys)
         return;
-    missing.finish();
     TransactionGuard transaction(db);
-    refuseCodesDifferingInCase(db);
-    writeMissingCodeKeys(db);
+    if (codeKeys) {
+        refuseCodesDifferingInCase(db);
+        writeMissingCodeKeys(db);
+    }
+    writeMissingOrderKeys(db);
     transaction.commit();
 }
 
@@ -173,7 +196,7 @@ int Schema::version(QSqlDatabase &db)
 bool Schema::ensure(QSqlDatabase &db)
 {
     if (version(db) == currentVersion) {
-        fillMissingCodeKeys(db);
+        fillMissingKeys(db);
         return false;
     }
     // Read again under the writers' lock: of two tills starting on a new database at

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace zazo {
@@ -27,17 +28,6 @@ struct Token
     Kind kind;
     char32_t c = 0;
 };
-
-// Folds one code point at a time, so "_" stands for one character of the text whatever
-// the folding of it would be as a string.
-QList<char32_t> folded(QStringView text)
-{
-    QList<char32_t> out;
-    out.reserve(text.size());
-    for (const char32_t c : text.toUcs4())
-        out.append(QChar::toCaseFolded(c));
-    return out;
-}
 
 // Empty when the pattern ends in the escape character. The escape and the wildcards are
 // taken as written, as SQLite does; only the literals fold.
@@ -66,13 +56,14 @@ std::optional<QList<Token>> tokens(QStringView pattern, std::optional<QChar> esc
 
 // Walks text and pattern once, going back only to just after the last "%", so a
 // pattern full of "%" typed into a lookup cannot take exponential time.
-bool matches(const QList<char32_t> &text, const QList<Token> &pattern)
+bool matches(const std::vector<char32_t> &text, const QList<Token> &pattern)
 {
+    const qsizetype size = static_cast<qsizetype>(text.size());
     qsizetype t = 0;
     qsizetype p = 0;
     qsizetype starAt = -1;
     qsizetype starText = 0;
-    while (t < text.size()) {
+    while (t < size) {
         if (p < pattern.size() && pattern[p].kind == Token::Any) {
             starAt = p++;
             starText = t;
@@ -90,6 +81,62 @@ bool matches(const QList<char32_t> &text, const QList<Token> &pattern)
     while (p < pattern.size() && pattern[p].kind == Token::Any)
         ++p;
     return p == pattern.size();
+}
+
+// Folds one code point at a time, so "_" stands for one character of the text whatever
+// the folding of it would be as a string.
+void appendFolded(QStringView text, std::vector<char32_t> &out)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        out.push_back(QChar::toCaseFolded(c));
+    }
+}
+
+// What the LIKE of one connection reuses from row to row: the buffers the texts are
+// decoded and folded into, so a scan of the catalogue allocates nothing per row.
+struct LikeBuffers
+{
+    QStringDecoder decoder{QStringDecoder::Utf8};
+    std::vector<QChar> utf16;
+    std::vector<char32_t> folded;
+
+    // The UTF-8 text SQLite hands over, folded. Plain ASCII, most codes and names, folds
+    // without decoding.
+    const std::vector<char32_t> &fold(const unsigned char *text, int size)
+    {
+        folded.clear();
+        if (std::all_of(text, text + size, [](unsigned char b) { return b < 0x80; })) {
+            for (int i = 0; i < size; ++i)
+                folded.push_back(text[i] >= 'A' && text[i] <= 'Z' ? text[i] | 0x20 : text[i]);
+            return folded;
+        }
+        // UTF-8 never gives more UTF-16 units than bytes.
+        if (utf16.size() < static_cast<size_t>(size))
+            utf16.resize(static_cast<size_t>(size));
+        const QChar *end = decoder.appendToBuffer(
+            utf16.data(), QByteArrayView(reinterpret_cast<const char *>(text), size));
+        decoder.resetState();
+        appendFolded(QStringView(utf16.data(), end - utf16.data()), folded);
+        return folded;
+    }
+};
+
+// A pattern read once per statement (SQLite keeps it with the statement's constant
+// argument) instead of once per row.
+struct ReadPattern
+{
+    std::optional<QChar> escape;
+    std::optional<QList<Token>> tokens;
+};
+
+void deleteReadPattern(void *pattern)
+{
+    delete static_cast<ReadPattern *>(pattern);
 }
 
 QString textOf(sqlite3_value *value)
@@ -113,7 +160,20 @@ void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
         }
         escape = given.front();
     }
-    sqlite3_result_int(context, likeMatches(textOf(argv[1]), textOf(argv[0]), escape) ? 1 : 0);
+    auto *kept = static_cast<ReadPattern *>(sqlite3_get_auxdata(context, 0));
+    std::unique_ptr<ReadPattern> read;
+    if (!kept || kept->escape != escape) {
+        read = std::make_unique<ReadPattern>(ReadPattern{escape, tokens(textOf(argv[0]), escape)});
+        kept = read.get();
+    }
+    const auto *text = sqlite3_value_text(argv[1]);
+    const int size = sqlite3_value_bytes(argv[1]);
+    auto *buffers = static_cast<LikeBuffers *>(sqlite3_user_data(context));
+    const bool found = kept->tokens && matches(buffers->fold(text, size), *kept->tokens);
+    // Handed over last: SQLite may free it at once when it cannot keep it.
+    if (read)
+        sqlite3_set_auxdata(context, 0, read.release(), deleteReadPattern);
+    sqlite3_result_int(context, found ? 1 : 0);
 }
 
 // Plain ASCII letters, digits and spaces, without the pairs "lj" and "nj", which are
@@ -243,16 +303,23 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> escape)
 {
     const std::optional<QList<Token>> parsed = tokens(pattern, escape);
-    return parsed && matches(folded(text), *parsed);
+    if (!parsed)
+        return false;
+    std::vector<char32_t> folded;
+    folded.reserve(static_cast<size_t>(text.size()));
+    appendFolded(text, folded);
+    return matches(folded, *parsed);
 }
 
 void installUnicodeLike(const QSqlDatabase &db)
 {
     sqlite3 *sqlite = sqliteHandle(db);
     for (const int argc : {2, 3}) {
-        const int rc =
-            sqlite3_create_function_v2(sqlite, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                       nullptr, likeFunction, nullptr, nullptr, nullptr);
+        // Each form has buffers of its own, freed with the connection.
+        auto *buffers = new LikeBuffers;
+        const int rc = sqlite3_create_function_v2(
+            sqlite, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, buffers, likeFunction,
+            nullptr, nullptr, [](void *p) { delete static_cast<LikeBuffers *>(p); });
         if (rc != SQLITE_OK)
             throw Failure(FailureCode::CannotOpenDatabase,
                           u"SQLite refused the LIKE function: " +

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include <charconv>
+#include <optional>
 #include <utility>
 
 namespace zazo::reports {
@@ -161,9 +162,10 @@ QDate isoDate(const QString &text)
     return QDate::fromString(text.left(10), Qt::ISODate);
 }
 
-} // namespace
-
-void appendFieldText(QString &out, const Element &field, const QVariant &value)
+// fieldText's text appended to out; pattern is the field's format read once, or nullptr
+// when the field has none.
+void appendFieldText(QString &out, const Element &field, const regional::NumberPattern *pattern,
+                     const QVariant &value)
 {
     if (value.isNull())
         return;
@@ -178,23 +180,23 @@ void appendFieldText(QString &out, const Element &field, const QVariant &value)
     }
     switch (value.typeId()) {
     case QMetaType::Double:
-        if (field.format.isEmpty())
+        if (!pattern)
             out += regional::float8Text(value.toDouble());
         else
-            regional::appendNumber(out, value.toDouble(), field.format);
+            regional::appendNumber(out, value.toDouble(), *pattern);
         return;
     case QMetaType::Float:
-        if (field.format.isEmpty())
+        if (!pattern)
             out += regional::float4Text(value.toFloat());
         else
-            regional::appendNumber(out, static_cast<double>(value.toFloat()), field.format);
+            regional::appendNumber(out, static_cast<double>(value.toFloat()), *pattern);
         return;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        if (field.format.isEmpty()) {
+        if (!pattern) {
             char digits[24];
             const auto end =
                 value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::UInt
@@ -202,7 +204,7 @@ void appendFieldText(QString &out, const Element &field, const QVariant &value)
                     : std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
             out += QLatin1StringView(digits, end - digits);
         } else {
-            regional::appendNumber(out, value.toDouble(), field.format);
+            regional::appendNumber(out, value.toDouble(), *pattern);
         }
         return;
     default:
@@ -211,10 +213,20 @@ void appendFieldText(QString &out, const Element &field, const QVariant &value)
     }
 }
 
+std::optional<regional::NumberPattern> patternOf(const Element &field)
+{
+    if (field.format.isEmpty())
+        return std::nullopt;
+    return regional::NumberPattern(field.format);
+}
+
+} // namespace
+
 QString fieldText(const Element &field, const QVariant &value)
 {
     QString text;
-    appendFieldText(text, field, value);
+    const std::optional<regional::NumberPattern> pattern = patternOf(field);
+    appendFieldText(text, field, pattern ? &*pattern : nullptr, value);
     return text;
 }
 
@@ -371,6 +383,8 @@ struct FieldBinding
     const Element *element = nullptr;
     int column = -1;
     int accumulator = -1;
+    std::optional<regional::NumberPattern> pattern;
+    const regional::NumberPattern *format() const { return pattern ? &*pattern : nullptr; }
 };
 
 [[noreturn]] void noSuchColumn(const QString &column)
@@ -496,7 +510,7 @@ void ReportLayout::Layouter::bindFields()
         for (const Element &element : m_model.sections[i].elements()) {
             if (element.kind != ElementKind::Field)
                 continue;
-            FieldBinding binding{&element, columnOf(element.column), -1};
+            FieldBinding binding{&element, columnOf(element.column), -1, patternOf(element)};
             m_read[static_cast<size_t>(binding.column)] = true;
             if (element.summary != Summary::None) {
                 binding.accumulator = static_cast<int>(m_accumulators.size());
@@ -552,9 +566,9 @@ void ReportLayout::Layouter::place(int section, const QVariantList *row)
         if (binding.accumulator >= 0) {
             const Accumulator &a = m_accumulators[static_cast<size_t>(binding.accumulator)];
             if (a.any)
-                appendFieldText(m_texts, *binding.element, QVariant(a.sum));
+                appendFieldText(m_texts, *binding.element, binding.format(), QVariant(a.sum));
         } else if (row) {
-            appendFieldText(m_texts, *binding.element, row->at(binding.column));
+            appendFieldText(m_texts, *binding.element, binding.format(), row->at(binding.column));
         }
         ends.push_back(static_cast<int>(m_texts.size()));
     }

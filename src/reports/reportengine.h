@@ -279,7 +279,5 @@ private:
 // The text a field shows for a value: its format for numbers, dates as dd.mm.yyyy when
 // the field is a date, otherwise the value's own text; a Null shows nothing.
 QString fieldText(const Element &field, const QVariant &value);
-// fieldText's text appended to out.
-void appendFieldText(QString &out, const Element &field, const QVariant &value);
 
 } // namespace zazo::reports

@@ -1,6 +1,7 @@
 #include "catalogue/articlelookupmodel.h"
 #include "catalogue/articletablemodel.h"
 #include "data/connection.h"
+#include "modelrows.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -26,24 +27,11 @@ namespace {
 
 constexpr int articleCount = 2 * zazo::PagedQueryModel::pageSize + 50;
 
-QStringList allCodes(zazo::PagedQueryModel &model)
-{
-    while (model.canFetchMore({}))
-        model.fetchMore({});
-    QStringList codes;
-    for (int row = 0; row < model.rowCount(); ++row)
-        codes << model.value(row, 0).toString();
-    return codes;
-}
-
 } // namespace
 
 void TestArticleModels::init()
 {
     testdb::openFresh();
-    // Equal names, so only the code settles the order by name.
-    for (int i = articleCount; i > 0; --i)
-        testdb::addArticle(u"S%1"_s.arg(i, 4, 10, QChar(u'0')), u"Isto ime"_s);
 }
 
 void TestArticleModels::pagesFollowOneAnother_data()
@@ -57,6 +45,11 @@ void TestArticleModels::pagesFollowOneAnother_data()
 void TestArticleModels::pagesFollowOneAnother()
 {
     QFETCH(int, list);
+    // Equal names, so only the code settles the order by name.
+    QVERIFY(zazo::prepareConnection().transaction());
+    for (int i = articleCount; i > 0; --i)
+        testdb::addArticle(u"S%1"_s.arg(i, 4, 10, QChar(u'0')), u"Isto ime"_s);
+    QVERIFY(zazo::prepareConnection().commit());
     zazo::ArticleTableModel grid;
     zazo::ArticleLookupModel lookup;
     zazo::PagedQueryModel *model = &grid;
@@ -84,7 +77,6 @@ void TestArticleModels::pagesFollowOneAnother()
 
 void TestArticleModels::gridCells()
 {
-    testdb::exec(u"DELETE FROM Artikal"_s);
     testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, CijenaSaPDV, "
                  u"CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
                  u"VALUES ('A', 'a', NULL, NULL, 1234.5, 8.547009, 17, 12.5, 1e20, NULL)"_s);

@@ -1,3 +1,4 @@
+#include "data/articlesearch.h"
 #include "data/connection.h"
 #include "data/demodata.h"
 #include "data/failure.h"
@@ -24,9 +25,24 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
+// A file as the second version of the program left it: no order index for the lookups.
+void downgradeToVersionTwo()
+{
+    ddl(u"DROP INDEX artikal_sifart_red"_s);
+    ddl(u"DROP INDEX artikal_nazart_red"_s);
+    if (testdb::engine() == Engine::Sqlite) {
+        ddl(u"DROP TRIGGER artikal_red_stale"_s);
+        ddl(u"DROP INDEX artikal_red_missing"_s);
+        ddl(u"ALTER TABLE Artikal DROP COLUMN SifArtRed"_s);
+        ddl(u"ALTER TABLE Artikal DROP COLUMN NazArtRed"_s);
+    }
+    ddl(u"UPDATE zazo_schema SET version = 2"_s);
+}
+
 // A file as the first version of the program left it: no code keys, no lookup index.
 void downgradeToVersionOne()
 {
+    downgradeToVersionTwo();
     if (testdb::engine() == Engine::Sqlite) {
         for (const QString &trigger : {u"insert"_s, u"delete"_s, u"update"_s})
             ddl(u"DROP TRIGGER artikal_trigram_"_s + trigger);
@@ -253,8 +269,32 @@ private Q_SLOTS:
                  u"ŠEĆER"_s);
     }
 
+    // A file of the second version gets the lookup's order index; on SQLite every article
+    // gets its order keys.
+    void migrationAddsTheOrderIndex()
+    {
+        downgradeToVersionTwo();
+        testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) VALUES "
+                     u"('Č1', 'č1', 'Čaj'), ('Ž2', 'ž2', NULL)"_s);
+
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        const QString indexes =
+            testdb::engine() == Engine::Sqlite
+                ? u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                  u"'artikal\\_%\\_red' ESCAPE '\\'"_s
+                : u"SELECT COUNT(*) FROM pg_indexes WHERE indexname LIKE 'artikal\\_%\\_red'"_s;
+        QCOMPARE(testdb::scalar(indexes).toInt(), 2);
+        if (testdb::engine() == Engine::Sqlite)
+            QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Artikal WHERE SifArtRed IS NULL OR "
+                                    u"(NazArtRed IS NULL) <> (NazArt IS NULL)"_s)
+                         .toInt(),
+                     0);
+    }
+
     // The stock sqlite3 shell reads the file and adds a row by hand; the program gives
-    // that row its code key the next time it opens the file.
+    // that row its code key and order keys the next time it opens the file.
     void shellRepairsTheFile()
     {
         if (testdb::engine() != Engine::Sqlite)
@@ -282,6 +322,13 @@ private Q_SLOTS:
                                 {u"\"zelen\""_s})
                      .toInt(),
                  1);
+        // The name changed by hand has the key of its new spelling.
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Artikal WHERE NazArtRed = ?"_s,
+                                {zazo::bosnianOrderKey(u"Čaj zeleni")})
+                     .toInt(),
+                 1);
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Artikal WHERE SifArtRed IS NULL"_s).toInt(),
+                 0);
     }
 
     void demoShopCanSell()

@@ -1,6 +1,7 @@
 #include "testdatabase.h"
 
 #include "data/articlekey.h"
+#include "data/articlesearch.h"
 #include "data/connection.h"
 #include "data/failure.h"
 #include "data/recordset.h"
@@ -137,11 +138,23 @@ QVariant scalar(const QString &sql, const QVariantList &params)
 void addArticle(const QString &code, const QString &name, const QString &unit, float priceWithVat,
                 float rate, std::optional<double> promet)
 {
+    const QVariantList values = {
+        code,         zazo::codeKey(code), name, unit,
+        priceWithVat, priceWithVat,        rate, promet ? QVariant(*promet) : QVariant()};
+    if (zazo::dialect::engineOf(zazo::prepareConnection()) == zazo::Engine::Postgres) {
+        exec(QStringLiteral("INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, "
+                            "CijenaSaPDV, CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0)"),
+             values);
+        return;
+    }
+    // With the order keys every writer of Artikal in the program gives a row.
     exec(QStringLiteral("INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, CijenaSaPDV, "
-                        "CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0)"),
-         {code, zazo::codeKey(code), name, unit, priceWithVat, priceWithVat, rate,
-          promet ? QVariant(*promet) : QVariant()});
+                        "CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura, SifArtRed, "
+                        "NazArtRed) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0, ?, ?)"),
+         values + QVariantList{zazo::bosnianOrderKey(code),
+                               name.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
+                                             : QVariant(zazo::bosnianOrderKey(name))});
 }
 
 void addSeller()
