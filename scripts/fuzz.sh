@@ -42,7 +42,10 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048
     -artifact_prefix="$root/$findings/" -print_final_stats=1)
   if [ "$target" = fuzz_mdbreader ]; then
-    options+=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -rss_limit_mb=512)
+    # The sample's first 21 pages hold the catalogue and its one table with every row; the
+    # other 46, system tables the reader never opens, would only be copied and mutated.
+    options+=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -rss_limit_mb=512
+      -max_len=$((21 * 4096)))
   elif [ "$workers" -gt 1 ]; then
     options+=(-jobs="$workers" -workers="$workers")
   fi

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ constexpr int rowOffsetMask = 0x1fff;
 constexpr int rowDeletedFlag = 0x4000;
 // The most columns a Jet table can have.
 constexpr int maxColumns = 256;
+// The catalogue is the table MSysObjects, whose definition starts on page 2. Of its rows
+// the reader needs each table's name, type, flags and the page of its definition.
+constexpr unsigned long cataloguePage = 2;
 constexpr qint64 msecsPerDay = 86400000;
 
 const QDate zeroDate(1899, 12, 30);
@@ -171,6 +175,8 @@ struct MdbReader::File
     QString path;
     MdbHandle *mdb = nullptr;
     QStringList tables;
+    // What the library needs to open each of the tables, in the same order.
+    std::vector<std::unique_ptr<MdbCatalogEntry>> entries;
 
     ~File()
     {
@@ -178,25 +184,136 @@ struct MdbReader::File
             mdb_close(mdb);
     }
 
+    TableDef definition(MdbCatalogEntry *entry, const QString &table) const
+    {
+        TableDef def(mdb_read_table(entry));
+        if (!def.table || !mdb_read_columns(def.table))
+            throw damaged(path, u"ne moze se procitati opis tabele " + table);
+        if (def.table->num_cols > static_cast<unsigned>(maxColumns))
+            throw damaged(path, u"tabela " + table + u" ima previse kolona");
+        // The library finds a table's data pages through its usage map, which it reads
+        // without checking that the definition pointed at one.
+        if (!def.table->usage_map || def.table->map_sz == 0)
+            throw damaged(path, u"tabela " + table + u" nema mapu svojih stranica");
+        return def;
+    }
+
     // The table with that name, compared without regard to case as the format does.
     TableDef open(const QString &name) const
     {
-        for (const QString &table : tables) {
-            if (table.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            QByteArray utf8 = table.toUtf8();
-            TableDef def(mdb_read_table_by_name(mdb, utf8.data(), MDB_TABLE));
-            if (!def.table || !mdb_read_columns(def.table))
-                throw damaged(path, u"ne moze se procitati opis tabele " + table);
-            if (def.table->num_cols > static_cast<unsigned>(maxColumns))
-                throw damaged(path, u"tabela " + table + u" ima previse kolona");
-            return def;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            if (tables.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return definition(entries[static_cast<size_t>(i)].get(), tables.at(i));
         }
         throw Failure(FailureCode::ItemNotFound, u"Access baza " + path + u" nema tabelu " + name);
     }
 
+    void readCatalogue();
+    void scan(MdbTableDef *table,
+              const std::function<void(std::span<const MdbField>)> &onRow) const;
     QVariant value(MdbTableDef *table, const MdbField &field) const;
 };
+
+// The library's own catalogue reading also parses every object's properties (the long
+// value LvProp) and follows their page chains, and it does so again each time a table is
+// opened by name; a damaged property value sends it past its buffers or round a page
+// chain for ever. The reader needs none of the properties, so it reads the catalogue's
+// rows itself and opens each table from its own entry.
+void MdbReader::File::readCatalogue()
+{
+    MdbCatalogEntry catalogue{};
+    catalogue.mdb = mdb;
+    catalogue.object_type = MDB_TABLE;
+    catalogue.table_pg = cataloguePage;
+    std::strcpy(catalogue.object_name, "MSysObjects");
+    const QString name = QString::fromLatin1(catalogue.object_name);
+    const TableDef def = definition(&catalogue, name);
+    MdbTableDef *t = def.table;
+
+    enum Wanted { Id, Name, ObjectType, Flags };
+    const char *const names[] = {"Id", "Name", "Type", "Flags"};
+    int columnOf[4] = {-1, -1, -1, -1};
+    for (unsigned i = 0; i < t->num_cols; ++i) {
+        const MdbColumn *column = columnAt(t, i);
+        for (int wanted = Id; wanted <= Flags; ++wanted) {
+            if (std::strcmp(column->name, names[wanted]) != 0)
+                continue;
+            const bool text = column->col_type == MDB_TEXT;
+            const bool integer = column->col_type == MDB_BYTE || column->col_type == MDB_INT ||
+                                 column->col_type == MDB_LONGINT;
+            if (wanted == Name ? !text : !integer)
+                throw damaged(path, u"kolona " + QString::fromLatin1(names[wanted]) + u" tabele " +
+                                        name + u" je pogresne vrste");
+            columnOf[wanted] = static_cast<int>(i);
+        }
+    }
+    if (std::find(std::begin(columnOf), std::end(columnOf), -1) != std::end(columnOf))
+        throw damaged(path, u"tabela " + name + u" nema sve kolone popisa tabela");
+
+    scan(t, [&](std::span<const MdbField> fields) {
+        QVariant values[4];
+        for (const MdbField &field : fields) {
+            const auto wanted = std::find(std::begin(columnOf), std::end(columnOf), field.colnum);
+            if (wanted != std::end(columnOf))
+                values[wanted - std::begin(columnOf)] = value(t, field);
+        }
+        // The library takes an object for a table by its type alone, then leaves out the
+        // system and hidden ones by their flags.
+        if (values[ObjectType].toInt() != MDB_TABLE)
+            return;
+        auto entry = std::make_unique<MdbCatalogEntry>();
+        entry->mdb = mdb;
+        entry->object_type = MDB_TABLE;
+        entry->flags = values[Flags].toInt();
+        // The high byte of an object's id tells its kind; the rest is its first page.
+        entry->table_pg = static_cast<quint32>(values[Id].toInt()) & 0x00ffffffU;
+        if (!mdb_is_user_table(entry.get()))
+            return;
+        const QString table = values[Name].toString();
+        const QByteArray utf8 = table.toUtf8();
+        if (utf8.size() > MDB_MAX_OBJ_NAME)
+            throw damaged(path, u"tabela " + name + u" ima predugo ime tabele");
+        std::memcpy(entry->object_name, utf8.constData(), static_cast<size_t>(utf8.size()));
+        tables << table;
+        entries.push_back(std::move(entry));
+    });
+}
+
+// Calls onRow with the fields of each live row of the table, and checks at the end that
+// as many rows came as the table counts.
+void MdbReader::File::scan(MdbTableDef *t,
+                           const std::function<void(std::span<const MdbField>)> &onRow) const
+{
+    const QString name = QString::fromUtf8(t->name);
+    std::vector<MdbField> fields(maxColumns);
+    unsigned count = 0;
+    mdb_rewind_table(t);
+    // The library finds the next live row; its values are cracked again here so that
+    // each one is read from its stored bytes rather than from the library's text form.
+    while (mdb_fetch_row(t)) {
+        int start = 0;
+        size_t size = 0;
+        if (mdb_find_row(mdb, static_cast<int>(t->cur_row) - 1, &start, &size) != 0 ||
+            (start & rowDeletedFlag) != 0)
+            throw damaged(path, u"red tabele " + name + u" se ne moze naci");
+        const int found = mdb_crack_row(t, start & rowOffsetMask, size, fields.data());
+        const auto cracked =
+            std::span<const MdbField>(fields.data(), static_cast<size_t>(std::max(found, 0)));
+        if (found != static_cast<int>(t->num_cols) ||
+            std::any_of(cracked.begin(), cracked.end(), [found](const MdbField &field) {
+                return field.colnum < 0 || field.colnum >= found;
+            }))
+            throw damaged(path, u"red " + QString::number(count + 1) + u" tabele " + name +
+                                    u" se ne moze procitati");
+        ++count;
+        onRow(cracked);
+    }
+    // The library ends a scan quietly at a page it cannot read; the table's own count
+    // tells whether rows were left behind.
+    if (count != t->num_rows)
+        throw damaged(path, u"tabela " + name + u" treba imati " + QString::number(t->num_rows) +
+                                u" redova, procitano je " + QString::number(count));
+}
 
 QVariant MdbReader::File::value(MdbTableDef *table, const MdbField &field) const
 {
@@ -302,14 +419,7 @@ MdbReader::MdbReader(const QString &path)
     // whose pages are gone.
     if (QFileInfo(path).size() % static_cast<qint64>(m_file->mdb->fmt->pg_size) != 0)
         throw damaged(path, QStringLiteral("datoteka zavrsava usred stranice (nepotpuna kopija?)"));
-    GPtrArray *catalog = mdb_read_catalog(m_file->mdb, MDB_TABLE);
-    if (!catalog)
-        throw damaged(path, QStringLiteral("ne moze se procitati popis tabela"));
-    for (guint i = 0; i < catalog->len; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
-        if (mdb_is_user_table(entry))
-            m_file->tables << QString::fromUtf8(entry->object_name);
-    }
+    m_file->readCatalogue();
 }
 
 MdbReader::~MdbReader() = default;
@@ -359,43 +469,14 @@ void MdbReader::readRows(const QString &table,
                          const std::function<void(const QVariantList &row)> &onRow) const
 {
     const TableDef def = m_file->open(table);
-    MdbTableDef *t = def.table;
-    MdbHandle *mdb = m_file->mdb;
-    const QString name = QString::fromUtf8(t->name);
-    std::vector<MdbField> fields(maxColumns);
     QVariantList row;
-    unsigned count = 0;
-    mdb_rewind_table(t);
-    // The library finds the next live row; its values are cracked again here so that
-    // each one is read from its stored bytes rather than from the library's text form.
-    while (mdb_fetch_row(t)) {
-        int start = 0;
-        size_t size = 0;
-        if (mdb_find_row(mdb, static_cast<int>(t->cur_row) - 1, &start, &size) != 0 ||
-            (start & rowDeletedFlag) != 0)
-            throw damaged(m_file->path, u"red tabele " + name + u" se ne moze naci");
-        const int found = mdb_crack_row(t, start & rowOffsetMask, size, fields.data());
-        if (found != static_cast<int>(t->num_cols))
-            throw damaged(m_file->path, u"red " + QString::number(count + 1) + u" tabele " + name +
-                                            u" se ne moze procitati");
+    m_file->scan(def.table, [&](std::span<const MdbField> fields) {
         row.clear();
-        row.resize(found);
-        for (int i = 0; i < found; ++i) {
-            const MdbField &field = fields[static_cast<size_t>(i)];
-            if (field.colnum < 0 || field.colnum >= found)
-                throw damaged(m_file->path, u"red " + QString::number(count + 1) + u" tabele " +
-                                                name + u" se ne moze procitati");
-            row[field.colnum] = m_file->value(t, field);
-        }
-        ++count;
+        row.resize(static_cast<qsizetype>(fields.size()));
+        for (const MdbField &field : fields)
+            row[field.colnum] = m_file->value(def.table, field);
         onRow(row);
-    }
-    // The library ends a scan quietly at a page it cannot read; the table's own count
-    // tells whether rows were left behind.
-    if (count != t->num_rows)
-        throw damaged(m_file->path, u"tabela " + name + u" treba imati " +
-                                        QString::number(t->num_rows) + u" redova, procitano je " +
-                                        QString::number(count));
+    });
 }
 
 } // namespace zazo

@@ -10,9 +10,10 @@
 using namespace Qt::StringLiterals;
 using namespace zazo;
 
-// Damaged Access files that send the Access library astray (tests/data/mdb/README.md),
-// imported by the real program as a shop would: the import ends within the reader's
-// limits with a Bosnian message, and the shop's database is as it was.
+// Damaged Access files that sent the Access library astray in its catalogue reading
+// (tests/data/mdb/README.md), imported by the real program as a shop would. The reader
+// gets past their catalogues; being sample files and not the old program's databases,
+// they are refused for the old program's first table, and the shop's database is as it was.
 class TestMdbDamaged : public QObject
 {
     Q_OBJECT
@@ -44,17 +45,14 @@ private Q_SLOTS:
     void importEndsWithAMessage_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("readerGoesAstray");
-        QTest::newRow("cut at a page boundary") << u"nwind-cut.mdb"_s << true;
-        QTest::newRow("zero bytes in the catalogue") << u"zero-bytes.mdb"_s << true;
-        // Only AddressSanitizer sees the overread; a release build reads and refuses it.
-        QTest::newRow("catalogue read past a buffer") << u"overread.mdb"_s << false;
+        QTest::newRow("cut at a page boundary") << u"nwind-cut.mdb"_s;
+        QTest::newRow("zero bytes in the catalogue") << u"zero-bytes.mdb"_s;
+        QTest::newRow("catalogue read past a buffer") << u"overread.mdb"_s;
     }
 
     void importEndsWithAMessage()
     {
         QFETCH(QString, file);
-        QFETCH(bool, readerGoesAstray);
         QTemporaryDir dir;
         const QString database = dir.filePath(u"shop.db"_s);
         const ImportTotals before = totalsOf(database, true);
@@ -73,12 +71,9 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(120000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
-        const QString message = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(message.startsWith(u"Uvoz nije uspio, baza programa nije promijenjena: "),
-                 qPrintable(message));
-        if (readerGoesAstray)
-            QVERIFY2(message.contains(path + u": datoteka je oštećena ili nije Access baza"),
-                     qPrintable(message));
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()).trimmed(),
+                 u"Uvoz nije uspio, baza programa nije promijenjena: U staroj bazi nema tabele "
+                 u"Prodavac"_s);
         // Nothing of the library's prints reaches the program's output.
         QCOMPARE(program.readAllStandardOutput(), QByteArray());
 

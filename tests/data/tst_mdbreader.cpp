@@ -236,6 +236,18 @@ private Q_SLOTS:
         QTest::newRow("not an Access file")
             << QByteArray("Artikal;Stavke\n") << FailureCode::CannotOpenDatabase;
         QTest::newRow("cut short") << whole.left(1000000) << FailureCode::CannotOpenDatabase;
+        // A Jet 4 table definition keeps the page and row of its usage map (the list of its
+        // data pages) at 0x37; row 255 of page 3 holds no map, which the library would take
+        // as a null one. Page 2 defines the catalogue, page 18 the table DateTest.
+        QFile dates(sample(QStringLiteral("DateTestDatabase.mdb")));
+        QVERIFY(dates.open(QIODevice::ReadOnly));
+        const QByteArray sound = dates.readAll();
+        for (const int page : {2, 18}) {
+            QByteArray content = sound;
+            content.replace(page * 4096 + 0x37, 4, QByteArray("\xff\x03\x00\x00", 4));
+            QTest::addRow("definition on page %d without a usage map", page)
+                << content << FailureCode::CannotOpenDatabase;
+        }
     }
 
     void failures()
@@ -251,10 +263,61 @@ private Q_SLOTS:
         }
         try {
             const MdbReader reader(path);
-            QFAIL("the file was accepted");
+            const QStringList tables = reader.tables();
+            for (const QString &table : tables)
+                reader.readRows(table, [](const QVariantList &) {});
+            QFAIL("the file was read");
         } catch (const Failure &failure) {
             QCOMPARE(failure.code(), code);
             QVERIFY2(failure.description().contains(path), qPrintable(failure.description()));
+        }
+    }
+
+    // Damage in the catalogue's object properties, which the reader leaves unread: the
+    // library's own catalogue reading went past a buffer or ate memory on these
+    // (tests/data/mdb/README.md). The tables read as in the sound file, and a table whose
+    // pages are cut off is refused.
+    void damagedCatalogue_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("soundFile");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("readable");
+        const QString dates = QStringLiteral("DateTestDatabase.mdb");
+        const QString nwind = QStringLiteral("nwind.mdb");
+        QTest::newRow("property value read past a buffer")
+            << QStringLiteral("damaged/overread.mdb") << dates << QStringLiteral("DateTest")
+            << true;
+        QTest::newRow("zero bytes in a property value")
+            << QStringLiteral("damaged/zero-bytes.mdb") << dates << QStringLiteral("DateTest")
+            << true;
+        QTest::newRow("cut at a page boundary, table before the cut")
+            << QStringLiteral("damaged/nwind-cut.mdb") << nwind << QStringLiteral("Employees")
+            << true;
+        QTest::newRow("cut at a page boundary, table past the cut")
+            << QStringLiteral("damaged/nwind-cut.mdb") << nwind << QStringLiteral("Ums\u00e4tze")
+            << false;
+    }
+
+    void damagedCatalogue()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, soundFile);
+        QFETCH(QString, table);
+        QFETCH(bool, readable);
+        const MdbReader reader(sample(file));
+        QCOMPARE(reader.tables(), MdbReader(sample(soundFile)).tables());
+        if (readable) {
+            QCOMPARE(rowsOf(file, table), rowsOf(soundFile, table));
+            return;
+        }
+        try {
+            reader.readRows(table, [](const QVariantList &) {});
+            QFAIL("a table past the end of the file was read");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.code(), FailureCode::CannotOpenDatabase);
+            QVERIFY2(failure.description().contains(sample(file)),
+                     qPrintable(failure.description()));
         }
     }
 

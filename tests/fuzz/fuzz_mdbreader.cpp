@@ -2,7 +2,7 @@
 // AddressSanitizer: a file of any bytes must be read or refused with Failure. The program
 // runs this code only in the limited child process (zazo-mdbreader); this target finds
 // what that process is there to contain. Run with -rss_limit_mb and -timeout: the library
-// is known to loop and to eat memory on some damaged catalogues.
+// loops and eats memory on some damaged files.
 #include "data/failure.h"
 #include "data/mdbreader.h"
 
@@ -16,14 +16,12 @@ using namespace zazo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // The library opens a path; a memory file keeps the disk out of the loop.
-    const int fd = ::memfd_create("fuzz.mdb", MFD_CLOEXEC);
-    if (fd < 0)
+    // The library opens a path; a memory file keeps the disk out of the loop. The one file
+    // is rewritten in place for each input, so its pages are not made anew every time.
+    static const int fd = ::memfd_create("fuzz.mdb", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+        ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
         return 0;
-    if (::write(fd, data, size) != static_cast<ssize_t>(size)) {
-        ::close(fd);
-        return 0;
-    }
     const QString path = u"/proc/self/fd/" + QString::number(fd);
     try {
         const MdbReader reader(path);
@@ -39,6 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const Failure &) {
     }
-    ::close(fd);
     return 0;
 }
