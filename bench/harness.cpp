@@ -120,10 +120,12 @@ struct Row
     ShopSize size;
     std::vector<double> times;
     std::vector<double> floorTimes;
+    // Why the scenario stopped short, when its work failed.
+    QString failure;
     double median() const { return percentile(times, 0.5); }
     double p95() const { return percentile(times, 0.95); }
     double floorMedian() const { return percentile(floorTimes, 0.5); }
-    bool measured() const { return !times.empty(); }
+    bool measured() const { return !times.empty() || !failure.isEmpty(); }
 };
 std::deque<Row> rows;
 
@@ -212,7 +214,8 @@ void writeTable(const QString &path)
         QStringList verdicts;
         for (const Goal &goal : row.scenario.goals) {
             goals << goal.text;
-            verdicts << verdictText(judge(row, goal));
+            verdicts << (row.failure.isEmpty() ? verdictText(judge(row, goal))
+                                               : u"**failed**: "_s + row.failure);
         }
         out << "| " << row.scenario.name << " | " << row.engine << " | " << sizeText(row.size)
             << " | " << row.times.size() << " | " << number(row.median()) << " | "
@@ -288,30 +291,38 @@ void openShop(BenchEngine engine, ShopSize size)
 void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
                  std::function<void()> prepare, std::function<void()> operation)
 {
-    rows.push_back({scenario, engineName(engine), size, {}, {}});
+    rows.push_back({scenario, engineName(engine), size, {}, {}, {}});
     Row *row = &rows.back();
     const QString key = scenario.name + u'/' + row->engine + u'/' + QString::number(size.articles) +
                         u'/' + QString::number(size.lines);
     const std::string name = key.toStdString();
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [row, engine, size, prepare, operation](benchmark::State &state) {
-                                     openShop(engine, size);
-                                     const int repetitions = repetitionsOf(row->scenario);
-                                     for (auto _ : state) {
-                                         for (int i = 0; i < repetitions; ++i) {
-                                             if (row->scenario.floor.measure)
-                                                 row->floorTimes.push_back(
-                                                     row->scenario.floor.measure());
-                                             if (prepare)
-                                                 prepare();
-                                             row->times.push_back(millisecondsOf(operation));
-                                         }
-                                     }
-                                     state.counters["median_ms"] = row->median();
-                                     state.counters["p95_ms"] = row->p95();
-                                     if (!row->floorTimes.empty())
-                                         state.counters["floor_ms"] = row->floorMedian();
-                                 })
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [row, name, engine, size, prepare, operation](benchmark::State &state) {
+            openShop(engine, size);
+            const int repetitions = repetitionsOf(row->scenario);
+            for (auto _ : state) {
+                // A failure ends this scenario, with its message in the table; the others
+                // still run.
+                try {
+                    for (int i = 0; i < repetitions; ++i) {
+                        if (row->scenario.floor.measure)
+                            row->floorTimes.push_back(row->scenario.floor.measure());
+                        if (prepare)
+                            prepare();
+                        row->times.push_back(millisecondsOf(operation));
+                    }
+                } catch (const std::exception &error) {
+                    row->failure = QString::fromLocal8Bit(error.what());
+                    std::fprintf(stderr, "%s failed: %s\n", name.c_str(), error.what());
+                    state.SkipWithError(error.what());
+                }
+            }
+            state.counters["median_ms"] = row->median();
+            state.counters["p95_ms"] = row->p95();
+            if (!row->floorTimes.empty())
+                state.counters["floor_ms"] = row->floorMedian();
+        })
         ->Iterations(1)
         ->Repetitions(1)
         ->Unit(benchmark::kMillisecond)

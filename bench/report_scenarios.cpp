@@ -19,11 +19,13 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -128,21 +130,47 @@ reports::PageModel wholeReport(const ReportCase &report)
 }
 
 // The preview window as the report window opens it, the layout on a thread of its own;
-// done when page 1 is painted.
-void firstPageShown(const ReportCase &report)
+// done when page 1 is painted. The preview stays open with the rest of the report being
+// laid out behind it. A report that fails closes its preview (the harness closes the
+// message box): that throws, so the scenario fails rather than waits for ever.
+QPointer<ReportPreview> firstPageShown(const ReportCase &report)
 {
     auto job = std::make_unique<reports::ReportJob>(
         entryOf(report), yearStart(), QDate::currentDate(),
         QHash<QString, QString>{{u"DatOd"_s, dateText(u"DatOd"_s)},
                                 {u"DatDo"_s, dateText(u"DatDo"_s)}},
         Connection::settingsOf(prepareConnection()));
-    ReportPreview preview(std::move(job));
-    preview.show();
+    const reports::ReportJob *running = job.get();
+    // The preview deletes itself when it closes.
+    QPointer<ReportPreview> preview = new ReportPreview(std::move(job));
+    QString failure;
     QEventLoop wait;
-    QObject::connect(&preview, &ReportPreview::pagesArrived, &wait, &QEventLoop::quit);
-    if (preview.model().pageCount() == 0)
+    QObject::connect(preview, &ReportPreview::pagesArrived, &wait, &QEventLoop::quit);
+    QObject::connect(running, &BackgroundWork::finished, &wait, [&] {
+        if (const std::optional<Failure> failed = running->failure()) {
+            failure = failed->description();
+            wait.quit();
+        }
+    });
+    QObject::connect(preview, &QObject::destroyed, &wait, &QEventLoop::quit);
+    preview->show();
+    if (preview->model().pageCount() == 0)
         wait.exec();
-    preview.repaint();
+    if (!preview || preview->model().pageCount() == 0) {
+        delete preview.data();
+        throw std::runtime_error(
+            QString(u"the report failed: "_s + (failure.isEmpty() ? u"no page came"_s : failure))
+                .toStdString());
+    }
+    preview->repaint();
+    return preview;
+}
+
+// Closes the preview as the user does once page 1 is read: the rest of the report stops.
+void closePreview(QPointer<ReportPreview> &preview)
+{
+    delete preview.data();
+    preview.clear();
 }
 
 // The longest time the window's event loop went without answering while `work` ran, in
@@ -169,10 +197,15 @@ double longestStall(const std::function<void()> &work)
 void registerReport(BenchEngine engine, ShopSize size, const ReportCase &report)
 {
     const QStringList floorQueries = report.floorQueries(yearStart(), QDate::currentDate());
-    addScenario({u"report " + report.name + u": first preview page shown",
-                 {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
-                 20},
-                engine, size, nullptr, [report] { firstPageShown(report); });
+    // Each preview is closed untimed before the next repetition opens another.
+    auto shown = std::make_shared<QPointer<ReportPreview>>();
+    whenShopCloses([shown] { closePreview(*shown); });
+    addScenario(
+        {u"report " + report.name + u": first preview page shown",
+         {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
+         20},
+        engine, size, [shown] { closePreview(*shown); },
+        [report, shown] { *shown = firstPageShown(report); });
     addScenario({u"report " + report.name + u": first page laid out",
                  {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
                  20},

@@ -101,6 +101,18 @@ QStringList articleOrder(const QSqlDatabase &db, ArticleOrder by, OrderRead read
                    ? QStringList{off + u"SifArtRed"}
                    : QStringList{off + u"(NazArt IS NULL)", off + u"NazArtRed", off + u"SifArtRed"};
     }
+    if (engine == Engine::Postgres && read == OrderRead::Sorted) {
+        // The same order in terms that are not the index's expressions, which PostgreSQL
+        // has no other way of being kept off.
+        const QString byCode = QStringLiteral("(CAST(SifArt AS TEXT) || '') COLLATE ") +
+                               QLatin1StringView(dialect::bosnianCollation);
+        return by == ArticleOrder::ByCode
+                   ? QStringList{byCode}
+                   : QStringList{QStringLiteral("CAST(NazArt IS NULL AS INTEGER)"),
+                                 QStringLiteral("(CAST(NazArt AS TEXT) || '') COLLATE ") +
+                                     QLatin1StringView(dialect::bosnianCollation),
+                                 byCode};
+    }
     const QString byCode = dialect::bosnianOrder(u"SifArt");
     return by == ArticleOrder::ByCode ? QStringList{byCode}
                                       : QStringList{QStringLiteral("NazArt IS NULL"),

@@ -44,9 +44,8 @@ SqlCondition articleContains(Engine engine, QStringView column, const QString &f
 // the ORDER BY, first to last. Throws Failure.
 //
 // Walking the index pays one read of the table per article passed (the index holds the
-// keys, not the texts), so it only pays where matches come soon; Sorted keeps SQLite's
-// planner off the index: it reads the table through once and sorts the matches by their
-// keys.
+// keys, not the texts), so it only pays where matches come soon; Sorted keeps the
+// planners off the index: they read the table through once and sort the matches.
 enum class ArticleOrder { ByCode, ByName };
 enum class OrderRead { AlongIndex, Sorted };
 QStringList articleOrder(const QSqlDatabase &db, ArticleOrder by,

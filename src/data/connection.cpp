@@ -3,6 +3,7 @@
 #include "data/databasefile.h"
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/recordset.h"
 #include "data/schema.h"
 #include "data/sqlitelike.h"
 #include "data/transactionguard.h"
@@ -203,6 +204,7 @@ void Connection::close(const QString &name)
 {
     if (!QSqlDatabase::contains(name))
         return;
+    forgetKeptStatements(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();
@@ -286,6 +288,7 @@ bool reopenIfLost(const QSqlDatabase &db, const QSqlError &error)
 {
     if (dialect::engineOf(db) != Engine::Postgres || !connectionLost(error))
         return false;
+    forgetKeptStatements(db.connectionName());
     QSqlDatabase handle = db;
     handle.close();
     openDurable(handle);

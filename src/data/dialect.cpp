@@ -60,6 +60,13 @@ QString bosnianOrder(QStringView column)
     return u"CAST(" + column + u" AS TEXT) COLLATE " + QLatin1StringView(bosnianCollation);
 }
 
+QString floatAsRead(Engine engine, QStringView column)
+{
+    if (engine == Engine::Postgres)
+        return u"CAST(CAST(" + column + u" AS TEXT) AS DOUBLE PRECISION)";
+    return column.toString();
+}
+
 namespace {
 
 bool mentions(const QString &text, QStringView what)

@@ -42,6 +42,11 @@ inline constexpr char bosnianCollation[] = "bosanski";
 // SQLite does, so both engines give one order.
 QString bosnianOrder(QStringView column);
 
+// A 4-byte float column as a sum over it must take it to add up what the program reads
+// row by row: PostgreSQL sends the float as its shortest text, which is read as the
+// nearest double rather than the float widened; SQLite keeps the widened double itself.
+QString floatAsRead(Engine engine, QStringView column);
+
 // The failure a database error stands for, with the codes the error reporter knows.
 Failure failureFrom(const QSqlError &error, Engine engine);
 

@@ -26,13 +26,21 @@ Failure failureOf(const QSqlDatabase &db, const QSqlError &error)
     return failure;
 }
 
-} // namespace
+// A record set reads all its rows at once. PostgreSQL hands the rows of a query read
+// forward over one result at a time, each a result of its own; read whole they come in
+// one. SQLite steps through its rows either way, and keeps a copy of them when not read
+// forward.
+bool readForward(const QSqlDatabase &db)
+{
+    return dialect::engineOf(db) == Engine::Sqlite;
+}
 
-QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                   bool forward)
 {
     const Engine engine = dialect::engineOf(db);
     QSqlQuery query(db);
-    query.setForwardOnly(true);
+    query.setForwardOnly(forward);
     if (!query.prepare(sql))
         throw failureOf(db, query.lastError());
     for (const QVariant &param : params)
@@ -42,14 +50,86 @@ QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVarian
     return query;
 }
 
-RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+} // namespace
+
+QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    return runQuery(db, sql, params, true);
+}
+
+namespace {
+
+void requireOpen(const QSqlDatabase &db)
 {
     if (!openAgainIfClosed(db))
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
+}
+
+// Per thread, as a connection serves only the thread that opened it: connection name →
+// statement text → the statement prepared on it.
+using KeptStatements = QHash<QString, QHash<QString, QSqlQuery>>;
+
+KeptStatements &keptStatements()
+{
+    thread_local KeptStatements kept;
+    return kept;
+}
+
+// Runs the kept statement of the text, preparing it on first use. The caller finishes it
+// once its rows are read, so that no statement holds a read of SQLite's file open.
+QSqlQuery &runKept(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    requireOpen(db);
+    QHash<QString, QSqlQuery> &statements = keptStatements()[db.connectionName()];
+    auto kept = statements.find(sql);
+    if (kept == statements.end()) {
+        QSqlQuery query(db);
+        query.setForwardOnly(readForward(db));
+        if (!query.prepare(sql))
+            throw failureOf(db, query.lastError());
+        kept = statements.insert(sql, query);
+    }
+    QSqlQuery &query = kept.value();
+    const Engine engine = dialect::engineOf(db);
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, dialect::bindable(engine, params.at(i)));
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        // A lost server forgets the statement kept here along with the rest.
+        throw failureOf(db, error);
+    }
+    return query;
+}
+
+} // namespace
+
+void forgetKeptStatements(const QString &connectionName)
+{
+    keptStatements().remove(connectionName);
+}
+
+RecordSet RecordSet::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    requireOpen(db);
+    QSqlQuery query = runQuery(db, sql, params, readForward(db));
+    return read(db, query);
+}
+
+RecordSet RecordSet::openKept(const QSqlDatabase &db, const QString &sql,
+                              const QVariantList &params)
+{
+    QSqlQuery &query = runKept(db, sql, params);
+    RecordSet set = read(db, query);
+    query.finish();
+    return set;
+}
+
+RecordSet RecordSet::read(const QSqlDatabase &db, QSqlQuery &query)
+{
     RecordSet set;
     set.m_db = db;
     set.m_engine = dialect::engineOf(db);
-    QSqlQuery query = forwardQuery(db, sql, params);
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) {
         set.m_columns << record.fieldName(i);
@@ -337,6 +417,14 @@ int execute(const QSqlDatabase &db, const QString &sql, const QVariantList &para
 {
     QSqlQuery query = forwardQuery(db, sql, params);
     return query.numRowsAffected();
+}
+
+int executeKept(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery &query = runKept(db, sql, params);
+    const int changed = query.numRowsAffected();
+    query.finish();
+    return changed;
 }
 
 qint16 toInt16(double value)

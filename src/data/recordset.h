@@ -30,6 +30,10 @@ public:
 
     static RecordSet open(const QSqlDatabase &db, const QString &sql,
                           const QVariantList &params = {});
+    // The same, for a query run over and over on the connection: kept prepared (see
+    // executeKept).
+    static RecordSet openKept(const QSqlDatabase &db, const QString &sql,
+                              const QVariantList &params = {});
     // The same, ready for changes to rows of `table`.
     static RecordSet openTable(const QSqlDatabase &db, const QString &table, const QString &sql,
                                const QVariantList &params = {});
@@ -64,6 +68,7 @@ public:
     void deleteCurrent();
 
 private:
+    static RecordSet read(const QSqlDatabase &db, QSqlQuery &query);
     int columnIndex(const QString &column) const;
     const QVariantList &currentRow() const;
     void requireTable() const;
@@ -91,6 +96,14 @@ QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVarian
 
 // Runs a statement with bound parameters; returns the number of rows it changed.
 int execute(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+// The same for one of the few statements a window runs over and over (the till's line
+// writes): prepared once per connection and kept, so that each later run is a single
+// round trip to a server instead of a prepare, a run and a release. Only for a fixed set
+// of texts: every text keeps a statement on the connection until it closes.
+int executeKept(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+// The statements kept for the named connection go: a server forgets them with its
+// session, so the connection code calls this before it closes or opens a connection again.
+void forgetKeptStatements(const QString &connectionName);
 
 // Conversions the windows make before writing typed columns: numbers read by the
 // regional settings, 2-byte integers rounded half to even and refused above 32767.

@@ -131,6 +131,15 @@ void versionThree(QSqlDatabase &db, Engine engine)
         runStatement(db, statement);
 }
 
+// Version 4: the lines of a range of dates find their documents along (Datum, BrDok), one
+// probe per day, where the index on the date alone left every line of the range to read.
+// It serves every search by date, so it takes the place of that index.
+void versionFour(QSqlDatabase &db)
+{
+    runStatement(db, QStringLiteral("DROP INDEX stavke_datum"));
+    runStatement(db, QStringLiteral("CREATE INDEX stavke_datum_dokument ON Stavke (Datum, BrDok)"));
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -153,6 +162,8 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionTwo(db, engine);
     if (fromVersion < 3)
         versionThree(db, engine);
+    if (fromVersion < 4)
+        versionFour(db);
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)

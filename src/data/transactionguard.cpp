@@ -20,8 +20,14 @@ void runStatement(const QSqlDatabase &db, const QString &sql)
 {
     openAgainIfClosed(db);
     QSqlQuery query(db);
-    if (query.exec(sql))
-        return;
+    // PostgreSQL runs a text of several statements at once and answers each: a failure
+    // after the first is in a later answer.
+    if (query.exec(sql)) {
+        while (query.nextResult()) {
+        }
+        if (query.lastError().type() == QSqlError::NoError)
+            return;
+    }
     const Failure failure = dialect::failureFrom(query.lastError(), dialect::engineOf(db));
     if (reopenIfLost(db, query.lastError()))
         throw Failure(FailureCode::CannotOpenDatabase, failure.description());
@@ -40,9 +46,10 @@ TransactionGuard::TransactionGuard(const QSqlDatabase &db)
         runStatement(m_db, QStringLiteral("BEGIN IMMEDIATE"));
         return;
     }
-    runStatement(m_db, QStringLiteral("BEGIN"));
+    // One round trip to the server: the lock comes with the transaction's start.
     try {
-        runStatement(m_db, u"SELECT pg_advisory_xact_lock(" + QString::number(writersLock) + u')');
+        runStatement(m_db,
+                     u"BEGIN; SELECT pg_advisory_xact_lock(" + QString::number(writersLock) + u')');
     } catch (const Failure &failure) {
         if (!connectionGone(failure))
             QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));

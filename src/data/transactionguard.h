@@ -34,7 +34,9 @@ public:
 
     // A step whose failure is undone on its own, leaving the transaction usable for the
     // steps after it (PostgreSQL refuses every statement after a failed one otherwise).
-    // The step's Failure is thrown on.
+    // The step's Failure is thrown on. A step that succeeds keeps its savepoint until the
+    // transaction ends, which spares the server a round trip: a later step's savepoint of
+    // the same name stands above it, so each undo reaches back to its own step only.
     template <typename Step> void runUndoable(Step step)
     {
         runStatement(m_db, QStringLiteral("SAVEPOINT guarded_step"));
@@ -44,7 +46,6 @@ public:
             undoStep();
             throw;
         }
-        runStatement(m_db, QStringLiteral("RELEASE SAVEPOINT guarded_step"));
     }
 
 private:

@@ -58,6 +58,9 @@ void ReportJob::run()
             return texts.value(control);
         };
         int handed = 0;
+        // The layout that gave page 1; another one that lays it out again follows it.
+        const ReportLayout *firstPageFrom = nullptr;
+        bool firstPageAgain = false;
         const auto handOver = [&](const ReportLayout &layout, double done) {
             const PageModel &model = layout.model();
             const bool firstPage = handed == 0 && layout.finishedPages() > 0;
@@ -67,6 +70,13 @@ void ReportJob::run()
                     m_waiting.caption = model.caption;
                     m_waiting.leftMargin = model.leftMargin;
                     m_waiting.sections = model.sections;
+                }
+                if (firstPage) {
+                    firstPageFrom = &layout;
+                } else if (!firstPageAgain && &layout != firstPageFrom &&
+                           layout.finishedPages() > 0) {
+                    firstPageAgain = true;
+                    m_firstPageAgain = model.pages.front();
                 }
                 for (; handed < layout.finishedPages(); ++handed)
                     m_waiting.pages.push_back(model.pages[static_cast<size_t>(handed)]);
@@ -91,11 +101,11 @@ void ReportJob::run()
     Connection::close(name);
 }
 
-void ReportJob::takePages(PageModel &into)
+bool ReportJob::takePages(PageModel &into)
 {
     const std::lock_guard lock(m_pagesMutex);
     if (m_waiting.sections.empty())
-        return;
+        return false;
     if (into.sections.empty()) {
         into.caption = m_waiting.caption;
         into.leftMargin = m_waiting.leftMargin;
@@ -108,6 +118,11 @@ void ReportJob::takePages(PageModel &into)
         m_firstPageTaken.notify_all();
     }
     m_waiting.pages.clear();
+    if (!m_firstPageAgain || into.pages.empty())
+        return false;
+    into.pages.front() = std::move(*m_firstPageAgain);
+    m_firstPageAgain.reset();
+    return true;
 }
 
 bool ReportJob::isComplete() const

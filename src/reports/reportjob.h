@@ -10,6 +10,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace zazo::reports {
 
@@ -31,8 +33,10 @@ public:
     void cancel() override;
     const QString &caption() const { return m_caption; }
     // Moves the pages finished since the last call into the model, with the report's
-    // caption and sections the first time.
-    void takePages(PageModel &into);
+    // caption and sections the first time. Returns whether page 1 was laid out again: a
+    // page 1 shown ahead from the report's totals is replaced by the one the lines give,
+    // so that the pages printed are always those.
+    bool takePages(PageModel &into);
     // Whether every page has been laid out (and taken or waiting to be).
     bool isComplete() const;
 
@@ -49,6 +53,7 @@ private:
     std::condition_variable m_firstPageTaken;
     bool m_anyTaken = false;
     PageModel m_waiting; // caption and sections once known, and the pages not yet taken
+    std::optional<std::vector<PlacedSection>> m_firstPageAgain;
     bool m_complete = false;
 };
 

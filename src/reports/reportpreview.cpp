@@ -173,7 +173,8 @@ ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent, bool com
 void ReportPreview::takePages()
 {
     const int before = m_model.pageCount();
-    m_job->takePages(m_model);
+    if (m_job->takePages(m_model) && m_page == 0)
+        m_view->update();
     if (m_model.pageCount() == before)
         return;
     if (before == 0 || m_page == before - 1)

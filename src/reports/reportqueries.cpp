@@ -54,22 +54,54 @@ namespace queries {
 
 namespace {
 
-ReportQuery lines(const QString &columns, const QString &order)
-{
-    return {QStringLiteral("Stavke"), columns, true, true, order.section(u',', 0, 0), order};
-}
-
 // Each document's operators by name in Bosnian order; the pieces go by document.
 QString operatorsOfEachDocument()
 {
     return u"Stavke.BrDok, " + dialect::bosnianOrder(u"Stavke.Operater");
 }
 
+ReportQuery lines(const QString &columns, const QString &order)
+{
+    return {QStringLiteral("Stavke"),
+            columns,
+            true,
+            true,
+            order.section(u',', 0, 0),
+            order,
+            nullptr,
+            {},
+            {}};
+}
+
+// The sums over a group of lines that the document and operator lines print.
+QString turnoverSums(Engine engine)
+{
+    return u"SUM(" + vrBezPdv() + u") AS VrBezPDV, SUM(" + vrPdv +
+           u" * Stavke.Kolicina) AS IznosPDV, SUM(" +
+           dialect::floatAsRead(engine, u"Stavke.CijenaSaPDV") + u") AS CijenaSaPDV";
+}
+
+// One row per operator of each document: the operator as the lines spell it, letter case
+// included, and the date of its lines.
+QString perOperator()
+{
+    return QStringLiteral("Stavke.BrDok, CAST(Stavke.Operater AS TEXT) AS Operater, "
+                          "MAX(Stavke.Datum) AS Datum");
+}
+
+ReportQuery byOperator(ReportQuery query, QString (*groupColumns)(Engine))
+{
+    query.groupColumns = groupColumns;
+    query.groupBy = QStringLiteral("Stavke.BrDok, CAST(Stavke.Operater AS TEXT)");
+    query.groupOrder = operatorsOfEachDocument();
+    return query;
+}
+
 ReportQuery articles(const QString &columns)
 {
     return {
-        QStringLiteral("Artikal"),       columns, false, false, QStringLiteral("Artikal.SifArt"),
-        QStringLiteral("Artikal.SifArt")};
+        QStringLiteral("Artikal"),        columns, false, false, QStringLiteral("Artikal.SifArt"),
+        QStringLiteral("Artikal.SifArt"), nullptr, {},    {}};
 }
 
 } // namespace
@@ -86,28 +118,49 @@ ReportQuery paymentMethodLines()
     QString flags;
     for (const PaymentKind &kind : paymentKinds)
         flags += u"Stavke." + kind.flagColumn.toString() + u", ";
-    return lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, " + flags +
-                     u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
-                     u"Stavke.SifArt, " +
-                     vatColumns() + splits + u", " + sum.join(u" + ") + u" AS VUBezPDV",
-                 operatorsOfEachDocument());
+    return byOperator(
+        lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, " + flags +
+                  u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
+                  u"Stavke.SifArt, " +
+                  vatColumns() + splits + u", " + sum.join(u" + ") + u" AS VUBezPDV",
+              operatorsOfEachDocument()),
+        [](Engine engine) -> QString {
+            QString splitSums;
+            QStringList sum;
+            for (const PaymentKind &kind : paymentKinds) {
+                const QString split = paymentSplit(kind.flagColumn);
+                splitSums += u", SUM(" + split + u") AS " + kind.splitColumn.toString();
+                sum << split;
+            }
+            return perOperator() + splitSums + u", SUM(" + sum.join(u" + ") + u") AS VUBezPDV, " +
+                   turnoverSums(engine);
+        });
 }
 
 ReportQuery operatorLines()
 {
-    return lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, "
-                 u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
-                 u"Stavke.SifArt, " +
-                     vatColumns(),
-                 operatorsOfEachDocument());
+    return byOperator(
+        lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, "
+              u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
+              u"Stavke.SifArt, " +
+                  vatColumns(),
+              operatorsOfEachDocument()),
+        [](Engine engine) -> QString { return perOperator() + u", " + turnoverSums(engine); });
 }
 
 ReportQuery dailyLines()
 {
-    return lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.CijenaSaPDV, Stavke.Datum, "
-                 u"Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, Stavke.SifArt, " +
-                     vatColumns(),
-                 QStringLiteral("Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka"));
+    ReportQuery query =
+        lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.CijenaSaPDV, Stavke.Datum, "
+              u"Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, Stavke.SifArt, " +
+                  vatColumns(),
+              QStringLiteral("Stavke.BrDok, Stavke.BrBlok, Stavke.BrStavka"));
+    query.groupColumns = [](Engine engine) -> QString {
+        return u"Stavke.BrDok, MAX(Stavke.Datum) AS Datum, " + turnoverSums(engine);
+    };
+    query.groupBy = QStringLiteral("Stavke.BrDok");
+    query.groupOrder = QStringLiteral("Stavke.BrDok");
+    return query;
 }
 
 ReportQuery receiptLines()

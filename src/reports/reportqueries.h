@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/dialect.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -26,6 +28,13 @@ struct ReportQuery
     QString pieceKey;
     // The sort keys, the piece key first.
     QString order;
+    // Reports over documents whose pages print totals of groups of lines only: one row per
+    // innermost group with every column the layout reads, the sums of the lines in their
+    // columns and the latest date of the group's lines; its grouping and order. None for
+    // the other reports.
+    QString (*groupColumns)(Engine engine) = nullptr;
+    QString groupBy;
+    QString groupOrder;
 
     // The whole query as one text.
     QString text(const QDate &from = {}, const QDate &to = {}) const;

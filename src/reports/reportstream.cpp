@@ -26,40 +26,30 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 
 // The article names of the lines, each read once. Lines of articles taken out of the
 // catalogue get none, as with the join. A PostgreSQL connection streams one result at a
-// time, so there the names are read over a connection of their own while the lines stream.
+// time: there the names are read over the report's own connection while no result
+// streams, and over a connection of their own, opened when first needed, while one does.
 class ArticleNames
 {
 public:
     ArticleNames(const QSqlDatabase &db, int singleLookups)
         : m_singleLookups(singleLookups)
         , m_engine(dialect::engineOf(db))
-    {
-        if (m_engine == Engine::Postgres) {
-            static std::atomic<int> count = 0;
-            m_ownConnection = u"zazo_report_names_" + QString::number(++count);
-            m_db = Connection::openAlongside(Connection::settingsOf(db), m_ownConnection);
-        } else {
-            m_db = db;
-        }
-        m_one = QSqlQuery(m_db);
-        m_one.setForwardOnly(true);
-        if (!m_one.prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
-            throw dialect::failureFrom(m_one.lastError(), m_engine);
-    }
+        , m_main{db, std::nullopt}
+    {}
 
     ~ArticleNames()
     {
         if (m_ownConnection.isEmpty())
             return;
-        m_one = QSqlQuery();
-        m_db = QSqlDatabase();
+        m_own = Lookup();
         Connection::close(m_ownConnection);
     }
 
     ArticleNames(const ArticleNames &) = delete;
     ArticleNames &operator=(const ArticleNames &) = delete;
 
-    QVariant of(const QVariant &code)
+    // connectionFree: no result of the report's own connection is streaming.
+    QVariant of(const QVariant &code, bool connectionFree)
     {
         if (code.isNull())
             return {};
@@ -67,28 +57,61 @@ public:
         auto found = m_names.constFind(key);
         if (found != m_names.constEnd())
             return *found;
+        Lookup &lookup = lookupFor(connectionFree);
         if (!m_all && ++m_misses > m_singleLookups) {
-            readAll();
+            readAll(lookup.db);
             found = m_names.constFind(key);
             if (found != m_names.constEnd())
                 return *found;
         }
         // Not spelt as in the catalogue, or no longer there: the engine's own comparison
         // of codes decides, as in the join.
-        m_one.addBindValue(key);
-        if (!m_one.exec())
-            throw dialect::failureFrom(m_one.lastError(), m_engine);
-        const QVariant name = m_one.next() ? m_one.value(0) : QVariant();
-        m_one.finish();
+        QSqlQuery &one = lookup.prepared(m_engine);
+        one.addBindValue(key);
+        if (!one.exec())
+            throw dialect::failureFrom(one.lastError(), m_engine);
+        const QVariant name = one.next() ? one.value(0) : QVariant();
+        one.finish();
         m_names.insert(key, name);
         return name;
     }
 
 private:
-    void readAll()
+    // One article's name by its code, over one connection; prepared when first used.
+    struct Lookup
+    {
+        QSqlDatabase db;
+        std::optional<QSqlQuery> one;
+
+        QSqlQuery &prepared(Engine engine)
+        {
+            if (!one) {
+                one.emplace(db);
+                one->setForwardOnly(true);
+                if (!one->prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
+                    throw dialect::failureFrom(one->lastError(), engine);
+            }
+            return *one;
+        }
+    };
+
+    Lookup &lookupFor(bool connectionFree)
+    {
+        if (connectionFree || m_engine == Engine::Sqlite)
+            return m_main;
+        if (m_ownConnection.isEmpty()) {
+            static std::atomic<int> count = 0;
+            m_ownConnection = u"zazo_report_names_" + QString::number(++count);
+            m_own.db =
+                Connection::openAlongside(Connection::settingsOf(m_main.db), m_ownConnection);
+        }
+        return m_own;
+    }
+
+    void readAll(const QSqlDatabase &db)
     {
         m_all = true;
-        QSqlQuery all = forwardQuery(m_db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
+        QSqlQuery all = forwardQuery(db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
         while (all.next())
             m_names.insert(all.value(0).toString(), all.value(1));
         if (all.lastError().isValid())
@@ -97,13 +120,30 @@ private:
 
     int m_singleLookups;
     Engine m_engine;
+    Lookup m_main;
+    Lookup m_own;
     QString m_ownConnection;
-    QSqlDatabase m_db;
-    QSqlQuery m_one;
     QHash<QString, QVariant> m_names;
     int m_misses = 0;
     bool m_all = false;
 };
+
+// The first and the last document with lines in the range. The date and document index
+// gives both for a day in one probe each, so the days with lines are visited one after
+// the other rather than every line of the range read.
+QString documentBounds(const QDate &from, const QDate &to)
+{
+    const QString last = dialect::dateLiteral(to);
+    return u"WITH RECURSIVE dan (d) AS (SELECT MIN(Datum) FROM Stavke WHERE Datum BETWEEN " +
+           dialect::dateLiteral(from) + u" AND " + last +
+           u" UNION ALL SELECT (SELECT MIN(Datum) FROM Stavke WHERE Datum > dan.d AND Datum <= " +
+           last +
+           u") FROM dan WHERE dan.d IS NOT NULL) "
+           u"SELECT MIN(prvi), MAX(zadnji) FROM (SELECT "
+           u"(SELECT MIN(BrDok) FROM Stavke WHERE Datum = dan.d) AS prvi, "
+           u"(SELECT MAX(BrDok) FROM Stavke WHERE Datum = dan.d) AS zadnji "
+           u"FROM dan WHERE dan.d IS NOT NULL) AS dani";
+}
 
 // Walks a report's rows in pieces along the index of its first sort key: each piece a
 // range of key values, read in the report's own order.
@@ -124,8 +164,7 @@ public:
         // Lines are dated; the documents that hold the range's dates bound the walk, from a
         // join-free aggregate.
         if (query.dated && query.pieceKey == u"Stavke.BrDok") {
-            QSqlQuery bounds = forwardQuery(
-                db, u"SELECT MIN(Stavke.BrDok), MAX(Stavke.BrDok) FROM Stavke WHERE " + m_dates);
+            QSqlQuery bounds = forwardQuery(db, documentBounds(from, to));
             if (bounds.next()) {
                 m_low = bounds.value(0);
                 m_high = bounds.value(1);
@@ -137,14 +176,24 @@ public:
         m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite;
     }
 
+    // The first and last document of the walk; Null when it is not bounded by documents.
+    const QVariant &firstDocument() const { return m_low; }
+    const QVariant &lastDocument() const { return m_high; }
+
     // The rest of the rows in one last piece: once the first page is out, one statement
     // reads faster than many.
     void restInOnePiece() { m_restInOne = true; }
+    // Whether the piece being read is that last one.
+    bool readingRest() const { return m_readingRest; }
 
     // The next piece's rows; false when there are no more pieces.
     bool next(QSqlQuery &rows)
     {
-        countRows();
+        // The rows are counted once the first page is out, or the first pieces have not
+        // finished it: the first page does not wait for the count.
+        if (m_restInOne || ++m_piecesRead > 2)
+            countRows();
+        m_readingRest = m_restInOne;
         if (!m_nullPieceDone) {
             m_nullPieceDone = true;
             rows = select(m_query.pieceKey + u" IS NULL", {});
@@ -187,15 +236,15 @@ public:
     }
 
     // The share of the rows read, against the rows in the walk's range of keys (the dated
-    // lines among them may be fewer); short of 1 until the report is complete.
+    // lines among them may be fewer); short of 1 until the report is complete, and 0 until
+    // the rows are counted.
     double done(double rowsRead) const
     {
         return m_total > 0 ? std::min(0.99, rowsRead / m_total) : 0.0;
     }
 
 private:
-    // Counted before the first piece's rows stream, since a PostgreSQL connection streams
-    // one result at a time.
+    // Counted between pieces, since a PostgreSQL connection streams one result at a time.
     void countRows()
     {
         if (m_total < 0) {
@@ -241,6 +290,8 @@ private:
     bool m_nullPieceDone = false;
     bool m_lastNullPieceDone = false;
     bool m_restInOne = false;
+    bool m_readingRest = false;
+    int m_piecesRead = 0;
     double m_total = -1;
 };
 
@@ -274,6 +325,81 @@ QString itemName(const QString &item)
     return item.mid(item.lastIndexOf(u'.') + 1).trimmed();
 }
 
+// Each group printed on page 1 prints a footer at least: page 1 shows no more groups than
+// fit in its body one footer after the other. None when a footer prints nothing.
+int groupsOnOnePage(const Report &report)
+{
+    int lowest = pageHeightTwips;
+    for (const Section &section : report.sectionsInPrintingOrder()) {
+        if (section.kind() == SectionKind::GroupFooter)
+            lowest = std::min(lowest, section.height());
+    }
+    if (lowest <= 0)
+        return 0;
+    return (pageHeightTwips - pageTopMarginTwips - pageBottomMarginTwips) / lowest + 2;
+}
+
+// The count-th document after the given one, or the last one there is: one probe of the
+// line key per document.
+QVariant documentAfter(const QSqlDatabase &db, const QVariant &document, int count)
+{
+    return scalar(db, u"WITH RECURSIVE dok (d, k) AS (SELECT MIN(BrDok), 1 FROM Stavke WHERE "
+                      u"BrDok > " +
+                          QString::number(document.toLongLong()) +
+                          u" UNION ALL SELECT (SELECT MIN(BrDok) FROM Stavke WHERE BrDok > "
+                          u"dok.d), dok.k + 1 FROM dok WHERE dok.d IS NOT NULL AND dok.k < " +
+                          QString::number(count) + u") SELECT MAX(d) FROM dok");
+}
+
+// Page 1 of a report whose pages print totals of groups of lines only, laid out from a
+// join-free aggregate of the lines (one row per group rather than every line of it) and
+// told to progress before the lines are read; the lines then lay out page 1 again and the
+// rest. The aggregate goes over a few documents at a time, as many more each time, so
+// that it reads not much more than page 1 shows. Nothing is told when the groups do not
+// fill page 1. False when progress stopped the report.
+bool firstPageFromTotals(const QSqlDatabase &db, const ReportQuery &query, Report report,
+                         const QDate &from, const QDate &to, const PieceReader &pieces,
+                         const ReportProgress &progress)
+{
+    const int groups = groupsOnOnePage(report);
+    if (!query.groupColumns || pieces.firstDocument().isNull() || groups == 0)
+        return true;
+    const QString range =
+        u"BETWEEN " + dialect::dateLiteral(from) + u" AND " + dialect::dateLiteral(to);
+    const QString columns = query.groupColumns(dialect::engineOf(db));
+    QStringList names;
+    for (const QString &item : selectItems(columns))
+        names << itemName(item);
+    ReportLayout layout(report, names);
+    const QString sql = u"SELECT " + columns +
+                        u" FROM Stavke WHERE Stavke.BrDok > ? AND Stavke.BrDok <= ? AND "
+                        u"Stavke.Datum " +
+                        range + u" GROUP BY " + query.groupBy + u" ORDER BY " + query.groupOrder;
+    const qint64 last = pieces.lastDocument().toLongLong();
+    qint64 done = pieces.firstDocument().toLongLong() - 1;
+    int laidOut = 0;
+    for (int documents = 4; layout.finishedPages() == 0 && done < last && laidOut < groups;
+         documents *= 2) {
+        // Each document adds one group at least.
+        const int needed = std::min(documents, groups - laidOut);
+        const qint64 upTo = std::min(last, documentAfter(db, done, needed).toLongLong());
+        QSqlQuery totals = forwardQuery(db, sql, {done, upTo});
+        while (layout.finishedPages() == 0 && totals.next()) {
+            QVariantList row(names.size());
+            for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+                if (layout.reads(i))
+                    row[i] = totals.value(i);
+            }
+            layout.add(std::move(row));
+            ++laidOut;
+        }
+        if (totals.lastError().isValid())
+            throw dialect::failureFrom(totals.lastError(), dialect::engineOf(db));
+        done = upTo;
+    }
+    return layout.finishedPages() == 0 || progress(layout, 0.0);
+}
+
 } // namespace
 
 std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEntry &entry,
@@ -296,7 +422,7 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
             throw dialect::failureFrom(isolation.lastError(), Engine::Postgres);
     }
     const ReportQuery query = entry.query();
-    Report report = entry.layout(std::move(caller));
+    Report report = entry.layout(caller);
     // Only the columns the layout prints are asked for: the engine computes no other.
     const QStringList items = selectItems(query.columns);
     QStringList columns;
@@ -322,41 +448,63 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     if (selected.isEmpty())
         selected << QStringLiteral("1");
     PieceReader pieces(db, query, selected.join(u", "), from, to, reading.piecePositions);
+    if (!firstPageFromTotals(db, query, entry.layout(std::move(caller)), from, to, pieces,
+                             progress))
+        return std::nullopt;
     std::optional<ArticleNames> names;
     int finishedPages = 0;
     constexpr int rowsBetweenProgress = 1000;
     int rowsSinceProgress = 0;
     double rowsRead = 0;
+    // Lays a row out; false when progress stopped the report.
+    const auto add = [&](QVariantList row) {
+        layout.add(std::move(row));
+        ++rowsRead;
+        ++rowsSinceProgress;
+        if (layout.finishedPages() != finishedPages) {
+            finishedPages = layout.finishedPages();
+            pieces.restInOnePiece();
+        } else if (rowsSinceProgress < rowsBetweenProgress) {
+            return true;
+        }
+        // Told often enough that a stop is heard at once, also where a page holds
+        // thousands of lines.
+        rowsSinceProgress = 0;
+        return progress(layout, pieces.done(rowsRead));
+    };
     QSqlQuery rows;
     while (pieces.next(rows)) {
         if (wantNames && !names)
             names.emplace(db, reading.singleLookups);
+        // Until page 1 is out a piece is read whole before its names are looked up, so
+        // they come over the report's own connection and page 1 waits for no other.
+        const bool heldForNames = names && !pieces.readingRest();
+        std::vector<QVariantList> held;
         while (rows.next()) {
             QVariantList row(columns.size());
             for (size_t i = 0; i < columnOfSelected.size(); ++i) {
                 if (columnOfSelected[i] >= 0)
                     row[columnOfSelected[i]] = rows.value(static_cast<int>(i));
             }
-            if (names)
-                row[nameColumn] = names->of(rows.value(codeSelected));
-            layout.add(std::move(row));
-            ++rowsRead;
-            ++rowsSinceProgress;
-            if (layout.finishedPages() != finishedPages) {
-                finishedPages = layout.finishedPages();
-                pieces.restInOnePiece();
-            } else if (rowsSinceProgress < rowsBetweenProgress) {
+            if (heldForNames) {
+                // The name's place holds the code until the piece is read.
+                row[nameColumn] = rows.value(codeSelected);
+                held.push_back(std::move(row));
                 continue;
             }
-            // Told often enough that a stop is heard at once, also where a page holds
-            // thousands of lines.
-            rowsSinceProgress = 0;
-            if (!progress(layout, pieces.done(rowsRead)))
+            if (names)
+                row[nameColumn] = names->of(rows.value(codeSelected), false);
+            if (!add(std::move(row)))
                 return std::nullopt;
         }
         if (rows.lastError().isValid())
             throw dialect::failureFrom(rows.lastError(), dialect::engineOf(db));
         rows = QSqlQuery();
+        for (QVariantList &row : held) {
+            row[nameColumn] = names->of(row.at(nameColumn), true);
+            if (!add(std::move(row)))
+                return std::nullopt;
+        }
         if (!progress(layout, pieces.done(rowsRead)))
             return std::nullopt;
     }

@@ -35,8 +35,8 @@ QVariantList receiptParams(const QString &document, const QString &receipt)
 void moveTurnover(const QSqlDatabase &db, const QString &code, double change)
 {
     const int changed =
-        execute(db, u"UPDATE Artikal SET Promet = COALESCE(Promet, 0) + ? WHERE SifArt = ?"_s,
-                {change, code});
+        executeKept(db, u"UPDATE Artikal SET Promet = COALESCE(Promet, 0) + ? WHERE SifArt = ?"_s,
+                    {change, code});
     if (changed == 0)
         throw Failure(FailureCode::NoCurrentRecord, u"No article with the code "_s + code);
 }
@@ -49,28 +49,6 @@ QVariant dateValue(const QString &text)
     if (!date)
         throw Failure(FailureCode::TypeMismatch, u"Type mismatch"_s);
     return *date;
-}
-
-// Adds the line as a new row; returns its line number.
-int insertLine(const QSqlDatabase &db, const LineEntry &entry)
-{
-    RecordSet line = RecordSet::openTable(db, u"Stavke"_s, u"SELECT * FROM Stavke WHERE 1 = 0"_s);
-    line.addNew();
-    line.setValue(u"BrDok"_s, int(textToInt16(entry.document)));
-    line.setValue(u"BrBlok"_s, int(textToInt16(entry.receipt)));
-    line.setValue(u"BrStavka"_s, int(textToInt16(entry.lineNumber)));
-    line.setValue(u"CijenaSaPDV"_s, lineAmount(entry.quantity, entry.unitPrice));
-    line.setValue(u"CijenaJed"_s, entry.unitPrice);
-    line.setValue(u"Vrijeme"_s, entry.time);
-    line.setValue(u"Prodavac"_s, u"1"_s);
-    line.setValue(u"Datum"_s, dateValue(entry.date));
-    line.setValue(u"SifArt"_s, entry.code);
-    line.setValue(u"Kolicina"_s, entry.quantity);
-    line.setValue(u"StopaPDV"_s, entry.rate);
-    line.setValue(u"Odobren"_s, QString(u""_s));
-    line.setValue(u"Operater"_s, entry.operatorName);
-    line.update();
-    return line.int16(u"BrStavka"_s);
 }
 
 QString cellText(const RecordSet &set, const QString &column, QString (*format)(double))
@@ -88,6 +66,36 @@ QString cellText(const RecordSet &set, const QString &column, QString (*format)(
 QString quantityText(double quantity)
 {
     return regional::float4Text(static_cast<float>(quantity));
+}
+
+// The grid's row of the set's current line; its article's name is given, or read with it.
+GridRow gridRowOf(const RecordSet &line, const QString &name)
+{
+    return {line.int16(u"BrStavka"_s),
+            {cellText(line, u"SifArt"_s, nullptr), name,
+             cellText(line, u"Kolicina"_s, quantityText),
+             cellText(line, u"CijenaJed"_s, regional::money),
+             cellText(line, u"CijenaSaPDV"_s, regional::money)}};
+}
+
+// What a line write gives back of the row it stored, as the grid reads it.
+constexpr QStringView storedColumns =
+    u" RETURNING BrStavka, SifArt, Kolicina, CijenaJed, CijenaSaPDV";
+
+// Adds the line as a new row; returns it as the grid shows it.
+GridRow insertLine(const QSqlDatabase &db, const LineEntry &entry, const QString &name)
+{
+    const RecordSet stored = RecordSet::openKept(
+        db,
+        u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, CijenaSaPDV, CijenaJed, Vrijeme, Prodavac, "
+        u"Datum, SifArt, Kolicina, StopaPDV, Odobren, Operater) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+        u"?, ?, ?, ?, ?)"_s +
+            storedColumns,
+        {int(textToInt16(entry.document)), int(textToInt16(entry.receipt)),
+         int(textToInt16(entry.lineNumber)), lineAmount(entry.quantity, entry.unitPrice),
+         entry.unitPrice, entry.time, u"1"_s, dateValue(entry.date), entry.code, entry.quantity,
+         entry.rate, QString(u""_s), entry.operatorName});
+    return gridRowOf(stored, name);
 }
 
 // The printouts' lines: the line's own columns and its article's name, unit and current
@@ -138,7 +146,7 @@ printout::SellerDetails readSeller(const QSqlDatabase &db)
 
 int documentNumber(const QSqlDatabase &db)
 {
-    const RecordSet last = RecordSet::open(
+    const RecordSet last = RecordSet::openKept(
         db, u"SELECT BrDok, Odobren, Datum FROM Stavke ORDER BY BrDok DESC LIMIT 1"_s);
     const int document = last.int16(u"BrDok"_s);
     const bool closed = last.value(u"Odobren"_s).toString() == u"1";
@@ -147,31 +155,31 @@ int documentNumber(const QSqlDatabase &db)
 
 int receiptNumberAfterStored(const QSqlDatabase &db, const QString &document)
 {
-    const RecordSet highest =
-        RecordSet::open(db,
-                        u"SELECT BrDok, BrBlok, Odobren FROM Stavke WHERE "_s +
-                            dialect::numberEqualsText(u"BrDok") + u" ORDER BY BrBlok DESC LIMIT 1",
-                        dialect::numberEqualsTextParams(document));
+    const RecordSet highest = RecordSet::openKept(
+        db,
+        u"SELECT BrDok, BrBlok, Odobren FROM Stavke WHERE "_s +
+            dialect::numberEqualsText(u"BrDok") + u" ORDER BY BrBlok DESC LIMIT 1",
+        dialect::numberEqualsTextParams(document));
     return highest.recordCount() <= 0 ? 1 : highest.int16(u"BrBlok"_s) + 1;
 }
 
 int lineNumberAfterStored(const QSqlDatabase &db, const QString &document, const QString &receipt)
 {
     const RecordSet highest =
-        RecordSet::open(db,
-                        u"SELECT BrDok, BrBlok, BrStavka FROM Stavke WHERE "_s +
-                            receiptCondition() + u" ORDER BY BrStavka DESC LIMIT 1",
-                        receiptParams(document, receipt));
+        RecordSet::openKept(db,
+                            u"SELECT BrDok, BrBlok, BrStavka FROM Stavke WHERE "_s +
+                                receiptCondition() + u" ORDER BY BrStavka DESC LIMIT 1",
+                            receiptParams(document, receipt));
     return highest.recordCount() <= 0 ? 1 : highest.int16(u"BrStavka"_s) + 1;
 }
 
 Article lookUpArticle(const QSqlDatabase &db, const QString &code)
 {
     const RecordSet row =
-        RecordSet::open(db,
-                        u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, StopaPDV FROM Artikal "
-                        u"WHERE SifArtKljuc = ? LIMIT 1"_s,
-                        {codeKey(code)});
+        RecordSet::openKept(db,
+                            u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, StopaPDV FROM Artikal "
+                            u"WHERE SifArtKljuc = ? LIMIT 1"_s,
+                            {codeKey(code)});
     Article article;
     article.priceWithVat = row.float4(u"CijenaSaPDV"_s);
     article.name = row.text(u"NazArt"_s);
@@ -183,8 +191,8 @@ Article lookUpArticle(const QSqlDatabase &db, const QString &code)
 std::optional<QString> operatorName(const QSqlDatabase &db, const QString &typedCode)
 {
     const RecordSet row =
-        RecordSet::open(db, u"SELECT NazArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s,
-                        {codeKey(QString(u"K"_s + typedCode))});
+        RecordSet::openKept(db, u"SELECT NazArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s,
+                            {codeKey(QString(u"K"_s + typedCode))});
     if (row.recordCount() == 0)
         return std::nullopt;
     return row.text(u"NazArt"_s);
@@ -203,41 +211,51 @@ int nextLineNumber(const QString &shownNumber, const WrittenLine &written)
 
 namespace {
 
-bool receiptHasLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
-{
-    return RecordSet::open(
-               db, u"SELECT BrStavka FROM Stavke WHERE "_s + receiptCondition() + u" LIMIT 1",
-               receiptParams(document, receipt))
-               .recordCount() > 0;
-}
-
 // Closing marks every line of a document at once, so any one line tells.
 bool documentClosed(const QSqlDatabase &db, const QString &document)
 {
-    const RecordSet line = RecordSet::open(db,
-                                           u"SELECT Odobren FROM Stavke WHERE "_s +
-                                               dialect::numberEqualsText(u"BrDok") + u" LIMIT 1",
-                                           dialect::numberEqualsTextParams(document));
+    const RecordSet line = RecordSet::openKept(
+        db,
+        u"SELECT Odobren FROM Stavke WHERE "_s + dialect::numberEqualsText(u"BrDok") + u" LIMIT 1",
+        dialect::numberEqualsTextParams(document));
     return line.recordCount() > 0 && line.value(u"Odobren"_s).toString() == u"1";
 }
 
 // Runs under the tills' lock: the numbers the entry is filed under. A receipt this till
 // owns keeps its numbers; a line that starts a receipt takes the number shown only while
 // no till has written into it, and moves on to the next document when the one shown was
-// closed meanwhile.
-LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
+// closed meanwhile. What it needs of the catalogue and of the receipt shown is read in
+// one query, as it runs for every line.
+struct FiledEntry
 {
-    LineEntry filed = entry;
+    LineEntry entry;
+    // NazArt of the article whose SifArt the line carries, as the grid joins them; empty
+    // for none.
+    QString articleName;
+};
+
+FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
+{
+    const RecordSet state = RecordSet::openKept(
+        db,
+        u"SELECT k.SifArt, (SELECT NazArt FROM Artikal a WHERE a.SifArt = COALESCE(k.SifArt, ?)) "
+        u"AS NazArt, (SELECT Odobren FROM Stavke WHERE "_s +
+            dialect::numberEqualsText(u"BrDok") +
+            u" LIMIT 1) AS Odobren, (SELECT 1 FROM Stavke WHERE " + receiptCondition() +
+            u" LIMIT 1) AS AnyLine FROM (SELECT (SELECT SifArt FROM Artikal WHERE SifArtKljuc = "
+            u"? LIMIT 1) AS SifArt) k",
+        QVariantList{entry.code} + dialect::numberEqualsTextParams(entry.document) +
+            receiptParams(entry.document, entry.receipt) + QVariantList{codeKey(entry.code)});
+    FiledEntry filedLine{entry, state.value(u"NazArt"_s).toString()};
+    LineEntry &filed = filedLine.entry;
     // The line carries the catalogue's spelling of the code, whatever case was typed, so
     // the receipt, the reports and the recompute see one article.
-    const RecordSet article = RecordSet::open(
-        db, u"SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s, {codeKey(entry.code)});
-    if (article.recordCount() > 0)
-        filed.code = article.text(u"SifArt"_s);
-    if (!documentClosed(db, entry.document)) {
-        if (!entry.receiptOwned && receiptHasLines(db, entry.document, entry.receipt))
+    if (!state.isNull(u"SifArt"_s))
+        filed.code = state.text(u"SifArt"_s);
+    if (state.value(u"Odobren"_s).toString() != u"1") {
+        if (!entry.receiptOwned && !state.isNull(u"AnyLine"_s))
             filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));
-        return filed;
+        return filedLine;
     }
     if (entry.receiptOwned)
         throw Failure(documentClosedElsewhere,
@@ -246,7 +264,7 @@ LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
                           u"odustanite od racuna, pa stavku upisite na novi racun.");
     filed.document = QString::number(documentNumber(db));
     filed.receipt = QString::number(receiptNumberAfterStored(db, filed.document));
-    return filed;
+    return filedLine;
 }
 
 } // namespace
@@ -254,17 +272,20 @@ LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineWrite mode)
 {
     TransactionGuard transaction(db);
-    const LineEntry entry = filedEntry(db, shownEntry);
+    const FiledEntry filed = filedEntry(db, shownEntry);
+    const LineEntry &entry = filed.entry;
     WrittenLine written;
     double quantityChange = entry.quantity;
     try {
         transaction.runUndoable([&] {
-            RecordSet line = RecordSet::openTable(
-                db, u"Stavke"_s,
-                u"SELECT * FROM Stavke WHERE "_s + receiptCondition() + u" AND SifArt = ? LIMIT 1",
+            const RecordSet line = RecordSet::openKept(
+                db,
+                u"SELECT id, BrStavka, Kolicina, CijenaSaPDV FROM Stavke WHERE "_s +
+                    receiptCondition() + u" AND SifArt = ? LIMIT 1",
                 receiptParams(entry.document, entry.receipt) + QVariantList{entry.code});
             if (line.recordCount() == 0) {
-                written.lineNumber = insertLine(db, entry);
+                written.gridRow = insertLine(db, entry, filed.articleName);
+                written.lineNumber = written.gridRow.lineNumber;
                 return;
             }
             const float storedQuantity = line.float4(u"Kolicina"_s);
@@ -272,10 +293,15 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
             const float amount = lineAmount(entry.quantity, entry.unitPrice);
             const bool adding = mode == LineWrite::AddQuantity;
             const float quantity = adding ? storedQuantity + entry.quantity : entry.quantity;
-            line.setValue(u"Kolicina"_s, quantity);
-            line.setValue(u"CijenaSaPDV"_s, adding ? storedAmount + amount : amount);
-            line.update();
-            written.lineNumber = line.int16(u"BrStavka"_s);
+            const RecordSet stored = RecordSet::openKept(
+                db,
+                u"UPDATE Stavke SET Kolicina = ?, CijenaSaPDV = ? WHERE id = ?"_s + storedColumns,
+                {quantity, adding ? storedAmount + amount : amount, line.value(u"id"_s)});
+            if (stored.recordCount() == 0)
+                throw Failure(FailureCode::RowNoLongerFound,
+                              u"Row cannot be located for updating"_s);
+            written.gridRow = gridRowOf(stored, filed.articleName);
+            written.lineNumber = written.gridRow.lineNumber;
             written.updatedExisting = true;
             written.replacedAmount = adding ? 0.0f : storedAmount;
             quantityChange = double(quantity) - double(storedQuantity);
@@ -286,7 +312,8 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
         // The line is kept as a row of its own rather than lost.
         written = {};
         quantityChange = entry.quantity;
-        written.lineNumber = insertLine(db, entry);
+        written.gridRow = insertLine(db, entry, filed.articleName);
+        written.lineNumber = written.gridRow.lineNumber;
     }
     written.document = textToInt16(entry.document);
     written.receipt = textToInt16(entry.receipt);
@@ -322,24 +349,20 @@ int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QS
     return count;
 }
 
-std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &document,
-                                         const QString &receipt)
+std::vector<GridRow> receiptGridRows(const QSqlDatabase &db, const QString &document,
+                                     const QString &receipt)
 {
-    RecordSet lines = RecordSet::open(
+    RecordSet lines = RecordSet::openKept(
         db,
         u"SELECT s.BrDok, s.BrBlok, s.BrStavka, s.Datum, s.SifArt, s.Kolicina, s.CijenaSaPDV, "
         u"s.CijenaJed, a.NazArt FROM Stavke s LEFT JOIN Artikal a ON s.SifArt = a.SifArt "
         u"WHERE "_s +
             receiptCondition(u"s.") + u" ORDER BY s.BrDok, s.BrBlok, s.BrStavka DESC",
         receiptParams(document, receipt));
-    std::vector<QStringList> rows;
+    std::vector<GridRow> rows;
     rows.reserve(static_cast<size_t>(lines.recordCount()));
     for (; !lines.eof(); lines.moveNext())
-        rows.push_back({cellText(lines, u"SifArt"_s, nullptr),
-                        cellText(lines, u"NazArt"_s, nullptr),
-                        cellText(lines, u"Kolicina"_s, quantityText),
-                        cellText(lines, u"CijenaJed"_s, regional::money),
-                        cellText(lines, u"CijenaSaPDV"_s, regional::money)});
+        rows.push_back(gridRowOf(lines, cellText(lines, u"NazArt"_s, nullptr)));
     return rows;
 }
 
@@ -347,8 +370,8 @@ int deleteZeroLines(const QSqlDatabase &db, const QString &document, const QStri
 {
     TransactionGuard transaction(db);
     const int dropped =
-        execute(db, u"DELETE FROM Stavke WHERE "_s + receiptCondition() + u" AND Kolicina = 0",
-                receiptParams(document, receipt));
+        executeKept(db, u"DELETE FROM Stavke WHERE "_s + receiptCondition() + u" AND Kolicina = 0",
+                    receiptParams(document, receipt));
     transaction.commit();
     return dropped;
 }
@@ -364,7 +387,7 @@ int markPaymentMethod(const QSqlDatabase &db, const QString &document, const QSt
         flags << (kind == static_cast<size_t>(method) ? 1 : 0);
     }
     TransactionGuard transaction(db);
-    const int marked = execute(
+    const int marked = executeKept(
         db, u"UPDATE Stavke SET "_s + assignments.join(u", ") + u" WHERE " + receiptCondition(),
         flags + receiptParams(document, receipt));
     transaction.commit();

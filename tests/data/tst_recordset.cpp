@@ -180,6 +180,67 @@ private Q_SLOTS:
         expectFailure(FailureCode::RowNoLongerFound, [&] { set.update(); });
     }
 
+    // A statement kept prepared on its connection reads what was written since its last run,
+    // by this connection or another, and serves again after its connection was opened anew
+    // or lost: the server forgets prepared statements with the session.
+    void keptStatementsFollowTheDatabase_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("another connection writes") << QStringLiteral("other writer");
+        QTest::newRow("connection opened again") << QStringLiteral("reopened");
+        QTest::newRow("server ended the session") << QStringLiteral("session ended");
+    }
+
+    void keptStatementsFollowTheDatabase()
+    {
+        QFETCH(QString, between);
+        const QString count = QStringLiteral("SELECT COUNT(*) AS n FROM Stavke WHERE SifArt = ?");
+        const QString correct = QStringLiteral("UPDATE Stavke SET Kolicina = ? WHERE SifArt = ?");
+        addLine(1, 1, 1, QStringLiteral("A"), 1.0f);
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(RecordSet::openKept(prepareConnection(), count, {QStringLiteral("A")})
+                         .int16(QStringLiteral("n")),
+                     1);
+        QCOMPARE(executeKept(prepareConnection(), correct, {2.0, QStringLiteral("A")}), 1);
+
+        if (between == u"other writer") {
+            {
+                const QSqlDatabase other =
+                    Connection::openAlongside(testdb::settings(), QStringLiteral("other"));
+                execute(other,
+                        QStringLiteral("INSERT INTO Stavke (BrDok, BrBlok, BrStavka, SifArt, "
+                                       "Kolicina, Odobren) VALUES (1, 1, 2, 'A', 1, '')"));
+            }
+            Connection::close(QStringLiteral("other"));
+        } else if (between == u"reopened") {
+            Connection::close();
+            Connection::open(testdb::settings());
+            addLine(1, 1, 2, QStringLiteral("A"), 1.0f);
+        } else {
+            if (testdb::engine() != Engine::Postgres)
+                QSKIP("a server's session: PostgreSQL only");
+            const QVariant session = testdb::scalar(QStringLiteral("SELECT pg_backend_pid()"));
+            {
+                const QSqlDatabase other =
+                    Connection::openAlongside(testdb::settings(), QStringLiteral("other"));
+                RecordSet::open(other, QStringLiteral("SELECT pg_terminate_backend(?)"), {session});
+            }
+            Connection::close(QStringLiteral("other"));
+            // The till learns of the lost session from its next statement, which fails.
+            expectFailure(FailureCode::CannotOpenDatabase, [&] {
+                RecordSet::openKept(prepareConnection(), count, {QStringLiteral("A")});
+            });
+            addLine(1, 1, 2, QStringLiteral("A"), 1.0f);
+        }
+
+        QCOMPARE(RecordSet::openKept(prepareConnection(), count, {QStringLiteral("A")})
+                     .int16(QStringLiteral("n")),
+                 2);
+        QCOMPARE(executeKept(prepareConnection(), correct, {3.0, QStringLiteral("A")}), 2);
+        QCOMPARE(testdb::scalar(QStringLiteral("SELECT SUM(Kolicina) FROM Stavke")).toDouble(),
+                 6.0);
+    }
+
     void databaseRefusals_data()
     {
         QTest::addColumn<QString>("sql");

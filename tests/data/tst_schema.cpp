@@ -25,9 +25,18 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
+// A file as the third version of the program left it: lines found by date alone.
+void downgradeToVersionThree()
+{
+    ddl(u"DROP INDEX stavke_datum_dokument"_s);
+    ddl(u"CREATE INDEX stavke_datum ON Stavke (Datum)"_s);
+    ddl(u"UPDATE zazo_schema SET version = 3"_s);
+}
+
 // A file as the second version of the program left it: no order index for the lookups.
 void downgradeToVersionTwo()
 {
+    downgradeToVersionThree();
     ddl(u"DROP INDEX artikal_sifart_red"_s);
     ddl(u"DROP INDEX artikal_nazart_red"_s);
     if (testdb::engine() == Engine::Sqlite) {
@@ -291,6 +300,36 @@ private Q_SLOTS:
                                     u"(NazArtRed IS NULL) <> (NazArt IS NULL)"_s)
                          .toInt(),
                      0);
+    }
+
+    // A file of the third version keeps its lines and finds a range's documents along
+    // the date and document index from then on.
+    void migrationIndexesLinesByDateAndDocument()
+    {
+        for (int line = 1; line <= 3; ++line)
+            testdb::exec(
+                u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum) VALUES (?, 1, 1, ?)"_s,
+                {10 - line, QDate(2010, 5, 15 + line)});
+        downgradeToVersionThree();
+
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        const QString indexes = testdb::engine() == Engine::Sqlite
+                                    ? u"SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                      u"tbl_name = 'Stavke' AND name LIKE 'stavke_datum%'"_s
+                                    : u"SELECT indexname FROM pg_indexes WHERE tablename = "
+                                      u"'stavke' AND indexname LIKE 'stavke_datum%'"_s;
+        QStringList found;
+        QSqlQuery query(db);
+        QVERIFY(query.exec(indexes));
+        while (query.next())
+            found << query.value(0).toString();
+        QCOMPARE(found, QStringList{u"stavke_datum_dokument"_s});
+        QCOMPARE(testdb::scalar(u"SELECT MIN(BrDok) FROM Stavke WHERE Datum >= "_s +
+                                dialect::dateLiteral(QDate(2010, 5, 17)))
+                     .toInt(),
+                 7);
     }
 
     // The stock sqlite3 shell reads the file and adds a row by hand; the program gives

@@ -359,6 +359,39 @@ private Q_SLOTS:
                  QStringList({u"Ukupno za sve dokumente | 3.000,00 | 510,00 | 3.510,00"_s}));
     }
 
+    // Page 1 of the days report comes ahead from the documents' totals, which date a
+    // document by its latest line; the pages kept are those of the lines, which date it by
+    // its last line.
+    void pageOneFromTotalsGivesWayToTheLines()
+    {
+        testdb::addArticle(u"A1"_s, u"Kafa"_s, u"kom"_s, 11.70f);
+        QSqlDatabase db = prepareConnection();
+        QVERIFY(db.transaction());
+        for (int document = 1; document <= 70; ++document)
+            for (int receipt = 1; receipt <= 2; ++receipt)
+                testdb::exec(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, SifArt, "
+                             u"Kolicina, CijenaJed, CijenaSaPDV, StopaPDV, Odobren, Operater) "
+                             u"VALUES (?, ?, 1, ?, 'A1', 1, ?, ?, 17, '', 'Ana')"_s,
+                             {document, receipt,
+                              QDate(2010, 5, document == 1 && receipt == 1 ? 18 : 17), 11.70f,
+                              11.70f});
+        QVERIFY(db.commit());
+        typeDates(u"17.5.2010"_s, u"18.5.2010"_s);
+        click(u"optDokument"_s);
+        click(u"cmdIzvjestaj"_s);
+        ReportPreview *preview = openPreview();
+        QVERIFY(preview);
+        QString firstShown;
+        connect(preview, &ReportPreview::pagesArrived, this, [&] {
+            if (firstShown.isEmpty())
+                firstShown = preview->model().texts(0, u"GFBrdok"_s).value(0);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return preview->isComplete(); }));
+        QCOMPARE(firstShown, u"18.05.2010 | Ukupno za dokument broj: | 1 | 20,00 | 3,40 | 23,40"_s);
+        QCOMPARE(preview->model().texts(0, u"GFBrdok"_s).value(0),
+                 u"17.05.2010 | Ukupno za dokument broj: | 1 | 20,00 | 3,40 | 23,40"_s);
+    }
+
     void aReportCanBeCancelledFromItsProgressBar()
     {
         addManyLines();

@@ -61,6 +61,43 @@ void addShop()
     QVERIFY(db.commit());
 }
 
+// Seventy documents of two operators' receipts, one a day, more than page 1 of any report
+// over documents holds: each document's last receipt a day later than the others, with no
+// payment flags, so that a range may begin or end inside a document. The second document
+// sums to a half cent as the program reads its prices, where the 4-byte floats themselves
+// lie below it.
+void addManyDocuments()
+{
+    const auto price = [](int document, int receipt, int item) {
+        if (document == 2)
+            return receipt == 1 && item == 1 ? 1234.565f : 0.25f;
+        return 2.34f * static_cast<float>(1 + (document + item) % 5);
+    };
+    QSqlDatabase db = prepareConnection();
+    QVERIFY(db.transaction());
+    testdb::addArticle(u"A1"_s, u"Artikal 1"_s, u"kom"_s, 2.34f, 17.0f, 1);
+    for (int document = 1; document <= 70; ++document) {
+        for (int receipt = 1; receipt <= 3; ++receipt) {
+            for (int item = 1; item <= 2; ++item) {
+                const QDate day = firstDay.addDays(document + (receipt == 3 ? 1 : 0));
+                const int kind = (document + receipt) % 4;
+                const auto flag = [&](int k) {
+                    return receipt == 3 ? QVariant() : QVariant(kind == k ? 1 : 0);
+                };
+                testdb::exec(u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, SifArt, "
+                             u"Kolicina, CijenaJed, CijenaSaPDV, StopaPDV, Odobren, Operater, "
+                             u"Prodavac, IznosGotovina, IznosKartica, IznosCek, IznosVirman) "
+                             u"VALUES (?, ?, ?, ?, 'A1', ?, ?, ?, 17, '', ?, '1', ?, ?, ?, ?)"_s,
+                             {document, receipt, item, day, 0.5f * (1 + (document + item) % 3),
+                              1.17f * (1 + document % 7), price(document, receipt, item),
+                              receipt == 2 ? u"Bo"_s : u"Ana"_s, flag(0), flag(1), flag(2),
+                              flag(3)});
+            }
+        }
+    }
+    QVERIFY(db.commit());
+}
+
 // Every section printed, page by page, with its texts.
 QStringList printed(const PageModel &model)
 {
@@ -124,6 +161,62 @@ private Q_SLOTS:
             if (name == u"ReportKomplet")
                 QVERIFY(streamed->pageCount() > 2);
         }
+    }
+
+    void firstPageFromGroupTotals_data()
+    {
+        QTest::addColumn<int>("fromDay");
+        QTest::addColumn<int>("toDay");
+        QTest::newRow("every document") << 0 << 80;
+        QTest::newRow("first document's last receipt only") << 2 << 80;
+        QTest::newRow("from the middle") << 5 << 80;
+        QTest::newRow("ends inside a document") << 0 << 66;
+    }
+
+    // Reports whose pages print group totals only show page 1 from an aggregate of the lines
+    // before the lines are read: the same page the lines lay out.
+    void firstPageFromGroupTotals()
+    {
+        QFETCH(int, fromDay);
+        QFETCH(int, toDay);
+        addManyDocuments();
+        const QDate from = firstDay.addDays(fromDay);
+        const QDate to = firstDay.addDays(toDay);
+        int fromTotals = 0;
+        for (const CatalogueEntry &entry : reportCatalogue()) {
+            if (!entry.query().groupColumns)
+                continue;
+            const QString name = entry.layout({}).name();
+            Report report = entry.layout(dateTexts);
+            report.dataControl1().connection = prepareConnection();
+            report.dataControl1().source = entry.query().text(from, to);
+            const PageModel expected = report.run();
+            QVERIFY2(expected.pageCount() > 1, qPrintable(name));
+            const ReportLayout *firstTold = nullptr;
+            const ReportLayout *lastTold = nullptr;
+            QStringList firstPage;
+            const std::optional<PageModel> streamed =
+                layOutReport(prepareConnection(), entry, from, to, dateTexts,
+                             [&](const ReportLayout &layout, double) {
+                                 lastTold = &layout;
+                                 if (!firstTold && layout.finishedPages() > 0) {
+                                     firstTold = &layout;
+                                     PageModel page = layout.model();
+                                     page.pages.resize(1);
+                                     firstPage = printed(page);
+                                 }
+                                 return true;
+                             });
+            QVERIFY(streamed);
+            QVERIFY2(printed(*streamed) == printed(expected), qPrintable(name));
+            PageModel expectedFirst = expected;
+            expectedFirst.pages.resize(1);
+            QCOMPARE(firstPage, printed(expectedFirst));
+            if (firstTold != lastTold)
+                ++fromTotals;
+        }
+        // Page 1 came from the totals, not from the lines, for all three reports.
+        QCOMPARE(fromTotals, 3);
     }
 
     void anEmptyRangeGivesTheEmptyReport()

@@ -1,0 +1,87 @@
+#include "data/connection.h"
+#include "data/failure.h"
+#include "data/recordset.h"
+#include "data/transactionguard.h"
+#include "testdatabase.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zazo;
+
+class TestTransactionGuard : public QObject
+{
+    Q_OBJECT
+
+private:
+    static int lineCount() { return testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt(); }
+
+    static void writeLine(const QSqlDatabase &db, int line)
+    {
+        execute(db,
+                u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, SifArt, Kolicina, Odobren) "
+                u"VALUES (1, 1, ?, 'A', 1, '')"_s,
+                {line});
+    }
+
+private Q_SLOTS:
+    void init() { testdb::openFresh(); }
+    void cleanup() { Connection::close(u"other till"_s); }
+
+    // While another till holds the writers' lock, a guard that cannot get it fails at its
+    // start and writes nothing; once the lock is free the next guard takes it and writes.
+    void lockHeldByAnotherTill()
+    {
+        const QSqlDatabase db = prepareConnection();
+        // Waits for the lock a moment only, so the refusal comes at once.
+        runStatement(db, testdb::engine() == Engine::Sqlite ? u"PRAGMA busy_timeout=50"_s
+                                                            : u"SET lock_timeout TO '50ms'"_s);
+        const QSqlDatabase other = Connection::openAlongside(testdb::settings(), u"other till"_s);
+        {
+            TransactionGuard holding(other);
+            writeLine(other, 1);
+            bool started = false;
+            try {
+                TransactionGuard waiting(db);
+                started = true;
+                writeLine(db, 2);
+                waiting.commit();
+            } catch (const Failure &) {
+            }
+            QVERIFY(!started);
+            holding.commit();
+        }
+        QCOMPARE(lineCount(), 1);
+
+        TransactionGuard next(db);
+        writeLine(db, 2);
+        next.commit();
+        QCOMPARE(lineCount(), 2);
+    }
+
+    // A step that fails is undone alone: the steps before and after it are committed.
+    void failedStepUndoneAlone()
+    {
+        const QSqlDatabase db = prepareConnection();
+        TransactionGuard transaction(db);
+        transaction.runUndoable([&] { writeLine(db, 1); });
+        bool failed = false;
+        try {
+            transaction.runUndoable([&] {
+                writeLine(db, 2);
+                writeLine(db, 1); // the line key is taken
+            });
+        } catch (const Failure &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        transaction.runUndoable([&] { writeLine(db, 3); });
+        transaction.commit();
+        QCOMPARE(testdb::scalar(u"SELECT SUM(BrStavka) FROM Stavke"_s).toInt(), 4);
+    }
+};
+
+ZAZO_DATABASE_TEST_MAIN(TestTransactionGuard, QCoreApplication)
+
+#include "tst_transactionguard.moc"
