@@ -187,10 +187,14 @@ struct MdbReader::File
     TableDef definition(MdbCatalogEntry *entry, const QString &table) const
     {
         TableDef def(mdb_read_table(entry));
-        if (!def.table || !mdb_read_columns(def.table))
+        if (!def.table)
             throw damaged(path, u"ne moze se procitati opis tabele " + table);
+        // The count comes from the definition's header; the library would build a
+        // descriptor for every column it claims before the count could be refused.
         if (def.table->num_cols > static_cast<unsigned>(maxColumns))
             throw damaged(path, u"tabela " + table + u" ima previse kolona");
+        if (!mdb_read_columns(def.table))
+            throw damaged(path, u"ne moze se procitati opis tabele " + table);
         // The library finds a table's data pages through its usage map, which it reads
         // without checking that the definition pointed at one.
         if (!def.table->usage_map || def.table->map_sz == 0)

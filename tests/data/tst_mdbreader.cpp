@@ -248,6 +248,11 @@ private Q_SLOTS:
             QTest::addRow("definition on page %d without a usage map", page)
                 << content << FailureCode::CannotOpenDatabase;
         }
+        // The column count of a Jet 4 definition is at 0x2d.
+        QByteArray manyColumns = sound;
+        manyColumns.replace(18 * 4096 + 0x2d, 2, QByteArray("\xfe\xff", 2));
+        QTest::newRow("definition claiming 65 534 columns")
+            << manyColumns << FailureCode::CannotOpenDatabase;
     }
 
     void failures()
