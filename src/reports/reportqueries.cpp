@@ -106,15 +106,29 @@ ReportQuery articles(const QString &columns)
 
 } // namespace
 
-ReportQuery paymentMethodLines()
+namespace {
+
+// Each payment kind's share of a line and, as their sum, the line's value without VAT; with
+// an aggregate named, each is summed over a group of lines.
+QString paymentSplitColumns(QStringView aggregate)
 {
-    QString splits;
+    const auto summed = [aggregate](const QString &expression) {
+        return aggregate.isEmpty() ? expression : aggregate + u'(' + expression + u')';
+    };
+    QString columns;
     QStringList sum;
     for (const PaymentKind &kind : paymentKinds) {
         const QString split = paymentSplit(kind.flagColumn);
-        splits += u", " + split + u" AS " + kind.splitColumn.toString();
+        columns += u", " + summed(split) + u" AS " + kind.splitColumn.toString();
         sum << split;
     }
+    return columns + u", " + summed(sum.join(u" + ")) + u" AS VUBezPDV";
+}
+
+} // namespace
+
+ReportQuery paymentMethodLines()
+{
     QString flags;
     for (const PaymentKind &kind : paymentKinds)
         flags += u"Stavke." + kind.flagColumn.toString() + u", ";
@@ -122,18 +136,10 @@ ReportQuery paymentMethodLines()
         lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, " + flags +
                   u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
                   u"Stavke.SifArt, " +
-                  vatColumns() + splits + u", " + sum.join(u" + ") + u" AS VUBezPDV",
+                  vatColumns() + paymentSplitColumns({}),
               operatorsOfEachDocument()),
         [](Engine engine) -> QString {
-            QString splitSums;
-            QStringList sum;
-            for (const PaymentKind &kind : paymentKinds) {
-                const QString split = paymentSplit(kind.flagColumn);
-                splitSums += u", SUM(" + split + u") AS " + kind.splitColumn.toString();
-                sum << split;
-            }
-            return perOperator() + splitSums + u", SUM(" + sum.join(u" + ") + u") AS VUBezPDV, " +
-                   turnoverSums(engine);
+            return perOperator() + paymentSplitColumns(u"SUM") + u", " + turnoverSums(engine);
         });
 }
 
