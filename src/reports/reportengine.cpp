@@ -286,6 +286,19 @@ bool sameKey(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// The number a value adds to a sum; nothing for a Null or a text that is no number.
+std::optional<double> numberToSum(const QVariant &value)
+{
+    const int type = typeOf(value);
+    if (type == QMetaType::UnknownType)
+        return std::nullopt;
+    if (const std::optional<double> number = storedNumber(value, type))
+        return number;
+    bool ok = false;
+    const double converted = value.isNull() ? 0.0 : value.toDouble(&ok);
+    return ok ? std::optional<double>(converted) : std::nullopt;
+}
+
 // A sum's text: as fieldText writes a double.
 void appendSum(QString &out, const Element &field, const regional::NumberPattern *pattern,
                double sum)
@@ -495,10 +508,16 @@ struct Group
 
 struct Accumulator
 {
-    int column = -1;
     int group = -1; // -1: the whole report
     double sum = 0.0;
     bool any = false;
+};
+
+// The sums over one column: its value is read once a row for all of them.
+struct SummedColumn
+{
+    int column = -1;
+    std::vector<int> accumulators;
 };
 
 struct FieldBinding
@@ -546,6 +565,7 @@ private:
     std::vector<Group> m_groups; // outermost first
     int m_keyedLevels = 0;       // the groups whose key changes print or sum something
     std::vector<Accumulator> m_accumulators;
+    std::vector<SummedColumn> m_summedColumns;
     std::vector<std::vector<FieldBinding>> m_fields; // per section
     int m_reportHeader, m_pageHeader, m_detail, m_pageFooter, m_reportFooter;
     int m_bodyBottom;
@@ -655,7 +675,14 @@ void ReportLayout::Layouter::bindFields()
             m_read[static_cast<size_t>(binding.column)] = true;
             if (element.summary != Summary::None) {
                 binding.accumulator = static_cast<int>(m_accumulators.size());
-                m_accumulators.push_back({binding.column, -1, 0.0, false});
+                m_accumulators.push_back({-1, 0.0, false});
+                const auto summed =
+                    std::find_if(m_summedColumns.begin(), m_summedColumns.end(),
+                                 [&](const SummedColumn &c) { return c.column == binding.column; });
+                if (summed == m_summedColumns.end())
+                    m_summedColumns.push_back({binding.column, {binding.accumulator}});
+                else
+                    summed->accumulators.push_back(binding.accumulator);
             }
             m_fields[i].push_back(binding);
         }
@@ -755,19 +782,12 @@ void ReportLayout::Layouter::add(QVariantList row)
     }
     for (int level = firstNew; level < groupCount; ++level)
         place(m_groups[static_cast<size_t>(level)].header, &row);
-    for (Accumulator &a : m_accumulators) {
-        const QVariant &value = row.at(a.column);
-        const int type = typeOf(value);
-        if (type == QMetaType::UnknownType)
+    for (const SummedColumn &summed : m_summedColumns) {
+        const std::optional<double> number = numberToSum(row.at(summed.column));
+        if (!number)
             continue;
-        std::optional<double> number = storedNumber(value, type);
-        if (!number) {
-            bool ok = false;
-            const double converted = value.isNull() ? 0.0 : value.toDouble(&ok);
-            if (ok)
-                number = converted;
-        }
-        if (number) {
+        for (const int accumulator : summed.accumulators) {
+            Accumulator &a = m_accumulators[static_cast<size_t>(accumulator)];
             a.sum += *number;
             a.any = true;
         }
