@@ -276,11 +276,8 @@ void appendScaled(QString &out, std::uint64_t scaled, bool negative, const Numbe
         digit();
     if (pattern.decimals > 0)
         *--at = u',';
-    std::size_t wholeDigits = 0;
-    for (std::uint64_t rest = scaled; rest > 0; rest /= 10)
-        ++wholeDigits;
-    wholeDigits = std::max(wholeDigits, pattern.minIntegerDigits);
-    for (std::size_t i = 0; i < wholeDigits; ++i) {
+    // The whole number's digits, at least the pattern's least number of them.
+    for (std::size_t i = 0; scaled > 0 || i < pattern.minIntegerDigits; ++i) {
         if (pattern.grouped && i > 0 && i % 3 == 0)
             *--at = u'.';
         digit();
