@@ -40,20 +40,18 @@ namespace {
 // read. A fragment of three letters or more reads only the first few stretches, as its
 // trigram index serves it well where its matches are fewer than a page there; nothing
 // when they are. Throws Failure.
-std::optional<std::vector<QVariantList>> firstRowsFromStretches(const QSqlDatabase &db,
-                                                                ArticleOrder by,
-                                                                const QString &column,
-                                                                const QString &fragment)
+std::optional<std::vector<QVariantList>>
+firstRowsFromStretches(const QSqlDatabase &db, ArticleOrder by, const QString &fragment)
 {
     const Engine engine = dialect::engineOf(db);
     const bool hasTrigrams = fragment.toUcs4().size() >= 3;
     const StretchRuns stretches =
         stretchesHolding(db, by, fragment,
                          hasTrigrams ? ArticleLookupModel::firstPageReach / articlesPerStretch : 0);
-    const SqlCondition matches = articleMatches(engine, column, fragment);
     std::vector<QVariantList> rows;
     for (const StretchRange &run : stretches.runs) {
         const StretchRead read = stretchRead(engine, by, run);
+        const SqlCondition matches = articleMatches(engine, read.text, fragment);
         const int wanted = PagedQueryModel::pageSize - static_cast<int>(rows.size());
         for (RecordSet found = RecordSet::open(
                  db,
@@ -100,7 +98,7 @@ bool ArticleLookupModel::filter(const QSqlDatabase &db, Filter by, const QString
     if (!keysMissing) {
         std::optional<std::vector<QVariantList>> firstRows;
         try {
-            firstRows = firstRowsFromStretches(db, orderBy, column, fragment);
+            firstRows = firstRowsFromStretches(db, orderBy, fragment);
         } catch (const Failure &) {
             clear();
             return false;

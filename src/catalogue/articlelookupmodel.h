@@ -12,9 +12,10 @@ public:
     enum Column { Code, Name, ColumnCount };
     enum class Filter { ByCode, ByName };
 
-    // How many articles, from the beginning of the order, the first page is looked for
-    // among before the fragment's own index is asked.
-    static constexpr int firstPageReach = 4000;
+    // How many articles, from the beginning of the order or of the stretches that may
+    // hold the fragment, the first page is looked for among before the fragment's own
+    // index is asked.
+    static constexpr int firstPageReach = 2000;
 
     using PagedQueryModel::PagedQueryModel;
 

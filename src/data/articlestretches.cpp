@@ -22,14 +22,24 @@ int columnOf(ArticleOrder by)
 
 // How each engine names an order's terms. The article's side: `keys` (what the order
 // index holds), `read` (what a stretch's first place is written as), `folded` (the text
-// whose pieces are marked, folded by the engine where the engine folds). The map's side:
-// `bounds`, compared as the keys are.
+// whose pieces are marked, folded by the engine where the engine folds), `text` (the
+// column's text as a walk along the index tests it: on SQLite from the key in the index,
+// on PostgreSQL in a form the trigram index does not answer, which would sort its matches).
+// The map's side: `bounds`, compared as the keys are. Articles without a name come last
+// in the order by name and in no stretch of it: where the index's first term sorts them
+// there, a walk names the term either as a condition of its own (`nameKnown`, which
+// SQLite's planner puts before a range on the rest) or leading the range's row of values
+// (`nameKnownLead`, as PostgreSQL's planner only takes a range on the index's terms from
+// the first).
 struct OrderTerms
 {
     bool nameOrder;
+    QString nameKnown;
+    QString nameKnownLead;
     QStringList keys;
     QStringList read;
     QString folded;
+    QString text;
     QStringList bounds;
 };
 
@@ -40,26 +50,38 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
     if (engine == Engine::Postgres) {
         if (by == ArticleOrder::ByCode)
             return {false,
+                    {},
+                    {},
                     {dialect::bosnianOrder(u"SifArt")},
                     {QStringLiteral("CAST(SifArt AS TEXT)")},
                     QStringLiteral("lower(CAST(SifArt AS TEXT))"),
+                    QStringLiteral("(CAST(SifArt AS TEXT) || '')"),
                     {u"OdSifra" + collate}};
         return {true,
+                QStringLiteral("NazArt IS NOT NULL"),
+                QStringLiteral("(NazArt IS NULL)"),
                 {dialect::bosnianOrder(u"NazArt"), dialect::bosnianOrder(u"SifArt")},
                 {QStringLiteral("CAST(NazArt AS TEXT)"), QStringLiteral("CAST(SifArt AS TEXT)")},
                 QStringLiteral("lower(CAST(NazArt AS TEXT))"),
+                QStringLiteral("(CAST(NazArt AS TEXT) || '')"),
                 {u"OdNaziv" + collate, u"OdSifra" + collate}};
     }
     if (by == ArticleOrder::ByCode)
         return {false,
+                {},
+                {},
                 {QStringLiteral("SifArtRed")},
                 {QStringLiteral("SifArtRed")},
                 QStringLiteral("SifArt"),
+                QStringLiteral("tekst_iz_reda(SifArtRed)"),
                 {QStringLiteral("OdSifra")}};
     return {true,
+            QStringLiteral("(NazArt IS NULL) = 0"),
+            {},
             {QStringLiteral("NazArtRed"), QStringLiteral("SifArtRed")},
             {QStringLiteral("NazArtRed"), QStringLiteral("SifArtRed")},
             QStringLiteral("NazArt"),
+            QStringLiteral("tekst_iz_reda(NazArtRed)"),
             {QStringLiteral("OdNaziv"), QStringLiteral("OdSifra")}};
 }
 
@@ -98,22 +120,25 @@ StretchRead within(const OrderTerms &terms, const StretchRange &range, bool from
 {
     QStringList conditions;
     QVariantList params;
-    if (terms.nameOrder) {
-        conditions << QStringLiteral("(NazArt IS NULL) = ?");
-        params << false;
-    }
-    if (!range.from.isEmpty()) {
-        conditions << row(terms.keys) + (fromIncluded ? u" >= " : u" > ") +
-                          marks(range.from.size());
-        params << range.from;
-    }
-    if (!range.to.isEmpty()) {
-        conditions << row(terms.keys) + u" < " + marks(range.to.size());
-        params << range.to;
-    }
+    if (!terms.nameKnown.isEmpty())
+        conditions << terms.nameKnown;
+    QStringList keys = terms.keys;
+    if (!terms.nameKnownLead.isEmpty())
+        keys.prepend(terms.nameKnownLead);
+    const auto boundary = [&](const QString &comparison, const QVariantList &values) {
+        QStringList places(values.size(), QStringLiteral("?"));
+        if (!terms.nameKnownLead.isEmpty())
+            places.prepend(QStringLiteral("FALSE"));
+        conditions << row(keys) + comparison + row(places);
+        params << values;
+    };
+    if (!range.from.isEmpty())
+        boundary(fromIncluded ? QStringLiteral(" >= ") : QStringLiteral(" > "), range.from);
+    if (!range.to.isEmpty())
+        boundary(QStringLiteral(" < "), range.to);
     if (conditions.isEmpty())
         conditions << QStringLiteral("1 = 1");
-    return {{conditions.join(u" AND "), params}, terms.keys};
+    return {{conditions.join(u" AND "), params}, keys, terms.text};
 }
 
 // The one- and two-letter pieces of a folded text.
@@ -298,6 +323,8 @@ StretchRuns stretchesHolding(const QSqlDatabase &db, ArticleOrder by, const QStr
     run(stretches, params);
     StretchRuns found;
     std::vector<StretchRange> &ranges = found.runs;
+    constexpr int stretchesPerRun = 4;
+    int runLength = 0;
     for (int read = 0; stretches.next(); ++read) {
         if (limit > 0 && read == limit) {
             found.all = false;
@@ -305,11 +332,16 @@ StretchRuns stretchesHolding(const QSqlDatabase &db, ArticleOrder by, const QStr
         }
         StretchRange range{boundAt(stretches, 1, width),
                            boundAt(stretches, 1 + static_cast<int>(width), width)};
-        // A stretch that begins where the last run ends lengthens it.
-        if (!ranges.empty() && !ranges.back().to.isEmpty() && ranges.back().to == range.from)
+        // A stretch that begins where the last run ends lengthens it, up to a length the
+        // planners still walk along the index rather than read the table for.
+        if (!ranges.empty() && !ranges.back().to.isEmpty() && ranges.back().to == range.from &&
+            runLength < stretchesPerRun) {
             ranges.back().to = range.to;
-        else
+            ++runLength;
+        } else {
             ranges.push_back(std::move(range));
+            runLength = 1;
+        }
     }
     return found;
 }

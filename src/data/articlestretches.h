@@ -47,12 +47,14 @@ StretchRuns stretchesHolding(const QSqlDatabase &db, ArticleOrder by, const QStr
                              int limit = 0);
 
 // The articles of a run, in the order by code or by name (articles without a name are in
-// no stretch of the name order): a condition for a query on Artikal and the terms of its
-// ORDER BY, which walk the order index.
+// no stretch of the name order): a condition for a query on Artikal, the terms of its
+// ORDER BY, which walk the order index, and the code's or name's text for a condition
+// tested in the index where the engine's index holds it.
 struct StretchRead
 {
     SqlCondition within;
     QStringList orderBy;
+    QString text;
 };
 StretchRead stretchRead(Engine engine, ArticleOrder by, const StretchRange &range);
 

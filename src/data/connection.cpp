@@ -39,11 +39,13 @@ void makeDurable(QSqlDatabase &db)
 namespace {
 
 // Every SQLite connection of the program compares and orders letters as the queries
-// expect: LIKE with Unicode case folding and the Bosnian collation.
+// expect: LIKE with Unicode case folding, the Bosnian collation and the text of an order
+// key.
 void installProgramFunctions(const QSqlDatabase &db)
 {
     installUnicodeLike(db);
     installBosnianCollation(db);
+    installOrderKeyText(db);
 }
 
 enum class WhenMissing { Refuse, Create };

@@ -335,6 +335,33 @@ void installUnicodeLike(const QSqlDatabase &db)
     }
 }
 
+namespace {
+
+void orderKeyText(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_BLOB)
+        return; // NULL: the row has no key
+    const auto *key = static_cast<const char *>(sqlite3_value_blob(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    const void *zero = key ? std::memchr(key, 0, static_cast<size_t>(size)) : nullptr;
+    if (!zero)
+        return;
+    const char *text = static_cast<const char *>(zero) + 1;
+    sqlite3_result_text(context, text, static_cast<int>(key + size - text), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void installOrderKeyText(const QSqlDatabase &db)
+{
+    const int rc = sqlite3_create_function_v2(sqliteHandle(db), "tekst_iz_reda", 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              orderKeyText, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw Failure(FailureCode::CannotOpenDatabase, u"SQLite refused the order keys' text: " +
+                                                           QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
 void installBosnianCollation(const QSqlDatabase &db)
 {
     auto *collation = new BosnianCollation;

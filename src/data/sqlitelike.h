@@ -26,6 +26,12 @@ std::u32string likeFolded(QStringView text);
 // the connection is not SQLite's or SQLite refuses the function.
 void installUnicodeLike(const QSqlDatabase &db);
 
+// tekst_iz_reda(key): the text an order key of Artikal (articlesearch.h: the sort key, a
+// zero byte, the text in UTF-8) was made from, so that a query along the order index tests
+// the text in the index itself instead of reading the table. Registered on an open SQLite
+// connection; throws Failure as installUnicodeLike does.
+void installOrderKeyText(const QSqlDatabase &db);
+
 // Bosnian alphabetical order (c, č, ć, d, dž, đ, ... z, ž), ICU's "bs" rules through
 // QCollator, registered on an open SQLite connection as dialect::bosnianCollation. Only
 // queries name it, never the schema, so the sqlite3 shell still reads every table and
