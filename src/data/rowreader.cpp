@@ -392,6 +392,11 @@ public:
             static std::atomic<int> cursors = 0;
             m_cursor = "zazo_rows_" + QByteArray::number(++cursors);
             statement = "DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + statement;
+            // The server plans a cursor for its first rows unless told otherwise; planned
+            // for all of them, it runs the plan the statement itself would run.
+            PGresult *planned = PQexec(m_connection, "SET LOCAL cursor_tuple_fraction = 1");
+            check(planned, PGRES_COMMAND_OK, "Unable to create query");
+            PQclear(planned);
         }
         PGresult *result =
             PQexecParams(m_connection, statement.constData(), static_cast<int>(params.size()),
