@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDriver>
+#include <QVariant>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
