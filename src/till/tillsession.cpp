@@ -66,7 +66,11 @@ std::optional<Failure> Session::readSeller()
 
 void Session::moveTo(const ReceiptNumbers &numbers)
 {
+    const bool sameReceipt =
+        numbers.document == m_numbers.document && numbers.receipt == m_numbers.receipt;
     m_numbers = numbers;
+    if (sameReceipt)
+        return;
     m_ownsReceipt = false;
     m_storedLines = 0;
     m_paymentStored = false;
@@ -181,6 +185,10 @@ EnteredLine Session::enterLine(const QString &code, const QString &quantityText,
 
 std::vector<QStringList> Session::receiptRows() const
 {
+    // A number this till holds no line under is free to any till: what is stored there
+    // now may be another till's receipt.
+    if (!m_ownsReceipt || m_storedLines == 0)
+        return {};
     return receiptGridRows(m_db, documentText(), receiptText());
 }
 

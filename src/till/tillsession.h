@@ -72,7 +72,8 @@ public:
 
     const ReceiptNumbers &numbers() const { return m_numbers; }
     // Puts the till on other numbers, as a till opened on a database with other receipts
-    // would find them; the receipt it was entering stays as stored and is no longer its own.
+    // would find them; the receipt it was entering stays as stored and is no longer its
+    // own. Another line number alone leaves the receipt as it is.
     void moveTo(const ReceiptNumbers &numbers);
     // The document date, txtDatum: today's date when the till opens.
     const QDate &date() const { return m_date; }
@@ -117,7 +118,9 @@ public:
     EnteredLine enterLine(const QString &code, const QString &quantityText,
                           const QString &priceText, LineWrite mode);
 
-    // The receipt grid's rows of the receipt shown, newest first. Throws Failure.
+    // The receipt grid's rows of the receipt shown, newest first: none while the till
+    // holds no line of it (see ownsReceipt), as another till may have taken its number.
+    // Throws Failure.
     std::vector<QStringList> receiptRows() const;
     const RunningTotal &runningTotal() const { return m_runningTotal; }
     // The till wrote the receipt's first line and has neither printed nor cancelled it.

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void anotherTillsPrintedReceiptStays_data();
     void anotherTillsPrintedReceiptStays();
     void receiptsStayApartAfterAClosing();
+    void droppedReceiptShowsNoLinesOfTheOtherTill();
 
 private:
     std::unique_ptr<till::Session> m_here;
@@ -190,6 +191,30 @@ void TestTillSession::receiptsStayApartAfterAClosing()
              (QStringList{u"#1 100 4 Bojan 1"_s, u"#2 200 1 Bojan 1"_s, u"#3 300 1 Bojan 1"_s}));
     QCOMPARE(storedReceipt(2, 2), (QStringList{u"#1 200 5 Ana 1"_s, u"#2 300 1 Ana 1"_s}));
     QCOMPARE(promet(u"200"_s), 6.0);
+}
+
+// This till's only line is a zero line, dropped as it prints, so its receipt holds no line
+// of its own and its number is free: the other till takes it before this till's printout
+// is written. That print fails, and this till's grid shows none of the other till's lines
+// (it would otherwise show lines that the other till may delete or change at any time).
+void TestTillSession::droppedReceiptShowsNoLinesOfTheOtherTill()
+{
+    sell(*m_here, u"100"_s, u"0"_s);
+    QCOMPARE(m_here->receiptRows().size(), size_t(1));
+    m_here->dropZeroLines();
+    sell(*m_there, u"200"_s, u"1,5"_s);
+    QCOMPARE(m_there->numbers().receipt, m_here->numbers().receipt);
+    m_here->markPayment(PaymentMethod::Cash);
+    QVERIFY_THROWS_EXCEPTION(Failure, m_here->printReceipt({}));
+    QVERIFY(m_here->receiptRows().empty());
+    QCOMPARE(m_there->receiptRows().size(), size_t(1));
+
+    // Its next line starts a receipt of its own.
+    sell(*m_here, u"300"_s, u"1"_s);
+    QCOMPARE(m_here->numbers().receipt, 2);
+    QCOMPARE(m_here->receiptRows(),
+             (std::vector<QStringList>{{u"300"_s, u"Cokolada"_s, u"1"_s, u"3,00"_s, u"3,00"_s}}));
+    QCOMPARE(storedReceipt(1, 1), QStringList{u"#1 200 1,5 Bojan -"_s});
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestTillSession, QCoreApplication)
