@@ -232,6 +232,8 @@ struct FiledEntry
     // NazArt of the article whose SifArt the line carries, as the grid joins them; empty
     // for none.
     QString articleName;
+    // The article's line already on the receipt: LineId, BrStavka, Kolicina and CijenaSaPDV.
+    std::optional<RecordSet> articleLine;
 };
 
 FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
@@ -242,11 +244,14 @@ FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
         u"AS NazArt, (SELECT Odobren FROM Stavke WHERE "_s +
             dialect::numberEqualsText(u"BrDok") +
             u" LIMIT 1) AS Odobren, (SELECT 1 FROM Stavke WHERE " + receiptCondition() +
-            u" LIMIT 1) AS AnyLine FROM (SELECT (SELECT SifArt FROM Artikal WHERE SifArtKljuc = "
-            u"? LIMIT 1) AS SifArt) k",
+            u" LIMIT 1) AS AnyLine, s.id AS LineId, s.BrStavka, s.Kolicina, s.CijenaSaPDV FROM "
+            u"(SELECT (SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1) AS SifArt) k "
+            u"LEFT JOIN Stavke s ON " +
+            receiptCondition(u"s.") + u" AND s.SifArt = COALESCE(k.SifArt, ?) LIMIT 1",
         QVariantList{entry.code} + dialect::numberEqualsTextParams(entry.document) +
-            receiptParams(entry.document, entry.receipt) + QVariantList{codeKey(entry.code)});
-    FiledEntry filedLine{entry, state.value(u"NazArt"_s).toString()};
+            receiptParams(entry.document, entry.receipt) + QVariantList{codeKey(entry.code)} +
+            receiptParams(entry.document, entry.receipt) + QVariantList{entry.code});
+    FiledEntry filedLine{entry, state.value(u"NazArt"_s).toString(), std::nullopt};
     LineEntry &filed = filedLine.entry;
     // The line carries the catalogue's spelling of the code, whatever case was typed, so
     // the receipt, the reports and the recompute see one article.
@@ -255,6 +260,9 @@ FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
     if (state.value(u"Odobren"_s).toString() != u"1") {
         if (!entry.receiptOwned && !state.isNull(u"AnyLine"_s))
             filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));
+        // A receipt taken anew holds no line yet.
+        else if (!state.isNull(u"LineId"_s))
+            filedLine.articleLine = state;
         return filedLine;
     }
     if (entry.receiptOwned)
@@ -278,16 +286,12 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
     double quantityChange = entry.quantity;
     try {
         transaction.runUndoable([&] {
-            const RecordSet line = RecordSet::openKept(
-                db,
-                u"SELECT id, BrStavka, Kolicina, CijenaSaPDV FROM Stavke WHERE "_s +
-                    receiptCondition() + u" AND SifArt = ? LIMIT 1",
-                receiptParams(entry.document, entry.receipt) + QVariantList{entry.code});
-            if (line.recordCount() == 0) {
+            if (!filed.articleLine) {
                 written.gridRow = insertLine(db, entry, filed.articleName);
                 written.lineNumber = written.gridRow.lineNumber;
                 return;
             }
+            const RecordSet &line = *filed.articleLine;
             const float storedQuantity = line.float4(u"Kolicina"_s);
             const float storedAmount = line.float4(u"CijenaSaPDV"_s);
             const float amount = lineAmount(entry.quantity, entry.unitPrice);
@@ -296,7 +300,7 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
             const RecordSet stored = RecordSet::openKept(
                 db,
                 u"UPDATE Stavke SET Kolicina = ?, CijenaSaPDV = ? WHERE id = ?"_s + storedColumns,
-                {quantity, adding ? storedAmount + amount : amount, line.value(u"id"_s)});
+                {quantity, adding ? storedAmount + amount : amount, line.value(u"LineId"_s)});
             if (stored.recordCount() == 0)
                 throw Failure(FailureCode::RowNoLongerFound,
                               u"Row cannot be located for updating"_s);
