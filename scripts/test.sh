@@ -29,15 +29,15 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$test_jobs" || status=1
 # A short fuzz run of every target, from the corpus kept in the repo (scripts/fuzz.sh runs
 # them for long). The Access library loops and floods its memory on some inputs, which in
-# the program only the limited reader process meets; its direct target goes on past them.
+# the program only the limited reader process meets; its direct target goes on past them,
+# but a crash fails the run.
 # Each run lasts a set time on one core, so as many run at once as there are cores.
 fuzz_briefly() {
   local target=$1 fuzzwork seconds=5 options=(-timeout=1 -rss_limit_mb=2048) result=0
   fuzzwork=$(mktemp -d)
   case $target in
   fuzz_regional) seconds=20 ;;
-  fuzz_mdbreader) options=(-timeout=1 -rss_limit_mb=512 -fork=1 -ignore_ooms=1 -ignore_timeouts=1
-    -ignore_crashes=1) ;;
+  fuzz_mdbreader) options=(-timeout=1 -rss_limit_mb=512 -fork=1 -ignore_ooms=1 -ignore_timeouts=1) ;;
   esac
   if [ "$target" = fuzz_mdbreader ]; then
     cp tests/data/mdb/DateTestDatabase.mdb "$fuzzwork"/

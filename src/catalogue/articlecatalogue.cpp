@@ -5,6 +5,7 @@
 #include "data/articlekey.h"
 #include "data/articlesearch.h"
 #include "data/recordset.h"
+#include "data/transactionguard.h"
 
 #include <utility>
 
@@ -88,8 +89,10 @@ std::optional<ArticleFields> ArticleCatalogue::find(const QString &code) const
                          plainText(article, QStringLiteral("CijenaBezPDV"))};
 }
 
+// The article, its order keys and its marks in the lookups' map are written as one.
 void ArticleCatalogue::add(const ArticleEntry &entry) const
 {
+    TransactionGuard transaction(m_db);
     RecordSet article = RecordSet::openTable(m_db, QStringLiteral("Artikal"),
                                              QStringLiteral("SELECT * FROM Artikal WHERE 1 = 0"));
     article.addNew();
@@ -102,10 +105,12 @@ void ArticleCatalogue::add(const ArticleEntry &entry) const
     setDescription(article, entry);
     article.update();
     writeMissingOrderKeys(m_db);
+    transaction.commit();
 }
 
 void ArticleCatalogue::correct(const ArticleEntry &entry) const
 {
+    TransactionGuard transaction(m_db);
     RecordSet article = articleByCode(m_db, entry.code);
     setDescription(article, entry);
     addIntake(article, entry.intake);
@@ -113,6 +118,7 @@ void ArticleCatalogue::correct(const ArticleEntry &entry) const
                      entry.counted.isEmpty() ? 0.0f : textToFloat4(entry.counted));
     article.update();
     writeMissingOrderKeys(m_db);
+    transaction.commit();
 }
 
 void ArticleCatalogue::remove(const QString &code) const

@@ -29,6 +29,27 @@ bool PagedQueryModel::setQuery(const QSqlDatabase &db, const QString &sql,
                                const QVariantList &params,
                                const std::optional<FirstPage> &firstPage)
 {
+    reset(db, sql, params);
+    if (firstPage) {
+        std::optional<std::vector<QVariantList>> page =
+            read(m_db, firstPage->sql + u" LIMIT ?", firstPage->params + QVariantList{pageSize});
+        if (page && page->size() == static_cast<size_t>(pageSize)) {
+            append(std::move(*page));
+            return true;
+        }
+    }
+    return readPage();
+}
+
+void PagedQueryModel::setQuery(const QSqlDatabase &db, const QString &sql,
+                               const QVariantList &params, std::vector<QVariantList> firstRows)
+{
+    reset(db, sql, params);
+    append(std::move(firstRows));
+}
+
+void PagedQueryModel::reset(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
     beginResetModel();
     m_db = db;
     m_sql = sql + u" LIMIT ? OFFSET ?";
@@ -36,15 +57,6 @@ bool PagedQueryModel::setQuery(const QSqlDatabase &db, const QString &sql,
     m_rows.clear();
     m_complete = false;
     endResetModel();
-    if (firstPage) {
-        std::optional<std::vector<QVariantList>> page =
-            read(firstPage->sql + u" LIMIT ?", firstPage->params + QVariantList{pageSize});
-        if (page && page->size() == static_cast<size_t>(pageSize)) {
-            append(std::move(*page));
-            return true;
-        }
-    }
-    return readPage();
 }
 
 void PagedQueryModel::clear()
@@ -63,12 +75,12 @@ QVariant PagedQueryModel::value(int row, int column) const
     return column >= 0 && column < values.size() ? values.at(column) : QVariant();
 }
 
-std::optional<std::vector<QVariantList>> PagedQueryModel::read(const QString &sql,
-                                                               const QVariantList &params) const
+std::optional<std::vector<QVariantList>>
+PagedQueryModel::read(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     std::vector<QVariantList> page;
     try {
-        const RecordSet set = RecordSet::open(m_db, sql, params);
+        const RecordSet set = RecordSet::open(db, sql, params);
         for (RecordSet rows = set; !rows.eof(); rows.moveNext()) {
             QVariantList values;
             for (const QString &column : rows.columns())
@@ -84,7 +96,7 @@ std::optional<std::vector<QVariantList>> PagedQueryModel::read(const QString &sq
 bool PagedQueryModel::readPage()
 {
     std::optional<std::vector<QVariantList>> page =
-        read(m_sql, m_params + QVariantList{pageSize, static_cast<int>(m_rows.size())});
+        read(m_db, m_sql, m_params + QVariantList{pageSize, static_cast<int>(m_rows.size())});
     if (!page) {
         m_complete = true;
         return false;

@@ -37,6 +37,10 @@ public:
     // list is then empty.
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},
                   const std::optional<FirstPage> &firstPage = {});
+    // Replaces the rows by the query's first rows, read by other means: a whole page,
+    // or fewer when they are all of the query's rows.
+    void setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                  std::vector<QVariantList> firstRows);
     void clear();
 
     // Every row of the query has been read.
@@ -45,9 +49,10 @@ public:
     QVariant value(int row, int column) const;
 
 private:
-    // The rows of one page, or nothing when the query failed.
-    std::optional<std::vector<QVariantList>> read(const QString &sql,
-                                                  const QVariantList &params) const;
+    // The rows of a query, or nothing when it failed.
+    static std::optional<std::vector<QVariantList>> read(const QSqlDatabase &db, const QString &sql,
+                                                         const QVariantList &params);
+    void reset(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
     bool readPage();
     void append(std::vector<QVariantList> page);
 

@@ -1,5 +1,6 @@
 #include "data/articlesearch.h"
 
+#include "data/articlestretches.h"
 #include "data/failure.h"
 
 #include <QSqlError>
@@ -79,17 +80,15 @@ SqlCondition articleContains(Engine engine, QStringView column, const QString &f
     return condition;
 }
 
-namespace {
-
 bool orderKeysMissing(const QSqlDatabase &db)
 {
+    if (dialect::engineOf(db) != Engine::Sqlite)
+        return false;
     QSqlQuery missing(db);
     if (!missing.exec(QStringLiteral("SELECT 1 FROM Artikal WHERE SifArtRed IS NULL LIMIT 1")))
         throw dialect::failureFrom(missing.lastError(), Engine::Sqlite);
     return missing.next();
 }
-
-} // namespace
 
 QStringList articleOrder(const QSqlDatabase &db, ArticleOrder by, OrderRead read)
 {
@@ -137,10 +136,13 @@ QByteArray bosnianOrderKey(QStringView text)
     return key + text.toUtf8();
 }
 
-void writeMissingOrderKeys(const QSqlDatabase &db)
+void writeMissingOrderKeys(const QSqlDatabase &db, StretchMarks marks)
 {
-    if (dialect::engineOf(db) != Engine::Sqlite)
+    if (dialect::engineOf(db) != Engine::Sqlite) {
+        if (marks == StretchMarks::Write)
+            splitLargeStretches(db);
         return;
+    }
     struct Missing
     {
         qlonglong id;
@@ -167,17 +169,29 @@ void writeMissingOrderKeys(const QSqlDatabase &db)
                 missing.push_back(
                     {read.value(0).toLongLong(), read.value(1).toString(), read.value(2)});
         }
+        std::vector<KeyedArticle> keyed;
+        keyed.reserve(missing.size());
         for (const Missing &row : missing) {
-            update.bindValue(0, bosnianOrderKey(row.code));
+            KeyedArticle article{bosnianOrderKey(row.code), row.code, {}, {}};
+            if (!row.name.isNull()) {
+                article.name = row.name.toString();
+                article.nameKey = bosnianOrderKey(article.name);
+            }
+            update.bindValue(0, article.codeKey);
             update.bindValue(1, row.name.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
-                                                  : QVariant(bosnianOrderKey(row.name.toString())));
+                                                  : QVariant(article.nameKey));
             update.bindValue(2, row.id);
             if (!update.exec())
                 throw dialect::failureFrom(update.lastError(), Engine::Sqlite);
+            keyed.push_back(std::move(article));
         }
+        if (marks == StretchMarks::Write)
+            markPieces(db, keyed);
         if (missing.size() < static_cast<size_t>(piece))
-            return;
+            break;
     }
+    if (marks == StretchMarks::Write)
+        splitLargeStretches(db);
 }
 
 QStringList orderKeyColumnStatements(Engine engine)

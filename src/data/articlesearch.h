@@ -51,17 +51,24 @@ enum class OrderRead { AlongIndex, Sorted };
 QStringList articleOrder(const QSqlDatabase &db, ArticleOrder by,
                          OrderRead read = OrderRead::AlongIndex);
 
+// On SQLite, some row lacks its order keys (written from outside since the program last
+// opened the file): articleOrder then gives the collation's order, without the index.
+bool orderKeysMissing(const QSqlDatabase &db);
+
 // Bytes whose plain byte order is the Bosnian order of the texts, ties between texts the
 // rules call equal broken by their bytes, as the collation does: ICU's sort key with
 // the collator's settings, a zero byte (which no sort key holds), the text in UTF-8.
 QByteArray bosnianOrderKey(QStringView text);
 
 // Writes the order keys of every Artikal row that has none (on SQLite; PostgreSQL's index
-// keeps itself). New rows come without them and a trigger clears them when a code or name
-// changes, whoever writes, so every writer of Artikal calls this before it commits; rows
-// written from outside the program get them when the program next opens the file. Runs
-// inside the caller's transaction; throws Failure.
-void writeMissingOrderKeys(const QSqlDatabase &db);
+// keeps itself) and marks their pieces in the lookups' map (articlestretches.h), then cuts
+// the map's stretches that have grown too long. New rows come without keys and a trigger
+// clears them when a code or name changes, whoever writes, so every writer of Artikal
+// calls this before it commits; rows written from outside the program get them when the
+// program next opens the file. Runs inside the caller's transaction; throws Failure.
+// The schema's older steps write the keys before the map exists (StretchMarks::NotYet).
+enum class StretchMarks { Write, NotYet };
+void writeMissingOrderKeys(const QSqlDatabase &db, StretchMarks marks = StretchMarks::Write);
 
 // The schema's statements for the order keys: first the columns and the trigger, then,
 // once writeMissingOrderKeys has filled them, the indexes.

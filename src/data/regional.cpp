@@ -255,29 +255,56 @@ NumberPattern::NumberPattern(QStringView pattern)
     decimals = static_cast<std::size_t>(decimalPart.count(u'0'));
 }
 
+namespace {
+
+// Patterns asking for more integer digits than this take the general way.
+constexpr std::size_t shortIntegerDigits = 24;
+
+// appendNumber's text of a magnitude scaled by 10^decimals and rounded, written right to
+// left straight from the whole number: decimals, comma, integer digits grouped by three.
+void appendScaled(QString &out, std::uint64_t scaled, bool negative, const NumberPattern &pattern)
+{
+    // Below 10^11 scaled, up to 6 decimals and 24 integer digits: 40 places at most.
+    char16_t text[64];
+    char16_t *const end = text + std::size(text);
+    char16_t *at = end;
+    const auto digit = [&] {
+        *--at = static_cast<char16_t>(u'0' + scaled % 10);
+        scaled /= 10;
+    };
+    for (std::size_t i = 0; i < pattern.decimals; ++i)
+        digit();
+    if (pattern.decimals > 0)
+        *--at = u',';
+    // The whole number's digits, at least the pattern's least number of them.
+    for (std::size_t i = 0; scaled > 0 || i < pattern.minIntegerDigits; ++i) {
+        if (pattern.grouped && i > 0 && i % 3 == 0)
+            *--at = u'.';
+        digit();
+    }
+    if (negative)
+        *--at = u'-';
+    out.append(reinterpret_cast<const QChar *>(at), end - at);
+}
+
+} // namespace
+
 void appendNumber(QString &out, double value, const NumberPattern &pattern)
 {
     const bool grouped = pattern.grouped;
     const std::size_t minIntegerDigits = pattern.minIntegerDigits;
     const std::size_t decimals = pattern.decimals;
 
-    // The digits of the scaled magnitude, no leading zeros ("0" for zero).
-    char fastDigits[24];
-    std::string exactDigits;
-    std::string_view digits;
-    bool negative = false;
     std::uint64_t scaled = 0;
-    if (roundedFromBinary(value, decimals, scaled)) {
-        const auto end = std::to_chars(fastDigits, fastDigits + sizeof fastDigits, scaled).ptr;
-        digits = std::string_view(fastDigits, static_cast<std::size_t>(end - fastDigits));
-        negative = scaled != 0 && std::signbit(value);
-    } else {
-        ScaledDecimal exact =
-            scaleDecimal(value, static_cast<int>(decimals), Rounding::HalfAwayFromZero);
-        exactDigits = std::move(exact.digits);
-        digits = exactDigits;
-        negative = exact.negative;
+    if (minIntegerDigits <= shortIntegerDigits && roundedFromBinary(value, decimals, scaled)) {
+        appendScaled(out, scaled, scaled != 0 && std::signbit(value), pattern);
+        return;
     }
+    // The digits of the scaled magnitude, no leading zeros ("0" for zero).
+    const ScaledDecimal exact =
+        scaleDecimal(value, static_cast<int>(decimals), Rounding::HalfAwayFromZero);
+    const std::string_view digits = exact.digits;
+    const bool negative = exact.negative;
 
     // The integer digits: those before the last `decimals`, at least one unless the
     // pattern asks for none, padded to the pattern's least number.

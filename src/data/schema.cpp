@@ -2,6 +2,7 @@
 
 #include "data/articlekey.h"
 #include "data/articlesearch.h"
+#include "data/articlestretches.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/transactionguard.h"
@@ -126,7 +127,7 @@ void versionThree(QSqlDatabase &db, Engine engine)
 {
     for (const QString &statement : orderKeyColumnStatements(engine))
         runStatement(db, statement);
-    writeMissingOrderKeys(db);
+    writeMissingOrderKeys(db, StretchMarks::NotYet);
     for (const QString &statement : orderIndexStatements(engine))
         runStatement(db, statement);
 }
@@ -138,6 +139,15 @@ void versionFour(QSqlDatabase &db)
 {
     runStatement(db, QStringLiteral("DROP INDEX stavke_datum"));
     runStatement(db, QStringLiteral("CREATE INDEX stavke_datum_dokument ON Stavke (Datum, BrDok)"));
+}
+
+// Version 5: the lookups' map of which stretches of each order hold which short pieces
+// (articlestretches.h), so that a fragment is read from the stretches that may hold it.
+void versionFive(QSqlDatabase &db, Engine engine)
+{
+    for (const QString &statement : stretchMapStatements(engine))
+        runStatement(db, statement);
+    rebuildStretchMap(db);
 }
 
 bool hasVersionTable(QSqlDatabase &db)
@@ -164,6 +174,8 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionThree(db, engine);
     if (fromVersion < 4)
         versionFour(db);
+    if (fromVersion < 5)
+        versionFive(db, engine);
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)

@@ -311,6 +311,14 @@ bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> esc
     return matches(folded, *parsed);
 }
 
+std::u32string likeFolded(QStringView text)
+{
+    std::vector<char32_t> folded;
+    folded.reserve(static_cast<size_t>(text.size()));
+    appendFolded(text, folded);
+    return {folded.begin(), folded.end()};
+}
+
 void installUnicodeLike(const QSqlDatabase &db)
 {
     sqlite3 *sqlite = sqliteHandle(db);

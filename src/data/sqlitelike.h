@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
 
 class QSqlDatabase;
 
@@ -14,6 +15,9 @@ namespace zazo {
 // ending in it matches nothing). Letters compare with Unicode case folding, so "šećer"
 // finds "Šećer" just as "sol" finds "Sol".
 bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> escape = {});
+
+// A text's characters as likeMatches compares them: each code point case folded.
+std::u32string likeFolded(QStringView text);
 
 // SQLite's own like() folds ASCII letters only, and Bosnian article names start with Č, Ć,
 // Š, Ž and Đ as often as not; PostgreSQL's citext folds them all. Replaces like() on an

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -162,34 +163,74 @@ QDate isoDate(const QString &text)
     return QDate::fromString(text.left(10), Qt::ISODate);
 }
 
+// A value's type read inline from the variant, UnknownType for a Null. QVariant's own
+// calls per value (type, null test, conversion) cost as much as writing most texts, and a
+// year of lines gives several million values.
+int typeOf(const QVariant &value)
+{
+    const QVariant::Private &d = value.data_ptr();
+    return d.is_null ? QMetaType::UnknownType : d.typeId();
+}
+
+template <typename T> const T &stored(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
+// The number a value of one of the engines' number types holds; nothing for other types.
+std::optional<double> storedNumber(const QVariant &value, int type)
+{
+    switch (type) {
+    case QMetaType::Double:
+        return stored<double>(value);
+    case QMetaType::Float:
+        return static_cast<double>(stored<float>(value));
+    case QMetaType::Int:
+        return stored<int>(value);
+    case QMetaType::LongLong:
+        return static_cast<double>(stored<qlonglong>(value));
+    case QMetaType::Short:
+        return stored<short>(value);
+    case QMetaType::UInt:
+        return stored<uint>(value);
+    case QMetaType::ULongLong:
+        return static_cast<double>(stored<qulonglong>(value));
+    default:
+        return std::nullopt;
+    }
+}
+
 // fieldText's text appended to out; pattern is the field's format read once, or nullptr
 // when the field has none.
 void appendFieldText(QString &out, const Element &field, const regional::NumberPattern *pattern,
                      const QVariant &value)
 {
-    if (value.isNull())
+    const int type = typeOf(value);
+    if (type == QMetaType::UnknownType)
         return;
     if (field.dateValue) {
-        if (value.typeId() == QMetaType::QDate)
-            out += regional::dateText(value.toDate());
-        else if (value.typeId() == QMetaType::QDateTime)
-            out += regional::dateText(value.toDateTime().date());
-        else
+        if (type == QMetaType::QDate)
+            out += regional::dateText(stored<QDate>(value));
+        else if (type == QMetaType::QDateTime)
+            out += regional::dateText(stored<QDateTime>(value).date());
+        else if (type == QMetaType::QString)
+            out += regional::dateText(isoDate(stored<QString>(value)));
+        else if (!value.isNull())
             out += regional::dateText(isoDate(value.toString()));
         return;
     }
-    switch (value.typeId()) {
+    switch (type) {
     case QMetaType::Double:
         if (!pattern)
-            out += regional::float8Text(value.toDouble());
+            out += regional::float8Text(stored<double>(value));
         else
-            regional::appendNumber(out, value.toDouble(), *pattern);
+            regional::appendNumber(out, stored<double>(value), *pattern);
         return;
     case QMetaType::Float:
         if (!pattern)
-            out += regional::float4Text(value.toFloat());
+            out += regional::float4Text(stored<float>(value));
         else
-            regional::appendNumber(out, static_cast<double>(value.toFloat()), *pattern);
+            regional::appendNumber(out, static_cast<double>(stored<float>(value)), *pattern);
         return;
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -198,19 +239,76 @@ void appendFieldText(QString &out, const Element &field, const regional::NumberP
     case QMetaType::ULongLong:
         if (!pattern) {
             char digits[24];
-            const auto end =
-                value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::UInt
-                    ? std::to_chars(digits, digits + sizeof digits, value.toULongLong()).ptr
-                    : std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+            char *const last = digits + sizeof digits;
+            const char *end = nullptr;
+            if (type == QMetaType::ULongLong)
+                end = std::to_chars(digits, last, stored<qulonglong>(value)).ptr;
+            else if (type == QMetaType::UInt)
+                end = std::to_chars(digits, last, stored<uint>(value)).ptr;
+            else if (type == QMetaType::LongLong)
+                end = std::to_chars(digits, last, stored<qlonglong>(value)).ptr;
+            else if (type == QMetaType::Int)
+                end = std::to_chars(digits, last, stored<int>(value)).ptr;
+            else
+                end = std::to_chars(digits, last, stored<short>(value)).ptr;
             out += QLatin1StringView(digits, end - digits);
         } else {
-            regional::appendNumber(out, value.toDouble(), *pattern);
+            regional::appendNumber(out, *storedNumber(value, type), *pattern);
         }
         return;
+    case QMetaType::QString:
+        out += stored<QString>(value);
+        return;
     default:
-        out += value.toString();
+        if (!value.isNull())
+            out += value.toString();
         return;
     }
+}
+
+// Whether two rows have the same group key: the engines' key types compared directly,
+// others as QVariant compares them.
+bool sameKey(const QVariant &a, const QVariant &b)
+{
+    const int type = typeOf(a);
+    if (type == typeOf(b)) {
+        switch (type) {
+        case QMetaType::Int:
+            return stored<int>(a) == stored<int>(b);
+        case QMetaType::LongLong:
+            return stored<qlonglong>(a) == stored<qlonglong>(b);
+        case QMetaType::QString:
+            return stored<QString>(a) == stored<QString>(b);
+        default:
+            break;
+        }
+    }
+    return a == b;
+}
+
+// The number a value adds to a sum; nothing for a Null or a text that is no number.
+std::optional<double> numberToSum(const QVariant &value)
+{
+    const int type = typeOf(value);
+    if (type == QMetaType::UnknownType)
+        return std::nullopt;
+    if (const std::optional<double> number = storedNumber(value, type))
+        return number;
+    bool ok = false;
+    const double converted = value.isNull() ? 0.0 : value.toDouble(&ok);
+    return ok ? std::optional<double>(converted) : std::nullopt;
+}
+
+// A sum's text: as fieldText writes a double.
+void appendSum(QString &out, const Element &field, const regional::NumberPattern *pattern,
+               double sum)
+{
+    if (field.dateValue)
+        appendFieldText(out, field, pattern, QVariant(sum));
+    else if (pattern)
+        regional::appendNumber(out, sum, *pattern);
+    else
+        out += regional::float8Text(sum);
 }
 
 std::optional<regional::NumberPattern> patternOf(const Element &field)
@@ -230,15 +328,53 @@ QString fieldText(const Element &field, const QVariant &value)
     return text;
 }
 
-FieldTexts::FieldTexts(QStringView texts, const QVarLengthArray<int, 12> &ends)
-    : m_texts(texts.toString())
-    , m_ends(ends)
-{}
+namespace {
+
+// A field's length takes two places in a block, its low and high 16 bits.
+constexpr qsizetype lengthPlaces = 2;
+
+} // namespace
 
 QStringView FieldTexts::at(qsizetype field) const
 {
-    const int start = field == 0 ? 0 : m_ends[field - 1];
-    return QStringView(m_texts).mid(start, m_ends[field] - start);
+    const char16_t *text = m_block.get() + m_start;
+    for (;; --field) {
+        const qsizetype length = text[0] | (qsizetype(text[1]) << 16);
+        text += lengthPlaces;
+        if (field == 0)
+            return QStringView(text, length);
+        text += length;
+    }
+}
+
+FieldTexts FieldTextBlocks::write(QStringView texts, const QVarLengthArray<int, 12> &ends)
+{
+    FieldTexts written;
+    if (ends.isEmpty())
+        return written;
+    // 32 KB blocks: a few hundred sections each.
+    constexpr qsizetype blockPlaces = 16384;
+    const qsizetype needed = texts.size() + lengthPlaces * ends.size();
+    if (m_used + needed > m_capacity) {
+        m_capacity = std::max(blockPlaces, needed);
+        m_block = std::make_shared<char16_t[]>(static_cast<size_t>(m_capacity));
+        m_used = 0;
+    }
+    written.m_block = m_block;
+    written.m_start = static_cast<int>(m_used);
+    written.m_count = static_cast<int>(ends.size());
+    char16_t *out = m_block.get() + m_used;
+    int start = 0;
+    for (const int end : ends) {
+        const auto length = static_cast<quint32>(end - start);
+        *out++ = static_cast<char16_t>(length & 0xffff);
+        *out++ = static_cast<char16_t>(length >> 16);
+        std::copy_n(texts.utf16() + start, length, out);
+        out += length;
+        start = end;
+    }
+    m_used += needed;
+    return written;
 }
 
 Report::Report(QString name, QString caption, int bodyWidth)
@@ -372,10 +508,16 @@ struct Group
 
 struct Accumulator
 {
-    int column = -1;
     int group = -1; // -1: the whole report
     double sum = 0.0;
     bool any = false;
+};
+
+// The sums over one column: its value is read once a row for all of them.
+struct SummedColumn
+{
+    int column = -1;
+    std::vector<int> accumulators;
 };
 
 struct FieldBinding
@@ -421,7 +563,9 @@ private:
 
     QHash<QString, int> m_columnByLowerName;
     std::vector<Group> m_groups; // outermost first
+    int m_keyedLevels = 0;       // the groups whose key changes print or sum something
     std::vector<Accumulator> m_accumulators;
+    std::vector<SummedColumn> m_summedColumns;
     std::vector<std::vector<FieldBinding>> m_fields; // per section
     int m_reportHeader, m_pageHeader, m_detail, m_pageFooter, m_reportFooter;
     int m_bodyBottom;
@@ -430,6 +574,7 @@ private:
     bool m_started = false;
     QVariantList m_previous;
     QString m_texts; // the placed section's texts while they are written
+    FieldTextBlocks m_blocks;
 };
 
 ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
@@ -462,7 +607,6 @@ ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
                 throw Failure(FailureCode::ItemNotFound,
                               QStringLiteral("Item cannot be found in the collection "
                                              "corresponding to the requested name or ordinal."));
-            m_read[static_cast<size_t>(group.keyColumn)] = true;
         }
         groupByHeader.insert(section.name(), static_cast<int>(m_groups.size()));
         m_groups.push_back(group);
@@ -483,6 +627,23 @@ ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
                 m_accumulators[static_cast<size_t>(binding.accumulator)].group =
                     groupByHeader.value(binding.element->summaryGroup, -1);
         }
+    }
+    // A group whose header and footer print nothing and that no sum covers changes nothing
+    // when its key changes: the keys are compared down to the innermost group that prints.
+    const auto sectionPrints = [&](int section) {
+        return section >= 0 && m_model.sections[static_cast<size_t>(section)].height() > 0;
+    };
+    for (int level = 0; level < static_cast<int>(m_groups.size()); ++level) {
+        const Group &group = m_groups[static_cast<size_t>(level)];
+        const bool summed = std::any_of(m_accumulators.cbegin(), m_accumulators.cend(),
+                                        [&](const Accumulator &a) { return a.group == level; });
+        if (sectionPrints(group.header) || sectionPrints(group.footer) || summed)
+            m_keyedLevels = level + 1;
+    }
+    for (int level = 0; level < m_keyedLevels; ++level) {
+        const int key = m_groups[static_cast<size_t>(level)].keyColumn;
+        if (key >= 0)
+            m_read[static_cast<size_t>(key)] = true;
     }
 }
 
@@ -514,7 +675,14 @@ void ReportLayout::Layouter::bindFields()
             m_read[static_cast<size_t>(binding.column)] = true;
             if (element.summary != Summary::None) {
                 binding.accumulator = static_cast<int>(m_accumulators.size());
-                m_accumulators.push_back({binding.column, -1, 0.0, false});
+                m_accumulators.push_back({-1, 0.0, false});
+                const auto summed =
+                    std::find_if(m_summedColumns.begin(), m_summedColumns.end(),
+                                 [&](const SummedColumn &c) { return c.column == binding.column; });
+                if (summed == m_summedColumns.end())
+                    m_summedColumns.push_back({binding.column, {binding.accumulator}});
+                else
+                    summed->accumulators.push_back(binding.accumulator);
             }
             m_fields[i].push_back(binding);
         }
@@ -566,13 +734,13 @@ void ReportLayout::Layouter::place(int section, const QVariantList *row)
         if (binding.accumulator >= 0) {
             const Accumulator &a = m_accumulators[static_cast<size_t>(binding.accumulator)];
             if (a.any)
-                appendFieldText(m_texts, *binding.element, binding.format(), QVariant(a.sum));
+                appendSum(m_texts, *binding.element, binding.format(), a.sum);
         } else if (row) {
             appendFieldText(m_texts, *binding.element, binding.format(), row->at(binding.column));
         }
         ends.push_back(static_cast<int>(m_texts.size()));
     }
-    placed.fieldTexts = FieldTexts(m_texts, ends);
+    placed.fieldTexts = m_blocks.write(m_texts, ends);
     m_model.pages.back().push_back(std::move(placed));
     m_y += s.height();
     if (section != m_pageHeader && section != m_pageFooter)
@@ -597,9 +765,9 @@ void ReportLayout::Layouter::add(QVariantList row)
         startPage(&row);
     } else {
         firstNew = groupCount;
-        for (int level = 0; level < groupCount; ++level) {
+        for (int level = 0; level < m_keyedLevels; ++level) {
             const int key = m_groups[static_cast<size_t>(level)].keyColumn;
-            if (key >= 0 && m_previous.at(key) != row.at(key)) {
+            if (key >= 0 && !sameKey(m_previous.at(key), row.at(key))) {
                 firstNew = level;
                 break;
             }
@@ -614,12 +782,13 @@ void ReportLayout::Layouter::add(QVariantList row)
     }
     for (int level = firstNew; level < groupCount; ++level)
         place(m_groups[static_cast<size_t>(level)].header, &row);
-    for (Accumulator &a : m_accumulators) {
-        const QVariant &value = row.at(a.column);
-        bool ok = false;
-        const double number = value.isNull() ? 0.0 : value.toDouble(&ok);
-        if (ok) {
-            a.sum += number;
+    for (const SummedColumn &summed : m_summedColumns) {
+        const std::optional<double> number = numberToSum(row.at(summed.column));
+        if (!number)
+            continue;
+        for (const int accumulator : summed.accumulators) {
+            Accumulator &a = m_accumulators[static_cast<size_t>(accumulator)];
+            a.sum += *number;
             a.any = true;
         }
     }

@@ -128,23 +128,38 @@ private:
     std::vector<QVariantList> m_rows;
 };
 
-// The texts of a printed section's fields, kept one after another in one string: a long
-// report places hundreds of thousands of sections, and one allocation each keeps laying
-// them out (and freeing them) cheap.
+// The texts of a printed section's fields. A long report places hundreds of thousands of
+// sections: their texts go one after another into blocks that the sections share
+// (FieldTextBlocks), each field's length before its text, so placing a section seldom
+// allocates. A block never moves once written: pages handed to the window stay valid while
+// later pages are written into the same block.
 class FieldTexts
 {
 public:
     FieldTexts() = default;
-    // texts: the fields' texts one after another; ends: where each of them ends.
-    FieldTexts(QStringView texts, const QVarLengthArray<int, 12> &ends);
 
-    qsizetype size() const { return m_ends.size(); }
+    qsizetype size() const { return m_count; }
     QStringView at(qsizetype field) const;
     QString operator[](qsizetype field) const { return at(field).toString(); }
 
 private:
-    QString m_texts;
-    QVarLengthArray<int, 12> m_ends;
+    friend class FieldTextBlocks;
+    std::shared_ptr<const char16_t[]> m_block;
+    int m_start = 0; // where the first field's length is in the block
+    int m_count = 0;
+};
+
+// Writes the texts of the sections a layout places, a new block when one is full.
+class FieldTextBlocks
+{
+public:
+    // texts: the fields' texts one after another; ends: where each of them ends.
+    FieldTexts write(QStringView texts, const QVarLengthArray<int, 12> &ends);
+
+private:
+    std::shared_ptr<char16_t[]> m_block;
+    qsizetype m_used = 0;
+    qsizetype m_capacity = 0;
 };
 
 // One section printed on a page: its top in page twips and the texts of its fields in the

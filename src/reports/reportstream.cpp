@@ -4,14 +4,16 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/recordset.h"
+#include "data/rowreader.h"
 
-#include <QHash>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <atomic>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zazo::reports {
@@ -24,106 +26,83 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     return query.next() ? query.value(0) : QVariant();
 }
 
-// The article names of the lines, each read once. Lines of articles taken out of the
-// catalogue get none, as with the join. A PostgreSQL connection streams one result at a
-// time: there the names are read over the report's own connection while no result
-// streams, and over a connection of their own, opened when first needed, while one does.
+// The article names of the lines, each read once, found by the code's spelling without a
+// text made per line. Lines of articles taken out of the catalogue get none, as with the
+// join. The rows are read below QtSql, which leaves the connection free between them:
+// the names come over the report's own connection, in its snapshot.
 class ArticleNames
 {
 public:
     ArticleNames(const QSqlDatabase &db, int singleLookups)
-        : m_singleLookups(singleLookups)
+        : m_db(db)
+        , m_singleLookups(singleLookups)
         , m_engine(dialect::engineOf(db))
-        , m_main{db, std::nullopt}
     {}
 
-    ~ArticleNames()
+    // The name of the code spelt as given in UTF-8.
+    const QVariant &of(QByteArrayView code)
     {
-        if (m_ownConnection.isEmpty())
-            return;
-        m_own = Lookup();
-        Connection::close(m_ownConnection);
-    }
-
-    ArticleNames(const ArticleNames &) = delete;
-    ArticleNames &operator=(const ArticleNames &) = delete;
-
-    // connectionFree: no result of the report's own connection is streaming.
-    QVariant of(const QVariant &code, bool connectionFree)
-    {
-        if (code.isNull())
-            return {};
-        const QString key = code.toString();
-        auto found = m_names.constFind(key);
-        if (found != m_names.constEnd())
-            return *found;
-        Lookup &lookup = lookupFor(connectionFree);
+        const std::string_view key(code.data(), static_cast<size_t>(code.size()));
+        auto found = m_names.find(key);
+        if (found != m_names.end())
+            return found->second;
         if (!m_all && ++m_misses > m_singleLookups) {
-            readAll(lookup.db);
-            found = m_names.constFind(key);
-            if (found != m_names.constEnd())
-                return *found;
+            readAll();
+            found = m_names.find(key);
+            if (found != m_names.end())
+                return found->second;
         }
         // Not spelt as in the catalogue, or no longer there: the engine's own comparison
         // of codes decides, as in the join.
-        QSqlQuery &one = lookup.prepared(m_engine);
-        one.addBindValue(key);
+        QSqlQuery &one = prepared();
+        one.addBindValue(QString::fromUtf8(code));
         if (!one.exec())
             throw dialect::failureFrom(one.lastError(), m_engine);
-        const QVariant name = one.next() ? one.value(0) : QVariant();
+        QVariant name = one.next() ? one.value(0) : QVariant();
         one.finish();
-        m_names.insert(key, name);
-        return name;
+        return m_names.emplace(key, std::move(name)).first->second;
     }
 
 private:
-    // One article's name by its code, over one connection; prepared when first used.
-    struct Lookup
+    // Codes are looked up by their UTF-8 text as the row reader gives it.
+    struct CodeHash
     {
-        QSqlDatabase db;
-        std::optional<QSqlQuery> one;
-
-        QSqlQuery &prepared(Engine engine)
+        using is_transparent = void;
+        size_t operator()(std::string_view code) const
         {
-            if (!one) {
-                one.emplace(db);
-                one->setForwardOnly(true);
-                if (!one->prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
-                    throw dialect::failureFrom(one->lastError(), engine);
-            }
-            return *one;
+            return std::hash<std::string_view>()(code);
         }
     };
 
-    Lookup &lookupFor(bool connectionFree)
+    // One article's name by its code; prepared when first used.
+    QSqlQuery &prepared()
     {
-        if (connectionFree || m_engine == Engine::Sqlite)
-            return m_main;
-        if (m_ownConnection.isEmpty()) {
-            static std::atomic<int> count = 0;
-            m_ownConnection = u"zazo_report_names_" + QString::number(++count);
-            m_own.db =
-                Connection::openAlongside(Connection::settingsOf(m_main.db), m_ownConnection);
+        if (!m_one) {
+            m_one.emplace(m_db);
+            m_one->setForwardOnly(true);
+            if (!m_one->prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
+                throw dialect::failureFrom(m_one->lastError(), m_engine);
         }
-        return m_own;
+        return *m_one;
     }
 
-    void readAll(const QSqlDatabase &db)
+    void readAll()
     {
         m_all = true;
-        QSqlQuery all = forwardQuery(db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
-        while (all.next())
-            m_names.insert(all.value(0).toString(), all.value(1));
-        if (all.lastError().isValid())
-            throw dialect::failureFrom(all.lastError(), m_engine);
+        RowReader all(m_db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
+        while (all.next()) {
+            QVariant name = all.value(1);
+            const QByteArrayView code = all.text(0);
+            m_names.insert_or_assign(std::string(code.data(), static_cast<size_t>(code.size())),
+                                     std::move(name));
+        }
     }
 
+    QSqlDatabase m_db;
     int m_singleLookups;
     Engine m_engine;
-    Lookup m_main;
-    Lookup m_own;
-    QString m_ownConnection;
-    QHash<QString, QVariant> m_names;
+    std::optional<QSqlQuery> m_one;
+    std::unordered_map<std::string, QVariant, CodeHash, std::equal_to<>> m_names;
     int m_misses = 0;
     bool m_all = false;
 };
@@ -183,29 +162,24 @@ public:
     // The rest of the rows in one last piece: once the first page is out, one statement
     // reads faster than many.
     void restInOnePiece() { m_restInOne = true; }
-    // Whether the piece being read is that last one.
-    bool readingRest() const { return m_readingRest; }
 
-    // The next piece's rows; false when there are no more pieces.
-    bool next(QSqlQuery &rows)
+    // The next piece's rows; nothing when there are no more pieces.
+    std::optional<RowReader> next()
     {
         // The rows are counted once the first page is out, or the first pieces have not
         // finished it: the first page does not wait for the count.
         if (m_restInOne || ++m_piecesRead > 2)
             countRows();
-        m_readingRest = m_restInOne;
         if (!m_nullPieceDone) {
             m_nullPieceDone = true;
-            rows = select(m_query.pieceKey + u" IS NULL", {});
-            return true;
+            return select(m_query.pieceKey + u" IS NULL", {});
         }
         if (m_empty || m_finished) {
             if (!m_keyNeverNull && !m_lastNullPieceDone && m_engine != Engine::Sqlite) {
                 m_lastNullPieceDone = true;
-                rows = select(m_query.pieceKey + u" IS NULL", {});
-                return true;
+                return select(m_query.pieceKey + u" IS NULL", {});
             }
-            return false;
+            return std::nullopt;
         }
         QStringList conditions;
         QVariantList params;
@@ -231,8 +205,7 @@ public:
             m_previous = boundary;
             m_finished = !m_high.isNull() && boundary.toLongLong() >= m_high.toLongLong();
         }
-        rows = select(conditions.join(u" AND "), params);
-        return true;
+        return select(conditions.join(u" AND "), params);
     }
 
     // The share of the rows read, against the rows in the walk's range of keys (the dated
@@ -267,12 +240,12 @@ private:
                       params);
     }
 
-    QSqlQuery select(const QString &condition, const QVariantList &params) const
+    RowReader select(const QString &condition, const QVariantList &params) const
     {
         QString sql = u"SELECT " + m_columns + u" FROM " + m_query.table + u" WHERE " + condition;
         if (!m_dates.isEmpty())
             sql += u" AND " + m_dates;
-        return forwardQuery(m_db, sql + u" ORDER BY " + m_query.order, params);
+        return RowReader(m_db, sql + u" ORDER BY " + m_query.order, params);
     }
 
     QSqlDatabase m_db;
@@ -290,7 +263,6 @@ private:
     bool m_nullPieceDone = false;
     bool m_lastNullPieceDone = false;
     bool m_restInOne = false;
-    bool m_readingRest = false;
     int m_piecesRead = 0;
     double m_total = -1;
 };
@@ -472,36 +444,17 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         rowsSinceProgress = 0;
         return progress(layout, pieces.done(rowsRead));
     };
-    QSqlQuery rows;
-    while (pieces.next(rows)) {
+    while (std::optional<RowReader> rows = pieces.next()) {
         if (wantNames && !names)
             names.emplace(db, reading.singleLookups);
-        // Until page 1 is out a piece is read whole before its names are looked up, so
-        // they come over the report's own connection and page 1 waits for no other.
-        const bool heldForNames = names && !pieces.readingRest();
-        std::vector<QVariantList> held;
-        while (rows.next()) {
+        while (rows->next()) {
             QVariantList row(columns.size());
             for (size_t i = 0; i < columnOfSelected.size(); ++i) {
                 if (columnOfSelected[i] >= 0)
-                    row[columnOfSelected[i]] = rows.value(static_cast<int>(i));
+                    row[columnOfSelected[i]] = rows->value(static_cast<int>(i));
             }
-            if (heldForNames) {
-                // The name's place holds the code until the piece is read.
-                row[nameColumn] = rows.value(codeSelected);
-                held.push_back(std::move(row));
-                continue;
-            }
-            if (names)
-                row[nameColumn] = names->of(rows.value(codeSelected), false);
-            if (!add(std::move(row)))
-                return std::nullopt;
-        }
-        if (rows.lastError().isValid())
-            throw dialect::failureFrom(rows.lastError(), dialect::engineOf(db));
-        rows = QSqlQuery();
-        for (QVariantList &row : held) {
-            row[nameColumn] = names->of(row.at(nameColumn), true);
+            if (names && !rows->isNull(codeSelected))
+                row[nameColumn] = names->of(rows->text(codeSelected));
             if (!add(std::move(row)))
                 return std::nullopt;
         }

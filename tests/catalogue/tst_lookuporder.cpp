@@ -1,5 +1,6 @@
 #include "catalogue/articlelookupmodel.h"
 #include "data/articlesearch.h"
+#include "data/articlestretches.h"
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "modelrows.h"
@@ -21,9 +22,13 @@ private Q_SLOTS:
     void initTestCase();
     void lookupListsWhatTheLikeFinds_data();
     void lookupListsWhatTheLikeFinds();
+    void lookupFollowsAnotherTillsWrites_data();
+    void lookupFollowsAnotherTillsWrites();
 };
 
 namespace {
+
+constexpr int stretchSize = 16;
 
 // Names in every Bosnian letter and case, many sharing their beginnings, and codes of
 // letters and digits: enough for several pages of the commoner fragments.
@@ -50,7 +55,38 @@ void addLookupCatalogue()
                       u"('ŽZ9', 'žz9', 'Žžž 100% kraj'), ('B_1', 'b_1', NULL), "
                       u"('b2', 'b2', 'sok_jabuka')"_s);
     zazo::writeMissingOrderKeys(db);
+    // Stretches of a few articles, so that the fragments' matches lie in some and not in
+    // others, as they do in a large catalogue.
+    zazo::rebuildStretchMap(db, stretchSize);
     QVERIFY(QSqlDatabase(db).commit());
+}
+
+// The codes of the rows the plain LIKE of the column finds, in the collation's order.
+QStringList likeFinds(bool byCode, const QString &fragment)
+{
+    const QString column = byCode ? u"SifArt"_s : u"NazArt"_s;
+    const QString like = testdb::engine() == zazo::Engine::Sqlite
+                             ? QString(column + u" LIKE ? ESCAPE '\\'")
+                             : QString(u"CAST(" + column + u" AS TEXT) ILIKE ? ESCAPE '\\'");
+    const QString order = byCode ? zazo::dialect::bosnianOrder(u"SifArt")
+                                 : u"NazArt IS NULL, " + zazo::dialect::bosnianOrder(u"NazArt") +
+                                       u", " + zazo::dialect::bosnianOrder(u"SifArt");
+    QStringList codes;
+    for (zazo::RecordSet rows = zazo::RecordSet::open(zazo::prepareConnection(),
+                                                      u"SELECT SifArt FROM Artikal WHERE " + like +
+                                                          u" ORDER BY " + order,
+                                                      {zazo::containsPattern(fragment)});
+         !rows.eof(); rows.moveNext())
+        codes << rows.value(u"SifArt"_s).toString();
+    return codes;
+}
+
+bool filterLookup(zazo::ArticleLookupModel &lookup, bool byCode, const QString &fragment)
+{
+    return lookup.filter(zazo::prepareConnection(),
+                         byCode ? zazo::ArticleLookupModel::Filter::ByCode
+                                : zazo::ArticleLookupModel::Filter::ByName,
+                         fragment);
 }
 
 } // namespace
@@ -106,29 +142,62 @@ void TestLookupOrder::lookupListsWhatTheLikeFinds()
     if (keysMissing && testdb::engine() == zazo::Engine::Sqlite)
         testdb::exec(u"UPDATE Artikal SET SifArtRed = NULL WHERE SifArt = 'A0001'"_s);
 
-    const QString column = byCode ? u"SifArt"_s : u"NazArt"_s;
-    const QString like = testdb::engine() == zazo::Engine::Sqlite
-                             ? QString(column + u" LIKE ? ESCAPE '\\'")
-                             : QString(u"CAST(" + column + u" AS TEXT) ILIKE ? ESCAPE '\\'");
-    const QString order = byCode ? zazo::dialect::bosnianOrder(u"SifArt")
-                                 : u"NazArt IS NULL, " + zazo::dialect::bosnianOrder(u"NazArt") +
-                                       u", " + zazo::dialect::bosnianOrder(u"SifArt");
-    QStringList expected;
-    for (zazo::RecordSet rows = zazo::RecordSet::open(zazo::prepareConnection(),
-                                                      u"SELECT SifArt FROM Artikal WHERE " + like +
-                                                          u" ORDER BY " + order,
-                                                      {zazo::containsPattern(fragment)});
-         !rows.eof(); rows.moveNext())
-        expected << rows.value(u"SifArt"_s).toString();
-
+    const QStringList expected = likeFinds(byCode, fragment);
     zazo::ArticleLookupModel lookup;
-    QVERIFY(lookup.filter(zazo::prepareConnection(),
-                          byCode ? zazo::ArticleLookupModel::Filter::ByCode
-                                 : zazo::ArticleLookupModel::Filter::ByName,
-                          fragment));
+    QVERIFY(filterLookup(lookup, byCode, fragment));
     QCOMPARE(allCodes(lookup), expected);
     if (keysMissing)
         zazo::writeMissingOrderKeys(zazo::prepareConnection());
+}
+
+void TestLookupOrder::lookupFollowsAnotherTillsWrites_data()
+{
+    QTest::addColumn<bool>("byCode");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("a letter only the new articles hold") << false << u"q"_s;
+    QTest::newRow("two letters only the new articles hold") << false << u"QX"_s;
+    QTest::newRow("the renamed articles' new name") << false << u"wy"_s;
+    QTest::newRow("the renamed articles' old name") << false << u"ananas 1"_s;
+    QTest::newRow("one letter, many") << false << u"s"_s;
+    QTest::newRow("two letters") << false << u"so"_s;
+    QTest::newRow("three letters, in the cut stretches") << false << u"čaj"_s;
+    QTest::newRow("the end of the order") << false << u"žž"_s;
+    QTest::newRow("code of the new articles") << true << u"Q"_s;
+    QTest::newRow("code, digits") << true << u"99"_s;
+}
+
+// Another till adds articles and renames some after this till's lookup was opened: the
+// lookup lists what the LIKE finds, also where the map's stretches were cut anew.
+void TestLookupOrder::lookupFollowsAnotherTillsWrites()
+{
+    QFETCH(bool, byCode);
+    QFETCH(QString, fragment);
+    zazo::ArticleLookupModel lookup;
+    QVERIFY(filterLookup(lookup, byCode, fragment));
+
+    const QString otherTill = u"otherTill"_s;
+    zazo::Connection::open(testdb::settings(), otherTill);
+    {
+        QSqlDatabase other = QSqlDatabase::database(otherTill);
+        QVERIFY(other.transaction());
+        // Each row of the table adds articles of its own.
+        static int added = 0;
+        for (int n = 0; n < 3 * stretchSize; ++n) {
+            const QString code = u"Q%1"_s.arg(++added, 5, 10, QChar(u'0'));
+            zazo::execute(other,
+                          u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) VALUES (?, ?, ?)"_s,
+                          {code, code.toLower(), QString(u"Čaj qx " + QString::number(n))});
+        }
+        zazo::execute(other, u"UPDATE Artikal SET NazArt = 'Wy ' || SifArt WHERE NazArt LIKE "
+                             u"'Ananas 1%'"_s);
+        zazo::writeMissingOrderKeys(other);
+        zazo::splitLargeStretches(other, stretchSize);
+        QVERIFY(other.commit());
+    }
+    zazo::Connection::close(otherTill);
+
+    QVERIFY(filterLookup(lookup, byCode, fragment));
+    QCOMPARE(allCodes(lookup), likeFinds(byCode, fragment));
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestLookupOrder, QCoreApplication)

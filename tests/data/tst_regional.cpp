@@ -24,6 +24,8 @@ private Q_SLOTS:
     void formatNumber();
     void formatNumberRoundsItsDecimalText_data();
     void formatNumberRoundsItsDecimalText();
+    void formatNumberGroupsAndPadsAsTheDecimalText_data();
+    void formatNumberGroupsAndPadsAsTheDecimalText();
     void nonFiniteNumbersOverflow_data();
     void nonFiniteNumbersOverflow();
     void alignAt_data();
@@ -203,6 +205,56 @@ void TestRegional::formatNumberRoundsItsDecimalText()
             expected += u',' + QString::fromStdString(digits.substr(digits.size() - places));
         if (rounded.negative)
             expected.prepend(u'-');
+        QCOMPARE(regional::formatNumber(value, pattern), expected);
+    }
+}
+
+void TestRegional::formatNumberGroupsAndPadsAsTheDecimalText_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<int>("minIntegerDigits");
+    QTest::addColumn<int>("decimals");
+
+    QTest::newRow("report") << u"#,##0.00"_s << true << 1 << 2;
+    QTest::newRow("total") << totalPattern.toString() << true << 1 << 2;
+    QTest::newRow("grouped whole") << u"#,##0"_s << true << 1 << 0;
+    QTest::newRow("no integer digit") << u"#.00"_s << false << 0 << 2;
+    QTest::newRow("grouped, no integer digit") << u"#,###.000"_s << true << 0 << 3;
+    QTest::newRow("padded and grouped") << u"0,000,000.0"_s << true << 7 << 1;
+    QTest::newRow("padded beyond the short way")
+        << QString(30, u'0') + u".00"_s << false << 30 << 2;
+    QTest::newRow("six decimals") << u"#,##0.000000"_s << true << 1 << 6;
+}
+
+// Values from 1e-7 to 1e12, both signs, formatted as their decimal text rounded gives:
+// integer digits grouped by three and padded to the pattern's least number.
+void TestRegional::formatNumberGroupsAndPadsAsTheDecimalText()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, grouped);
+    QFETCH(int, minIntegerDigits);
+    QFETCH(int, decimals);
+
+    const auto places = static_cast<std::size_t>(decimals);
+    for (int i = 0; i < 19000; ++i) {
+        const double value = (i % 2 ? -1.0 : 1.0) * std::pow(10.0, i / 1000.0 - 7.0) * 1.2345;
+        const ScaledDecimal rounded = scaleDecimal(value, decimals, Rounding::HalfAwayFromZero);
+        std::string digits = rounded.digits;
+        if (digits.size() <= places)
+            digits.insert(0, places + 1 - digits.size(), '0');
+        std::string whole = digits.substr(0, digits.size() - places);
+        whole.erase(0, whole.find_first_not_of('0'));
+        if (whole.size() < static_cast<std::size_t>(minIntegerDigits))
+            whole.insert(0, static_cast<std::size_t>(minIntegerDigits) - whole.size(), '0');
+        QString expected = rounded.negative ? u"-"_s : QString();
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            if (grouped && k > 0 && (whole.size() - k) % 3 == 0)
+                expected += u'.';
+            expected += QLatin1Char(whole[k]);
+        }
+        if (decimals > 0)
+            expected += u',' + QString::fromStdString(digits.substr(digits.size() - places));
         QCOMPARE(regional::formatNumber(value, pattern), expected);
     }
 }

@@ -25,9 +25,24 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
+// A file as the fourth version of the program left it: no map of the lookups' stretches.
+void downgradeToVersionFour()
+{
+    if (testdb::engine() == Engine::Postgres) {
+        ddl(u"DROP TRIGGER artikal_komadi_insert ON Artikal"_s);
+        ddl(u"DROP TRIGGER artikal_komadi_update ON Artikal"_s);
+        ddl(u"DROP FUNCTION artikal_komadi_novi()"_s);
+        ddl(u"DROP FUNCTION artikal_komadi_izmijenjeni()"_s);
+    }
+    ddl(u"DROP TABLE artikal_komad"_s);
+    ddl(u"DROP TABLE artikal_odsjek"_s);
+    ddl(u"UPDATE zazo_schema SET version = 4"_s);
+}
+
 // A file as the third version of the program left it: lines found by date alone.
 void downgradeToVersionThree()
 {
+    downgradeToVersionFour();
     ddl(u"DROP INDEX stavke_datum_dokument"_s);
     ddl(u"CREATE INDEX stavke_datum ON Stavke (Datum)"_s);
     ddl(u"UPDATE zazo_schema SET version = 3"_s);
@@ -141,8 +156,8 @@ private Q_SLOTS:
         QCOMPARE(refusal(true), FailureCode::UnrecognizedDatabase);
         QVERIFY(!QSqlDatabase::contains(Connection::mainName));
 
-        dropTables(
-            {QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac")});
+        dropTables({QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac"),
+                    QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad")});
         if (testdb::engine() == Engine::Postgres) {
             QCOMPARE(refusal(false), FailureCode::FileNotFound);
             QVERIFY(Connection::create(testdb::settings()));
@@ -332,6 +347,29 @@ private Q_SLOTS:
                  7);
     }
 
+    // A file of the fourth version gets the lookups' map: its articles' pieces are marked
+    // in the stretches of both orders, and articles written from then on too.
+    void migrationMapsTheStretches()
+    {
+        testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) VALUES "
+                     u"('X1', 'x1', 'Sok'), ('Y2', 'y2', NULL)"_s);
+        zazo::writeMissingOrderKeys(prepareConnection());
+        downgradeToVersionFour();
+
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        testdb::addArticle(u"Z3"_s, u"Voda"_s);
+        const QString marked = u"SELECT COUNT(*) FROM artikal_komad WHERE Kolona = ? AND "
+                               u"Komad = ?"_s;
+        QCOMPARE(testdb::scalar(marked, {0, u"y2"_s}).toInt(), 1);
+        QCOMPARE(testdb::scalar(marked, {1, u"so"_s}).toInt(), 1);
+        QCOMPARE(testdb::scalar(marked, {1, u"k"_s}).toInt(), 1);
+        QCOMPARE(testdb::scalar(marked, {1, u"od"_s}).toInt(), 1);
+        QCOMPARE(testdb::scalar(marked, {0, u"z"_s}).toInt(), 1);
+        QCOMPARE(testdb::scalar(u"SELECT SUM(Broj) FROM artikal_odsjek"_s).toInt(), 3 + 2);
+    }
+
     // The stock sqlite3 shell reads the file and adds a row by hand; the program gives
     // that row its code key and order keys the next time it opens the file.
     void shellRepairsTheFile()
@@ -368,6 +406,12 @@ private Q_SLOTS:
                  1);
         QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Artikal WHERE SifArtRed IS NULL"_s).toInt(),
                  0);
+        // And its pieces are in the lookups' map.
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM artikal_komad WHERE Kolona = 1 AND "
+                                u"Komad = ?"_s,
+                                {u"ži"_s})
+                     .toInt(),
+                 1);
     }
 
     void demoShopCanSell()

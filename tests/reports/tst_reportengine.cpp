@@ -1,4 +1,5 @@
 #include "data/failure.h"
+#include "data/regional.h"
 #include "reports/reportengine.h"
 #include "reports/reportpainter.h"
 
@@ -201,6 +202,16 @@ private Q_SLOTS:
         QTest::newRow("date as text")
             << QVariant(u"2010-05-17"_s) << false << true << u"17.05.2010"_s;
         QTest::newRow("text") << QVariant(u"Kafa"_s) << false << false << u"Kafa"_s;
+        QTest::newRow("int plain") << QVariant(-17) << false << false << u"-17"_s;
+        QTest::newRow("unsigned plain") << QVariant(qulonglong(18446744073709551615ULL)) << false
+                                        << false << u"18446744073709551615"_s;
+        QTest::newRow("int number") << QVariant(1234) << true << false << u"1.234,00"_s;
+        QTest::newRow("typed null number")
+            << QVariant(QMetaType::fromType<double>()) << true << false << QString();
+        QTest::newRow("typed null text")
+            << QVariant(QMetaType::fromType<QString>()) << false << false << QString();
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2010, 5, 7), QTime(13, 5)))
+                                       << false << true << u"07.05.2010"_s;
     }
 
     void fieldTexts()
@@ -216,6 +227,51 @@ private Q_SLOTS:
         if (date)
             field.asDate();
         QCOMPARE(fieldText(field, value), expected);
+    }
+
+    // The texts of many sections, one of them longer than a block of texts, read back
+    // as they were written.
+    void sectionTextsSurviveManySectionsAndLongTexts()
+    {
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        Section &detail = report.detail(20);
+        detail.field(QStringLiteral("sifra"), 0, 1000);
+        detail.field(QStringLiteral("naziv"), 1000, 1000);
+        detail.field(QStringLiteral("iznos"), 2000, 1000).num();
+        ReportRows rows(
+            {QStringLiteral("sifra"), QStringLiteral("naziv"), QStringLiteral("iznos")});
+        QStringList expected;
+        for (int i = 0; i < 3000; ++i) {
+            const QString name = i == 1500 ? QString(70000, u'Ž') : QString(i % 37, u'a');
+            rows.append({QString::number(i), name, i == 7 ? QVariant() : QVariant(i * 0.25)});
+            expected << QString::number(i) + u" | " + name + u" | " +
+                            (i == 7 ? QString() : regional::formatNumber(i * 0.25, numberFormat));
+        }
+        const PageModel model = report.layout(rows);
+        QStringList texts;
+        for (int page = 0; page < model.pageCount(); ++page)
+            texts << model.texts(page, u"Detail"_s);
+        QCOMPARE(texts, expected);
+    }
+
+    // A group whose header and footer print nothing and that no sum covers needs no key;
+    // one that prints or is summed reads its key.
+    void onlyGroupsThatPrintOrSumReadTheirKeys()
+    {
+        const QStringList columns = {QStringLiteral("BrDok"), QStringLiteral("Operater"),
+                                     QStringLiteral("Iznos")};
+        for (const bool summed : {false, true}) {
+            Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+            report.groupHeader(QStringLiteral("GHDok"), QStringLiteral("brdok"), 100);
+            report.groupHeader(QStringLiteral("GHOp"), QStringLiteral("operater"), 0);
+            report.detail(100).field(QStringLiteral("iznos"), 0, 1000).num();
+            Section &op = report.groupFooter(QStringLiteral("GFOp"), QStringLiteral("GHOp"), 0);
+            if (summed)
+                op.field(QStringLiteral("Iznos"), 0, 1000).num().sumOver(QStringLiteral("GHOp"));
+            const ReportLayout layout(report, columns);
+            QVERIFY(layout.reads(0));
+            QCOMPARE(layout.reads(1), summed);
+        }
     }
 
     void pageItemsPlaceElementsInPageTwips()

@@ -141,20 +141,13 @@ void addArticle(const QString &code, const QString &name, const QString &unit, f
     const QVariantList values = {
         code,         zazo::codeKey(code), name, unit,
         priceWithVat, priceWithVat,        rate, promet ? QVariant(*promet) : QVariant()};
-    if (zazo::dialect::engineOf(zazo::prepareConnection()) == zazo::Engine::Postgres) {
-        exec(QStringLiteral("INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, "
-                            "CijenaSaPDV, CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0)"),
-             values);
-        return;
-    }
-    // With the order keys every writer of Artikal in the program gives a row.
+    // With the order keys and the lookups' marks every writer of Artikal in the program
+    // gives a row.
     exec(QStringLiteral("INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt, JedMjere, CijenaSaPDV, "
-                        "CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura, SifArtRed, "
-                        "NazArtRed) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0, ?, ?)"),
-         values + QVariantList{zazo::bosnianOrderKey(code),
-                               name.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
-                                             : QVariant(zazo::bosnianOrderKey(name))});
+                        "CijenaBezPDV, StopaPDV, Zaduzenje, Promet, Inventura) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0)"),
+         values);
+    zazo::writeMissingOrderKeys(zazo::prepareConnection());
 }
 
 void addSeller()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace zazo {
+
+// Reads the rows of one SELECT over the connection QtSql opened, straight from the engine's
+// own library: a report reads up to a million rows, and QtSql's per-value work cost more than
+// the engine's. Each value is the QVariant a forward-only QSqlQuery gives for it (the same
+// type, value and typed Null). PostgreSQL rows come a batch at a time from a cursor inside
+// the connection's open transaction (all at once outside one), so the connection serves other
+// statements between rows, as a SQLite connection does. "?" placeholders take params, bound
+// as QtSql binds them.
+class RowReader
+{
+public:
+    // Throws Failure, as a failed QSqlQuery would be reported.
+    RowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+    ~RowReader();
+    RowReader(RowReader &&) noexcept;
+    RowReader &operator=(RowReader &&) noexcept;
+
+    // Steps to the next row; false after the last. Throws Failure.
+    bool next();
+    int columnCount() const;
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+    // The value's text in UTF-8, valid until the next step; empty for Null. For keys looked up
+    // by their spelling without a QString per row.
+    QByteArrayView text(int column) const;
+
+    class Source;
+
+private:
+    std::unique_ptr<Source> m_source;
+};
+
+} // namespace zazo
