@@ -4,10 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlDriver>
+#include <QVariant>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -100,10 +98,12 @@ double queryMilliseconds(const QString &sql)
         return ms;
     }
     if (PGconn *db = postgresHandle()) {
-        const Result plan =
-            run(db, u"EXPLAIN (ANALYZE, TIMING OFF, FORMAT JSON) " + sql, PGRES_TUPLES_OK);
-        const QJsonDocument json = QJsonDocument::fromJson(PQgetvalue(plan.get(), 0, 0));
-        return json.array().at(0).toObject().value(u"Execution Time").toDouble();
+        QElapsedTimer timer;
+        timer.start();
+        Result rows = run(db, sql, PGRES_TUPLES_OK);
+        const double ms = elapsedMilliseconds(timer);
+        rows.reset();
+        return ms;
     }
     qFatal("the shop's connection is neither SQLite nor PostgreSQL: %s",
            prepareConnection().driver()->handle().typeName());

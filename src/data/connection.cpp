@@ -252,22 +252,6 @@ ConnectionSettings settingsOf(const QSqlDatabase &db)
 
 namespace {
 
-// libpq reports a lost server in its message texts rather than in an SQL state.
-bool connectionLost(const QSqlError &error)
-{
-    const QString state = error.nativeErrorCode();
-    if (error.type() == QSqlError::ConnectionError || state.startsWith(u"08") ||
-        state.startsWith(u"57P"))
-        return true;
-    const QString text = error.text();
-    for (const QStringView sign :
-         {u"server closed the connection", u"no connection to the server",
-          u"connection to server was lost", u"could not send data", u"terminating connection"})
-        if (text.contains(sign, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 bool openDurable(QSqlDatabase handle)
 {
     try {
@@ -283,6 +267,22 @@ bool openDurable(QSqlDatabase handle)
 }
 
 } // namespace
+
+// libpq reports a lost server in its message texts rather than in an SQL state.
+bool connectionLost(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    if (error.type() == QSqlError::ConnectionError || state.startsWith(u"08") ||
+        state.startsWith(u"57P"))
+        return true;
+    const QString text = error.text();
+    for (const QStringView sign :
+         {u"server closed the connection", u"no connection to the server",
+          u"connection to server was lost", u"could not send data", u"terminating connection"})
+        if (text.contains(sign, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 bool reopenIfLost(const QSqlDatabase &db, const QSqlError &error)
 {

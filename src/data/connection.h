@@ -68,6 +68,8 @@ ConnectionSettings settingsOf(const QSqlDatabase &db);
 // works, and returns true. The failed statement is not run again, since a write whose
 // answer was lost may have committed; the caller reports it as CannotOpenDatabase.
 bool reopenIfLost(const QSqlDatabase &db, const QSqlError &error);
+// Whether the error says that the server or the connection to it was lost.
+bool connectionLost(const QSqlError &error);
 // Before a statement: a PostgreSQL connection left closed by a lost server is opened
 // again. Returns whether the connection is open.
 bool openAgainIfClosed(const QSqlDatabase &db);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <QTime>
 
 #include <libpq-fe.h>
@@ -53,7 +54,9 @@ Handle handleOf(const QSqlDatabase &db, std::initializer_list<const char *> type
 [[noreturn]] void fail(const QSqlDatabase &db, const QSqlError &error)
 {
     const Failure failure = dialect::failureFrom(error, dialect::engineOf(db));
-    if (reopenIfLost(db, error))
+    const bool ownThread = db.driver()->thread() == QThread::currentThread();
+    if (ownThread ? reopenIfLost(db, error)
+                  : dialect::engineOf(db) == Engine::Postgres && connectionLost(error))
         throw Failure(FailureCode::CannotOpenDatabase, failure.description());
     throw failure;
 }
@@ -360,7 +363,8 @@ QByteArray postgresParam(const QVariant &value)
 class PostgresSource final : public RowReader::Source
 {
 public:
-    PostgresSource(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+    PostgresSource(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                   RowReader::Rows rows)
         : m_db(db)
         , m_connection(handleOf<PGconn *>(db, {"PGconn*", "pg_conn*"}))
         , m_policy(db.driver()->numericalPrecisionPolicy())
@@ -382,11 +386,17 @@ public:
         }
         QByteArray statement = numberedPlaceholders(sql);
         // A cursor lives in a transaction only; outside one the rows come in one result.
-        const bool cursor = PQtransactionStatus(m_connection) == PQTRANS_INTRANS;
+        const bool cursor =
+            rows == RowReader::Rows::Many && PQtransactionStatus(m_connection) == PQTRANS_INTRANS;
         if (cursor) {
             static std::atomic<int> cursors = 0;
             m_cursor = "zazo_rows_" + QByteArray::number(++cursors);
             statement = "DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + statement;
+            // The server plans a cursor for its first rows unless told otherwise; planned
+            // for all of them, it runs the plan the statement itself would run.
+            PGresult *planned = PQexec(m_connection, "SET LOCAL cursor_tuple_fraction = 1");
+            check(planned, PGRES_COMMAND_OK, "Unable to create query");
+            PQclear(planned);
         }
         PGresult *result =
             PQexecParams(m_connection, statement.constData(), static_cast<int>(params.size()),
@@ -534,12 +544,15 @@ private:
 
 } // namespace
 
-RowReader::RowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+RowReader::RowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                     Rows rows)
 {
-    if (!openAgainIfClosed(db))
-        throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
+    // Not opened again here: a connection the server closed has lost the caller's transaction.
+    if (!db.isOpen())
+        fail(db, QSqlError(QStringLiteral("The database is not open"), QString(),
+                           QSqlError::ConnectionError));
     if (dialect::engineOf(db) == Engine::Postgres)
-        m_source = std::make_unique<PostgresSource>(db, sql, params);
+        m_source = std::make_unique<PostgresSource>(db, sql, params, rows);
     else
         m_source = std::make_unique<SqliteSource>(db, sql, params);
 }

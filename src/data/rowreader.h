@@ -15,12 +15,18 @@ namespace zazo {
 // type, value and typed Null). PostgreSQL rows come a batch at a time from a cursor inside
 // the connection's open transaction (all at once outside one), so the connection serves other
 // statements between rows, as a SQLite connection does. "?" placeholders take params, bound
-// as QtSql binds them.
+// as QtSql binds them. A reader may run on another thread than the one that opened the
+// connection while that one leaves the connection alone; a lost server is then reported
+// without opening the connection again there (QtSql's objects belong to their thread).
 class RowReader
 {
 public:
+    // Few rows (a count, a name) are read at once rather than over a cursor.
+    enum class Rows { Many, Few };
+
     // Throws Failure, as a failed QSqlQuery would be reported.
-    RowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+    RowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},
+              Rows rows = Rows::Many);
     ~RowReader();
     RowReader(RowReader &&) noexcept;
     RowReader &operator=(RowReader &&) noexcept;

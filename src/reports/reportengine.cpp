@@ -292,6 +292,9 @@ std::optional<double> numberToSum(const QVariant &value)
     const int type = typeOf(value);
     if (type == QMetaType::UnknownType)
         return std::nullopt;
+    // The amounts of the lines, the most of what is summed.
+    if (type == QMetaType::Double)
+        return stored<double>(value);
     if (const std::optional<double> number = storedNumber(value, type))
         return number;
     bool ok = false;
@@ -774,10 +777,13 @@ void ReportLayout::Layouter::add(QVariantList row)
         }
         printFooters(firstNew, m_previous);
     }
-    for (Accumulator &a : m_accumulators) {
-        if (a.group >= firstNew) {
-            a.sum = 0.0;
-            a.any = false;
+    // Sums over a group restart where it does; most rows start no group.
+    if (firstNew < groupCount) {
+        for (Accumulator &a : m_accumulators) {
+            if (a.group >= firstNew) {
+                a.sum = 0.0;
+                a.any = false;
+            }
         }
     }
     for (int level = firstNew; level < groupCount; ++level)

@@ -11,9 +11,15 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace zazo::reports {
@@ -22,9 +28,95 @@ namespace {
 
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {})
 {
-    QSqlQuery query = forwardQuery(db, sql, params);
-    return query.next() ? query.value(0) : QVariant();
+    RowReader rows(db, sql, params, RowReader::Rows::Few);
+    return rows.next() ? rows.value(0) : QVariant();
 }
+
+// Article names by the code's UTF-8 text, in one open-addressed table: a report looks one up
+// for each of up to a million lines, and a table of nodes costs a chase through memory each.
+class NamesByCode
+{
+public:
+    const QVariant *find(std::string_view code) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const quint32 hash = hashOf(code);
+        for (size_t at = slotOf(hash);; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[at];
+            if (slot.entry == 0)
+                return nullptr;
+            const Entry &entry = m_entries[slot.entry - 1];
+            if (slot.hash == hash && keyOf(entry) == code)
+                return &entry.name;
+        }
+    }
+
+    // The code must not be in the table yet.
+    QVariant add(std::string_view code, QVariant name)
+    {
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            grow();
+        const auto keyAt = static_cast<quint32>(m_keys.size());
+        m_keys.append(code);
+        m_entries.push_back({name, keyAt, static_cast<quint32>(code.size())});
+        place(hashOf(code), static_cast<quint32>(m_entries.size()));
+        return name;
+    }
+
+private:
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 entry = 0; // 1 + its index in m_entries; 0 for a free slot
+    };
+    struct Entry
+    {
+        QVariant name;
+        quint32 keyAt;
+        quint32 keyLength;
+    };
+
+    // FNV-1a: codes are short.
+    static quint32 hashOf(std::string_view code)
+    {
+        quint32 hash = 2166136261u;
+        for (const char c : code)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return hash;
+    }
+
+    size_t slotOf(quint32 hash) const
+    {
+        return static_cast<size_t>((hash * 2654435769u) >> (32 - m_bits));
+    }
+
+    std::string_view keyOf(const Entry &entry) const
+    {
+        return std::string_view(m_keys).substr(entry.keyAt, entry.keyLength);
+    }
+
+    void place(quint32 hash, quint32 entry)
+    {
+        size_t at = slotOf(hash);
+        while (m_slots[at].entry != 0)
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = {hash, entry};
+    }
+
+    void grow()
+    {
+        m_bits = m_slots.empty() ? 10 : m_bits + 1;
+        m_slots.assign(size_t(1) << m_bits, Slot());
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            place(hashOf(keyOf(m_entries[i])), static_cast<quint32>(i + 1));
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<Entry> m_entries;
+    std::string m_keys;
+    int m_bits = 0;
+};
 
 // The article names of the lines, each read once, found by the code's spelling without a
 // text made per line. Lines of articles taken out of the catalogue get none, as with the
@@ -36,56 +128,28 @@ public:
     ArticleNames(const QSqlDatabase &db, int singleLookups)
         : m_db(db)
         , m_singleLookups(singleLookups)
-        , m_engine(dialect::engineOf(db))
     {}
 
     // The name of the code spelt as given in UTF-8.
-    const QVariant &of(QByteArrayView code)
+    QVariant of(QByteArrayView code)
     {
         const std::string_view key(code.data(), static_cast<size_t>(code.size()));
-        auto found = m_names.find(key);
-        if (found != m_names.end())
-            return found->second;
+        if (const QVariant *found = m_names.find(key))
+            return *found;
         if (!m_all && ++m_misses > m_singleLookups) {
             readAll();
-            found = m_names.find(key);
-            if (found != m_names.end())
-                return found->second;
+            if (const QVariant *found = m_names.find(key))
+                return *found;
         }
         // Not spelt as in the catalogue, or no longer there: the engine's own comparison
         // of codes decides, as in the join.
-        QSqlQuery &one = prepared();
-        one.addBindValue(QString::fromUtf8(code));
-        if (!one.exec())
-            throw dialect::failureFrom(one.lastError(), m_engine);
-        QVariant name = one.next() ? one.value(0) : QVariant();
-        one.finish();
-        return m_names.emplace(key, std::move(name)).first->second;
+        const QVariant name =
+            scalar(m_db, QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?"),
+                   {QString::fromUtf8(code)});
+        return m_names.add(key, name);
     }
 
 private:
-    // Codes are looked up by their UTF-8 text as the row reader gives it.
-    struct CodeHash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view code) const
-        {
-            return std::hash<std::string_view>()(code);
-        }
-    };
-
-    // One article's name by its code; prepared when first used.
-    QSqlQuery &prepared()
-    {
-        if (!m_one) {
-            m_one.emplace(m_db);
-            m_one->setForwardOnly(true);
-            if (!m_one->prepare(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?")))
-                throw dialect::failureFrom(m_one->lastError(), m_engine);
-        }
-        return *m_one;
-    }
-
     void readAll()
     {
         m_all = true;
@@ -93,16 +157,16 @@ private:
         while (all.next()) {
             QVariant name = all.value(1);
             const QByteArrayView code = all.text(0);
-            m_names.insert_or_assign(std::string(code.data(), static_cast<size_t>(code.size())),
-                                     std::move(name));
+            const std::string_view key(code.data(), static_cast<size_t>(code.size()));
+            // A code looked up alone before has its name already.
+            if (!m_names.find(key))
+                m_names.add(key, std::move(name));
         }
     }
 
     QSqlDatabase m_db;
     int m_singleLookups;
-    Engine m_engine;
-    std::optional<QSqlQuery> m_one;
-    std::unordered_map<std::string, QVariant, CodeHash, std::equal_to<>> m_names;
+    NamesByCode m_names;
     int m_misses = 0;
     bool m_all = false;
 };
@@ -143,7 +207,7 @@ public:
         // Lines are dated; the documents that hold the range's dates bound the walk, from a
         // join-free aggregate.
         if (query.dated && query.pieceKey == u"Stavke.BrDok") {
-            QSqlQuery bounds = forwardQuery(db, documentBounds(from, to));
+            RowReader bounds(db, documentBounds(from, to), {}, RowReader::Rows::Few);
             if (bounds.next()) {
                 m_low = bounds.value(0);
                 m_high = bounds.value(1);
@@ -208,13 +272,9 @@ public:
         return select(conditions.join(u" AND "), params);
     }
 
-    // The share of the rows read, against the rows in the walk's range of keys (the dated
-    // lines among them may be fewer); short of 1 until the report is complete, and 0 until
-    // the rows are counted.
-    double done(double rowsRead) const
-    {
-        return m_total > 0 ? std::min(0.99, rowsRead / m_total) : 0.0;
-    }
+    // The rows in the walk's range of keys (the dated lines among them may be fewer); negative
+    // until they are counted.
+    double rowsInWalk() const { return m_total; }
 
 private:
     // Counted between pieces, since a PostgreSQL connection streams one result at a time.
@@ -372,6 +432,159 @@ bool firstPageFromTotals(const QSqlDatabase &db, const ReportQuery &query, Repor
     return layout.finishedPages() == 0 || progress(layout, 0.0);
 }
 
+// The share of the rows read, against the rows in the walk's range of keys: short of 1 until
+// the report is complete, and 0 until the rows are counted.
+double shareRead(double rowsRead, double rowsInWalk)
+{
+    return rowsInWalk > 0 ? std::min(0.99, rowsRead / rowsInWalk) : 0.0;
+}
+
+// Rows as the layout takes them, read on a thread of their own while the layout lays out
+// the ones before: reading and laying out take about as long each. The reading thread is
+// the only one to use the connection meanwhile, and keeps at most a few batches ahead.
+class RowPipe
+{
+public:
+    struct Batch
+    {
+        std::vector<QVariantList> rows;
+        bool pieceEnds = false;
+        double rowsInWalk = -1;
+    };
+
+    // Waits while the layout is enough batches behind; false when it stopped.
+    bool push(Batch batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < batchesAhead; });
+        if (m_stopped)
+            return false;
+        m_batches.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+
+    // The reading is over, with its failure if it failed.
+    void finish(std::exception_ptr failure)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_failure = std::move(failure);
+        m_changed.notify_all();
+    }
+
+    // The next batch; false after the last. Throws what the reading failed with.
+    bool pop(Batch &batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_finished || !m_batches.empty(); });
+        if (m_batches.empty()) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            return false;
+        }
+        batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+    void stop()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr size_t batchesAhead = 4;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_batches;
+    bool m_finished = false;
+    bool m_stopped = false;
+    std::exception_ptr m_failure;
+};
+
+// Which selected columns go where in the layout's rows.
+struct RowShape
+{
+    int columns = 0;
+    std::vector<int> columnOfSelected; // -1: selected for the article's name only
+    int codeSelected = -1;
+    int nameColumn = -1;
+};
+
+// Reads the pieces' rows into the pipe until the last or until the layout stops; on the
+// reading thread. restInOne: the first page is out.
+void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
+              std::optional<ArticleNames> &names, const std::atomic<bool> &restInOne)
+{
+    // Small batches first, so that page 1 waits for few rows.
+    size_t batchRows = 64;
+    RowPipe::Batch batch;
+    while (true) {
+        if (restInOne)
+            pieces.restInOnePiece();
+        std::optional<RowReader> rows = pieces.next();
+        if (!rows)
+            return;
+        while (rows->next()) {
+            QVariantList row(shape.columns);
+            for (size_t i = 0; i < shape.columnOfSelected.size(); ++i) {
+                if (shape.columnOfSelected[i] >= 0)
+                    row[shape.columnOfSelected[i]] = rows->value(static_cast<int>(i));
+            }
+            if (names && !rows->isNull(shape.codeSelected))
+                row[shape.nameColumn] = names->of(rows->text(shape.codeSelected));
+            batch.rows.push_back(std::move(row));
+            if (batch.rows.size() == batchRows) {
+                batch.rowsInWalk = pieces.rowsInWalk();
+                if (!pipe.push(std::exchange(batch, {})))
+                    return;
+                batchRows = std::min<size_t>(batchRows * 2, 1024);
+            }
+        }
+        batch.pieceEnds = true;
+        batch.rowsInWalk = pieces.rowsInWalk();
+        if (!pipe.push(std::exchange(batch, {})))
+            return;
+    }
+}
+
+// The reading thread of a report, stopped and joined however the layout ends.
+class ReadingThread
+{
+public:
+    template <typename Read>
+    ReadingThread(RowPipe &pipe, Read read)
+        : m_pipe(pipe)
+        , m_thread([&pipe, read = std::move(read)] {
+            try {
+                read();
+                pipe.finish(nullptr);
+            } catch (...) {
+                pipe.finish(std::current_exception());
+            }
+        })
+    {}
+
+    ~ReadingThread() { join(); }
+    ReadingThread(const ReadingThread &) = delete;
+    ReadingThread &operator=(const ReadingThread &) = delete;
+
+    void join()
+    {
+        m_pipe.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    RowPipe &m_pipe;
+    std::thread m_thread;
+};
+
 } // namespace
 
 std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEntry &entry,
@@ -406,16 +619,17 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     ReportLayout layout(report, columns);
     const bool wantNames = nameColumn >= 0 && layout.reads(nameColumn);
     QStringList selected;
-    std::vector<int> columnOfSelected;
-    int codeSelected = -1;
+    RowShape shape;
+    shape.columns = static_cast<int>(columns.size());
+    shape.nameColumn = nameColumn;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const bool code = wantNames && columns.at(i).compare(u"SifArt", Qt::CaseInsensitive) == 0;
         if (!layout.reads(i) && !code)
             continue;
         if (code)
-            codeSelected = static_cast<int>(selected.size());
+            shape.codeSelected = static_cast<int>(selected.size());
         selected << items.at(i);
-        columnOfSelected.push_back(layout.reads(i) ? i : -1);
+        shape.columnOfSelected.push_back(layout.reads(i) ? i : -1);
     }
     if (selected.isEmpty())
         selected << QStringLiteral("1");
@@ -424,42 +638,45 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
                              progress))
         return std::nullopt;
     std::optional<ArticleNames> names;
+    if (wantNames)
+        names.emplace(db, reading.singleLookups);
+    std::atomic<bool> restInOne = false;
+    RowPipe pipe;
+    ReadingThread reader(pipe, [&] { readRows(pipe, pieces, shape, names, restInOne); });
     int finishedPages = 0;
     constexpr int rowsBetweenProgress = 1000;
     int rowsSinceProgress = 0;
     double rowsRead = 0;
-    // Lays a row out; false when progress stopped the report.
-    const auto add = [&](QVariantList row) {
-        layout.add(std::move(row));
-        ++rowsRead;
-        ++rowsSinceProgress;
-        if (layout.finishedPages() != finishedPages) {
-            finishedPages = layout.finishedPages();
-            pieces.restInOnePiece();
-        } else if (rowsSinceProgress < rowsBetweenProgress) {
-            return true;
-        }
-        // Told often enough that a stop is heard at once, also where a page holds
-        // thousands of lines.
-        rowsSinceProgress = 0;
-        return progress(layout, pieces.done(rowsRead));
-    };
-    while (std::optional<RowReader> rows = pieces.next()) {
-        if (wantNames && !names)
-            names.emplace(db, reading.singleLookups);
-        while (rows->next()) {
-            QVariantList row(columns.size());
-            for (size_t i = 0; i < columnOfSelected.size(); ++i) {
-                if (columnOfSelected[i] >= 0)
-                    row[columnOfSelected[i]] = rows->value(static_cast<int>(i));
+    RowPipe::Batch batch;
+    try {
+        while (pipe.pop(batch)) {
+            for (QVariantList &row : batch.rows) {
+                layout.add(std::move(row));
+                ++rowsRead;
+                ++rowsSinceProgress;
+                if (layout.finishedPages() != finishedPages) {
+                    finishedPages = layout.finishedPages();
+                    restInOne = true;
+                } else if (rowsSinceProgress < rowsBetweenProgress) {
+                    continue;
+                }
+                // Told often enough that a stop is heard at once, also where a page holds
+                // thousands of lines.
+                rowsSinceProgress = 0;
+                if (!progress(layout, shareRead(rowsRead, batch.rowsInWalk)))
+                    return std::nullopt;
             }
-            if (names && !rows->isNull(codeSelected))
-                row[nameColumn] = names->of(rows->text(codeSelected));
-            if (!add(std::move(row)))
+            if (batch.pieceEnds && !progress(layout, shareRead(rowsRead, batch.rowsInWalk)))
                 return std::nullopt;
         }
-        if (!progress(layout, pieces.done(rowsRead)))
-            return std::nullopt;
+    } catch (const Failure &failure) {
+        // A server lost while the reading thread read is reconnected here, on the
+        // connection's own thread.
+        reader.join();
+        if (failure.code() == FailureCode::CannotOpenDatabase)
+            reopenIfLost(db,
+                         QSqlError(QString(), failure.description(), QSqlError::ConnectionError));
+        throw;
     }
     layout.finish();
     progress(layout, 1.0);

@@ -25,9 +25,10 @@ struct Reading
 
 // Reads a report's rows piece by piece in the order of the index of its first sort key,
 // without a join per line (each article's name is looked up once), and lays them out as
-// they come: the first page is finished after the first piece or two. progress is called
-// whenever a page is finished and after every piece. Gives the same pages as the report's
-// one-text query laid out by Report::run. Returns nothing when progress stopped it.
+// they come: the first page is finished after the first piece or two. The rows are read on
+// a thread of their own meanwhile, over db: progress, called on the caller's thread whenever
+// a page is finished and after every piece, leaves db alone. Gives the same pages as the
+// report's one-text query laid out by Report::run. Returns nothing when progress stopped it.
 // Throws Failure.
 std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEntry &entry,
                                       const QDate &from, const QDate &to, CallerTexts caller,

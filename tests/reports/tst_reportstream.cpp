@@ -1,9 +1,11 @@
 #include "data/connection.h"
+#include "data/failure.h"
 #include "reports/reportcatalogue.h"
 #include "reports/reportstream.h"
 #include "testdatabase.h"
 
 #include <QGuiApplication>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace zazo;
@@ -246,6 +248,56 @@ private Q_SLOTS:
                          {7, 256});
         QVERIFY(!streamed);
         QCOMPARE(pagesWhenStopped, 1);
+    }
+
+    // The rows are read on a thread of their own: a server lost while they are read fails
+    // the report as a lost server fails a statement, and the connection serves again after.
+    void aLostServerFailsTheReport()
+    {
+        if (testdb::engine() != Engine::Postgres)
+            QSKIP("a server's session: PostgreSQL only");
+        addManyDocuments();
+        const CatalogueEntry &entry = catalogueEntry(u"ReportKomplet"_s);
+        const QVariant session = testdb::scalar(u"SELECT pg_backend_pid()"_s);
+        // Ends the session after the first piece, before page 1 is out, and waits until
+        // the server has ended it.
+        bool ended = false;
+        const auto endSession = [&] {
+            ended = true;
+            const QSqlDatabase other = Connection::openAlongside(testdb::settings(), u"other"_s);
+            QSqlQuery end(other);
+            end.prepare(u"SELECT pg_terminate_backend(?)"_s);
+            end.addBindValue(session);
+            QVERIFY(end.exec());
+            end.prepare(u"SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"_s);
+            for (int tries = 0; tries < 1000; ++tries) {
+                end.addBindValue(session);
+                QVERIFY(end.exec() && end.next());
+                if (end.value(0).toInt() == 0)
+                    return;
+                QTest::qSleep(5);
+            }
+            QFAIL("the server did not end the session");
+        };
+        qint32 code = 0;
+        int pagesWhenEnded = -1;
+        try {
+            layOutReport(prepareConnection(), entry, firstDay, firstDay.addDays(75), dateTexts,
+                         [&](const ReportLayout &layout, double) {
+                             if (!ended) {
+                                 pagesWhenEnded = layout.finishedPages();
+                                 endSession();
+                             }
+                             return true;
+                         },
+                         {1, 256});
+        } catch (const Failure &failure) {
+            code = failure.code();
+        }
+        Connection::close(u"other"_s);
+        QCOMPARE(pagesWhenEnded, 0);
+        QCOMPARE(code, FailureCode::CannotOpenDatabase);
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Artikal"_s).toInt(), 1);
     }
 };
 
