@@ -65,11 +65,13 @@ QList<ReportCase> reportCases()
                              u"StopaPDV"_s;
     const QString lines = u"BrDok, BrBlok, BrStavka, SifArt, CijenaJed, Kolicina, CijenaSaPDV, "
                           u"Datum, StopaPDV"_s;
+    // The turnover reports list each document's operators in Bosnian order.
+    const QString operatorsOfEachDocument = u"BrDok, "_s + dialect::bosnianOrder(u"Operater");
     return {
         {u"payment methods"_s, reports::activeReport1,
          linesOfYear(turnover + u", IznosGotovina, IznosKartica, IznosCek, IznosVirman",
-                     u"BrDok, Operater"_s)},
-        {u"operators"_s, reports::reportDokument1, linesOfYear(turnover, u"BrDok, Operater"_s)},
+                     operatorsOfEachDocument)},
+        {u"operators"_s, reports::reportDokument1, linesOfYear(turnover, operatorsOfEachDocument)},
         {u"days"_s, reports::reportDokument,
          linesOfYear(turnover + u", BrStavka", u"BrDok, BrBlok, BrStavka"_s)},
         {u"receipts"_s, reports::reportKomplet, linesOfYear(lines, u"BrDok, BrBlok, BrStavka"_s)},
