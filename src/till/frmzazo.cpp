@@ -426,7 +426,7 @@ void FrmZazo::writeEntry(till::LineWrite mode)
     // Another till may have taken the receipt shown: the line went to the one shown now.
     showNumbers();
     m_txtOperater->setFocus();
-    reloadReceiptGrid();
+    showGridChange(entered.grid);
     showTotal();
     if (entered.turnoverFailed)
         showMessage(this, u"Artikal sa tim nazivom ne nalazi se u bazi podataka"_s);
@@ -458,13 +458,42 @@ void FrmZazo::reloadReceiptGrid()
     }
     const int rows = static_cast<int>(lines.size()) + 1;
     m_MSFlexGrid1->setRowCount(rows);
-    resizeInTwips(m_MSFlexGrid1, rows < gridRowsWithoutScrolling ? gridWidth : gridWidthScrolling,
-                  gridHeight);
-    for (int row = 1; row < rows; ++row) {
-        const QStringList &cells = lines[static_cast<size_t>(row - 1)];
-        for (int column = 0; column < cells.size(); ++column)
-            m_MSFlexGrid1->setItem(row, column, new QTableWidgetItem(cells[column]));
+    fitGridWidth();
+    for (int row = 1; row < rows; ++row)
+        showGridCells(row, lines[static_cast<size_t>(row - 1)]);
+}
+
+// Below the headings' row, row 0 of the change is the grid's row 1.
+void FrmZazo::showGridChange(const till::GridChange &change)
+{
+    const int row = change.row + 1;
+    switch (change.kind) {
+    case till::GridChange::Kind::Reload:
+        reloadReceiptGrid();
+        return;
+    case till::GridChange::Kind::Insert:
+        m_MSFlexGrid1->insertRow(row);
+        fitGridWidth();
+        break;
+    case till::GridChange::Kind::Replace:
+        break;
     }
+    showGridCells(row, change.cells);
+}
+
+void FrmZazo::showGridCells(int row, const QStringList &cells)
+{
+    for (int column = 0; column < cells.size(); ++column)
+        m_MSFlexGrid1->setItem(row, column, new QTableWidgetItem(cells[column]));
+}
+
+// A grid with more rows than it shows at once leaves room for its scroll bar.
+void FrmZazo::fitGridWidth()
+{
+    resizeInTwips(m_MSFlexGrid1,
+                  m_MSFlexGrid1->rowCount() < gridRowsWithoutScrolling ? gridWidth
+                                                                       : gridWidthScrolling,
+                  gridHeight);
 }
 
 // In storno mode the next line is a return again, as the quantity box shows at start.
@@ -919,6 +948,7 @@ bool FrmZazo::printReceipt()
 
 void FrmZazo::cutGridToHeadings()
 {
+    m_session.forgetReceiptRows();
     m_MSFlexGrid1->setRowCount(1);
     resizeInTwips(m_MSFlexGrid1, gridWidth, gridHeight);
 }

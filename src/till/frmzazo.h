@@ -41,6 +41,10 @@ public:
     void addToLine();
     void setLineQuantity();
     void reloadReceiptGrid();
+    // The grid follows a line written without reading the receipt again when it can.
+    void showGridChange(const till::GridChange &change);
+    void showGridCells(int row, const QStringList &cells);
+    void fitGridWidth();
     void resetEntry();
     // Deletes the lines of this till's receipt (none when it owns none); false when that
     // failed (reported).

@@ -51,21 +51,6 @@ QVariant dateValue(const QString &text)
     return *date;
 }
 
-// Adds the line as a new row; returns its line number.
-int insertLine(const QSqlDatabase &db, const LineEntry &entry)
-{
-    const int lineNumber = textToInt16(entry.lineNumber);
-    executeKept(db,
-                u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, CijenaSaPDV, CijenaJed, Vrijeme, "
-                u"Prodavac, Datum, SifArt, Kolicina, StopaPDV, Odobren, Operater) VALUES (?, ?, "
-                u"?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                {int(textToInt16(entry.document)), int(textToInt16(entry.receipt)), lineNumber,
-                 lineAmount(entry.quantity, entry.unitPrice), entry.unitPrice, entry.time, u"1"_s,
-                 dateValue(entry.date), entry.code, entry.quantity, entry.rate, QString(u""_s),
-                 entry.operatorName});
-    return lineNumber;
-}
-
 QString cellText(const RecordSet &set, const QString &column, QString (*format)(double))
 {
     const QVariant value = set.value(column);
@@ -81,6 +66,36 @@ QString cellText(const RecordSet &set, const QString &column, QString (*format)(
 QString quantityText(double quantity)
 {
     return regional::float4Text(static_cast<float>(quantity));
+}
+
+// The grid's row of the set's current line; its article's name is given, or read with it.
+GridRow gridRowOf(const RecordSet &line, const QString &name)
+{
+    return {line.int16(u"BrStavka"_s),
+            {cellText(line, u"SifArt"_s, nullptr), name,
+             cellText(line, u"Kolicina"_s, quantityText),
+             cellText(line, u"CijenaJed"_s, regional::money),
+             cellText(line, u"CijenaSaPDV"_s, regional::money)}};
+}
+
+// What a line write gives back of the row it stored, as the grid reads it.
+constexpr QStringView storedColumns =
+    u" RETURNING BrStavka, SifArt, Kolicina, CijenaJed, CijenaSaPDV";
+
+// Adds the line as a new row; returns it as the grid shows it.
+GridRow insertLine(const QSqlDatabase &db, const LineEntry &entry, const QString &name)
+{
+    const RecordSet stored = RecordSet::openKept(
+        db,
+        u"INSERT INTO Stavke (BrDok, BrBlok, BrStavka, CijenaSaPDV, CijenaJed, Vrijeme, Prodavac, "
+        u"Datum, SifArt, Kolicina, StopaPDV, Odobren, Operater) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+        u"?, ?, ?, ?, ?)"_s +
+            storedColumns,
+        {int(textToInt16(entry.document)), int(textToInt16(entry.receipt)),
+         int(textToInt16(entry.lineNumber)), lineAmount(entry.quantity, entry.unitPrice),
+         entry.unitPrice, entry.time, u"1"_s, dateValue(entry.date), entry.code, entry.quantity,
+         entry.rate, QString(u""_s), entry.operatorName});
+    return gridRowOf(stored, name);
 }
 
 // The printouts' lines: the line's own columns and its article's name, unit and current
@@ -211,18 +226,33 @@ bool documentClosed(const QSqlDatabase &db, const QString &document)
 // no till has written into it, and moves on to the next document when the one shown was
 // closed meanwhile. What it needs of the catalogue and of the receipt shown is read in
 // one query, as it runs for every line.
-LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
+struct FiledEntry
+{
+    LineEntry entry;
+    // NazArt of the article whose SifArt the line carries, as the grid joins them; empty
+    // for none.
+    QString articleName;
+    // The article's line already on the receipt: LineId, BrStavka, Kolicina and CijenaSaPDV.
+    std::optional<RecordSet> articleLine;
+};
+
+FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 {
     const RecordSet state = RecordSet::openKept(
         db,
-        u"SELECT (SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1) AS SifArt, "
-        u"(SELECT Odobren FROM Stavke WHERE "_s +
+        u"SELECT k.SifArt, (SELECT NazArt FROM Artikal a WHERE a.SifArt = COALESCE(k.SifArt, ?)) "
+        u"AS NazArt, (SELECT Odobren FROM Stavke WHERE "_s +
             dialect::numberEqualsText(u"BrDok") +
             u" LIMIT 1) AS Odobren, (SELECT 1 FROM Stavke WHERE " + receiptCondition() +
-            u" LIMIT 1) AS AnyLine",
-        QVariantList{codeKey(entry.code)} + dialect::numberEqualsTextParams(entry.document) +
-            receiptParams(entry.document, entry.receipt));
-    LineEntry filed = entry;
+            u" LIMIT 1) AS AnyLine, s.id AS LineId, s.BrStavka, s.Kolicina, s.CijenaSaPDV FROM "
+            u"(SELECT (SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1) AS SifArt) k "
+            u"LEFT JOIN Stavke s ON " +
+            receiptCondition(u"s.") + u" AND s.SifArt = COALESCE(k.SifArt, ?) LIMIT 1",
+        QVariantList{entry.code} + dialect::numberEqualsTextParams(entry.document) +
+            receiptParams(entry.document, entry.receipt) + QVariantList{codeKey(entry.code)} +
+            receiptParams(entry.document, entry.receipt) + QVariantList{entry.code});
+    FiledEntry filedLine{entry, state.value(u"NazArt"_s).toString(), std::nullopt};
+    LineEntry &filed = filedLine.entry;
     // The line carries the catalogue's spelling of the code, whatever case was typed, so
     // the receipt, the reports and the recompute see one article.
     if (!state.isNull(u"SifArt"_s))
@@ -230,7 +260,10 @@ LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
     if (state.value(u"Odobren"_s).toString() != u"1") {
         if (!entry.receiptOwned && !state.isNull(u"AnyLine"_s))
             filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));
-        return filed;
+        // A receipt taken anew holds no line yet.
+        else if (!state.isNull(u"LineId"_s))
+            filedLine.articleLine = state;
+        return filedLine;
     }
     if (entry.receiptOwned)
         throw Failure(documentClosedElsewhere,
@@ -239,7 +272,7 @@ LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
                           u"odustanite od racuna, pa stavku upisite na novi racun.");
     filed.document = QString::number(documentNumber(db));
     filed.receipt = QString::number(receiptNumberAfterStored(db, filed.document));
-    return filed;
+    return filedLine;
 }
 
 } // namespace
@@ -247,32 +280,32 @@ LineEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineWrite mode)
 {
     TransactionGuard transaction(db);
-    const LineEntry entry = filedEntry(db, shownEntry);
+    const FiledEntry filed = filedEntry(db, shownEntry);
+    const LineEntry &entry = filed.entry;
     WrittenLine written;
     double quantityChange = entry.quantity;
     try {
         transaction.runUndoable([&] {
-            const RecordSet line = RecordSet::openKept(
-                db,
-                u"SELECT id, BrStavka, Kolicina, CijenaSaPDV FROM Stavke WHERE "_s +
-                    receiptCondition() + u" AND SifArt = ? LIMIT 1",
-                receiptParams(entry.document, entry.receipt) + QVariantList{entry.code});
-            if (line.recordCount() == 0) {
-                written.lineNumber = insertLine(db, entry);
+            if (!filed.articleLine) {
+                written.gridRow = insertLine(db, entry, filed.articleName);
+                written.lineNumber = written.gridRow.lineNumber;
                 return;
             }
+            const RecordSet &line = *filed.articleLine;
             const float storedQuantity = line.float4(u"Kolicina"_s);
             const float storedAmount = line.float4(u"CijenaSaPDV"_s);
             const float amount = lineAmount(entry.quantity, entry.unitPrice);
             const bool adding = mode == LineWrite::AddQuantity;
             const float quantity = adding ? storedQuantity + entry.quantity : entry.quantity;
-            const int lineNumber = line.int16(u"BrStavka"_s);
-            if (executeKept(
-                    db, u"UPDATE Stavke SET Kolicina = ?, CijenaSaPDV = ? WHERE id = ?"_s,
-                    {quantity, adding ? storedAmount + amount : amount, line.value(u"id"_s)}) == 0)
+            const RecordSet stored = RecordSet::openKept(
+                db,
+                u"UPDATE Stavke SET Kolicina = ?, CijenaSaPDV = ? WHERE id = ?"_s + storedColumns,
+                {quantity, adding ? storedAmount + amount : amount, line.value(u"LineId"_s)});
+            if (stored.recordCount() == 0)
                 throw Failure(FailureCode::RowNoLongerFound,
                               u"Row cannot be located for updating"_s);
-            written.lineNumber = lineNumber;
+            written.gridRow = gridRowOf(stored, filed.articleName);
+            written.lineNumber = written.gridRow.lineNumber;
             written.updatedExisting = true;
             written.replacedAmount = adding ? 0.0f : storedAmount;
             quantityChange = double(quantity) - double(storedQuantity);
@@ -283,7 +316,8 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
         // The line is kept as a row of its own rather than lost.
         written = {};
         quantityChange = entry.quantity;
-        written.lineNumber = insertLine(db, entry);
+        written.gridRow = insertLine(db, entry, filed.articleName);
+        written.lineNumber = written.gridRow.lineNumber;
     }
     written.document = textToInt16(entry.document);
     written.receipt = textToInt16(entry.receipt);
@@ -319,8 +353,8 @@ int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QS
     return count;
 }
 
-std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &document,
-                                         const QString &receipt)
+std::vector<GridRow> receiptGridRows(const QSqlDatabase &db, const QString &document,
+                                     const QString &receipt)
 {
     RecordSet lines = RecordSet::openKept(
         db,
@@ -329,14 +363,10 @@ std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &
         u"WHERE "_s +
             receiptCondition(u"s.") + u" ORDER BY s.BrDok, s.BrBlok, s.BrStavka DESC",
         receiptParams(document, receipt));
-    std::vector<QStringList> rows;
+    std::vector<GridRow> rows;
     rows.reserve(static_cast<size_t>(lines.recordCount()));
     for (; !lines.eof(); lines.moveNext())
-        rows.push_back({cellText(lines, u"SifArt"_s, nullptr),
-                        cellText(lines, u"NazArt"_s, nullptr),
-                        cellText(lines, u"Kolicina"_s, quantityText),
-                        cellText(lines, u"CijenaJed"_s, regional::money),
-                        cellText(lines, u"CijenaSaPDV"_s, regional::money)});
+        rows.push_back(gridRowOf(lines, cellText(lines, u"NazArt"_s, nullptr)));
     return rows;
 }
 

@@ -74,6 +74,17 @@ enum class LineWrite {
     SetQuantity, // typed entry and corrections: the quantity replaces the line's
 };
 
+// One row of the till's receipt grid: the line it shows and its cells, code, name,
+// quantity, unit price and amount. An empty column (a deleted article's name) is an empty
+// text.
+struct GridRow
+{
+    int lineNumber = 0;
+    QStringList cells;
+
+    bool operator==(const GridRow &) const = default;
+};
+
 struct WrittenLine
 {
     // The receipt the line was filed under: the one the till showed, unless another till
@@ -86,6 +97,8 @@ struct WrittenLine
     float replacedAmount = 0;
     // Set when the line was written but its article's Promet could not be moved.
     std::optional<Failure> turnoverFailure;
+    // The line as the receipt grid shows it now, from the values the engine stored.
+    GridRow gridRow;
 };
 
 // The number the next new line gets: the one after the line just added. A corrected line
@@ -118,11 +131,10 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite 
 // then nothing is deleted.
 int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt);
 
-// The lines of the receipt as the till's grid shows them, newest first: code, name,
-// quantity, unit price and amount. An empty column (a deleted article's name) is an
-// empty text. Throws Failure when the query fails.
-std::vector<QStringList> receiptGridRows(const QSqlDatabase &db, const QString &document,
-                                         const QString &receipt);
+// The lines of the receipt as the till's grid shows them, newest (highest line number)
+// first. Throws Failure when the query fails.
+std::vector<GridRow> receiptGridRows(const QSqlDatabase &db, const QString &document,
+                                     const QString &receipt);
 
 // The stored lines of a receipt or a document joined to their articles, as the printouts
 // read them.

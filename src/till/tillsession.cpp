@@ -10,6 +10,8 @@
 
 #include <QTime>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace zazo::till {
@@ -51,6 +53,7 @@ void Session::findNumbers()
     m_ownsReceipt = false;
     m_storedLines = 0;
     m_paymentStored = false;
+    m_shownRows.reset();
 }
 
 std::optional<Failure> Session::readSeller()
@@ -66,11 +69,16 @@ std::optional<Failure> Session::readSeller()
 
 void Session::moveTo(const ReceiptNumbers &numbers)
 {
+    const bool sameReceipt =
+        numbers.document == m_numbers.document && numbers.receipt == m_numbers.receipt;
     m_numbers = numbers;
+    if (sameReceipt)
+        return;
     m_ownsReceipt = false;
     m_storedLines = 0;
     m_paymentStored = false;
     m_runningTotal.reset();
+    m_shownRows.reset();
 }
 
 QString Session::boardCategoryCode() const
@@ -169,6 +177,7 @@ EnteredLine Session::enterLine(const QString &code, const QString &quantityText,
         ++m_storedLines;
 
     EnteredLine entered;
+    entered.grid = followShownRows(written);
     entered.lineNumber = written.lineNumber;
     entered.corrected = written.updatedExisting && mode == LineWrite::SetQuantity;
     entered.turnoverFailed = written.turnoverFailure.has_value();
@@ -179,13 +188,59 @@ EnteredLine Session::enterLine(const QString &code, const QString &quantityText,
     return entered;
 }
 
-std::vector<QStringList> Session::receiptRows() const
+std::vector<QStringList> Session::receiptRows()
 {
-    return receiptGridRows(m_db, documentText(), receiptText());
+    m_shownRows.reset();
+    // A number this till holds no line under is free to any till: what is stored there
+    // now may be another till's receipt. This till's first line there finds the receipt
+    // empty under the lock, or goes to another receipt.
+    ShownRows shown{m_numbers.document, m_numbers.receipt, {}};
+    if (m_ownsReceipt && m_storedLines > 0)
+        shown.rows = receiptGridRows(m_db, documentText(), receiptText());
+    std::vector<QStringList> cells;
+    cells.reserve(shown.rows.size());
+    for (const GridRow &row : shown.rows)
+        cells.push_back(row.cells);
+    m_shownRows = std::move(shown);
+    return cells;
+}
+
+// The grid's rows are ordered by line number, highest first, and line numbers are unique
+// within a receipt: a line written lands at the one place a full read would show it.
+GridChange Session::followShownRows(const WrittenLine &written)
+{
+    GridChange change;
+    if (!m_shownRows || m_shownRows->document != written.document ||
+        m_shownRows->receipt != written.receipt) {
+        m_shownRows.reset();
+        return change;
+    }
+    std::vector<GridRow> &rows = m_shownRows->rows;
+    const auto place = std::find_if(rows.begin(), rows.end(), [&](const GridRow &row) {
+        return row.lineNumber <= written.lineNumber;
+    });
+    change.row = static_cast<int>(place - rows.begin());
+    change.cells = written.gridRow.cells;
+    const bool present = place != rows.end() && place->lineNumber == written.lineNumber;
+    if (present != written.updatedExisting) {
+        // The stored receipt is not what the grid shows: read it again.
+        m_shownRows.reset();
+        change = {};
+        return change;
+    }
+    if (present) {
+        *place = written.gridRow;
+        change.kind = GridChange::Kind::Replace;
+    } else {
+        rows.insert(place, written.gridRow);
+        change.kind = GridChange::Kind::Insert;
+    }
+    return change;
 }
 
 void Session::startReceiptAgain()
 {
+    m_shownRows.reset();
     m_ownsReceipt = false;
     m_storedLines = 0;
     m_paymentStored = false;
@@ -202,8 +257,12 @@ void Session::cancelReceipt()
 
 void Session::dropZeroLines()
 {
-    if (m_ownsReceipt && m_storedLines > 0)
-        m_storedLines -= deleteZeroLines(m_db, documentText(), receiptText());
+    if (m_ownsReceipt && m_storedLines > 0) {
+        const int dropped = deleteZeroLines(m_db, documentText(), receiptText());
+        m_storedLines -= dropped;
+        if (dropped > 0)
+            m_shownRows.reset();
+    }
 }
 
 void Session::markPayment(PaymentMethod method)

@@ -40,6 +40,16 @@ enum class QuantityCheck { Accepted, Empty, Invalid };
 // checkOperator: an unknown code is refused with a message, a failed look-up without one.
 enum class SignIn { Accepted, Unknown, Failed };
 
+// How the receipt grid follows a line just written: the row at `row` (0 the top, the
+// newest) replaced or a row inserted there, or the receipt read again as a whole.
+struct GridChange
+{
+    enum class Kind { Reload, Insert, Replace };
+    Kind kind = Kind::Reload;
+    int row = 0;
+    QStringList cells;
+};
+
 struct EnteredLine
 {
     // The number of the line written, new or updated.
@@ -49,6 +59,7 @@ struct EnteredLine
     // The line is written but its article's Promet could not be moved ("Artikal sa tim
     // nazivom ne nalazi se u bazi podataka").
     bool turnoverFailed = false;
+    GridChange grid;
 };
 
 // What the window shows of the payment when the receipt is printed.
@@ -72,7 +83,8 @@ public:
 
     const ReceiptNumbers &numbers() const { return m_numbers; }
     // Puts the till on other numbers, as a till opened on a database with other receipts
-    // would find them; the receipt it was entering stays as stored and is no longer its own.
+    // would find them; the receipt it was entering stays as stored and is no longer its
+    // own. Another line number alone leaves the receipt as it is.
     void moveTo(const ReceiptNumbers &numbers);
     // The document date, txtDatum: today's date when the till opens.
     const QDate &date() const { return m_date; }
@@ -117,8 +129,16 @@ public:
     EnteredLine enterLine(const QString &code, const QString &quantityText,
                           const QString &priceText, LineWrite mode);
 
-    // The receipt grid's rows of the receipt shown, newest first. Throws Failure.
-    std::vector<QStringList> receiptRows() const;
+    // The receipt grid's rows of the receipt shown, newest first, read from the database:
+    // none while the till holds no line of it (see ownsReceipt), as another till may have
+    // taken its number. The session follows them from there: the lines it writes later
+    // into the same receipt come with the change of the grid that shows them
+    // (EnteredLine::grid), since no other till writes into a receipt of this one. Throws
+    // Failure.
+    std::vector<QStringList> receiptRows();
+    // The grid no longer shows the rows last read (it was emptied): the next line written
+    // has the receipt read again.
+    void forgetReceiptRows() { m_shownRows.reset(); }
     const RunningTotal &runningTotal() const { return m_runningTotal; }
     // The till wrote the receipt's first line and has neither printed nor cancelled it.
     bool ownsReceipt() const { return m_ownsReceipt; }
@@ -164,6 +184,7 @@ private:
     QString documentText() const { return QString::number(m_numbers.document); }
     QString receiptText() const { return QString::number(m_numbers.receipt); }
     void startReceiptAgain();
+    GridChange followShownRows(const WrittenLine &written);
 
     QSqlDatabase m_db;
     ReceiptNumbers m_numbers;
@@ -179,6 +200,14 @@ private:
     // Rows this till stored in its receipt and has not deleted since.
     int m_storedLines = 0;
     bool m_paymentStored = false;
+    // The rows of the receipt the grid shows, as last read and followed since.
+    struct ShownRows
+    {
+        int document = 0;
+        int receipt = 0;
+        std::vector<GridRow> rows;
+    };
+    std::optional<ShownRows> m_shownRows;
 };
 
 } // namespace zazo::till

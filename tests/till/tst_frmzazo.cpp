@@ -764,8 +764,10 @@ void TestFrmZazo::gridWidensForScrollBar()
     QFETCH(int, width);
 
     QVERIFY(openTill());
-    for (int line = 1; line <= lines; ++line)
-        addStoredLine(1, 1, line, u"100"_s, 1.0f);
+    // The till's own receipt: its first line entered, the others stored after it.
+    enterLine(u"100"_s, u"1"_s);
+    for (int line = 2; line <= lines; ++line)
+        addStoredLine(1, 1, line, u"200"_s, 1.0f);
     m_till->reloadReceiptGrid();
     auto *grid = control<QTableWidget>(u"MSFlexGrid1"_s);
     QCOMPARE(grid->rowCount(), lines + 1);

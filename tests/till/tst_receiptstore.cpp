@@ -186,11 +186,11 @@ private Q_SLOTS:
         till::writeLine(db, entryFor(u"100"_s, 2.5f, 1.15f, u"1"_s), till::LineWrite::SetQuantity);
         till::writeLine(db, entryFor(u"999"_s, -3.0f, 1234.5f, u"2"_s),
                         till::LineWrite::SetQuantity);
-        const std::vector<QStringList> rows = till::receiptGridRows(db, u"1"_s, u"1"_s);
+        const std::vector<till::GridRow> rows = till::receiptGridRows(db, u"1"_s, u"1"_s);
         QCOMPARE(rows.size(), size_t(2));
-        QCOMPARE(rows[0],
+        QCOMPARE(rows[0].cells,
                  (QStringList{u"999"_s, QString(), u"-3"_s, u"1.234,50"_s, u"-3.703,50"_s}));
-        QCOMPARE(rows[1], (QStringList{u"100"_s, u"Kruh"_s, u"2,5"_s, u"1,15"_s, u"2,88"_s}));
+        QCOMPARE(rows[1].cells, (QStringList{u"100"_s, u"Kruh"_s, u"2,5"_s, u"1,15"_s, u"2,88"_s}));
         QVERIFY(till::receiptGridRows(db, u"01"_s, u"1"_s).empty());
     }
 

@@ -85,6 +85,10 @@ private Q_SLOTS:
     void anotherTillsPrintedReceiptStays_data();
     void anotherTillsPrintedReceiptStays();
     void receiptsStayApartAfterAClosing();
+    void droppedReceiptShowsNoLinesOfTheOtherTill_data();
+    void droppedReceiptShowsNoLinesOfTheOtherTill();
+    void gridFollowsLinesAsAFullRead_data();
+    void gridFollowsLinesAsAFullRead();
 
 private:
     std::unique_ptr<till::Session> m_here;
@@ -190,6 +194,132 @@ void TestTillSession::receiptsStayApartAfterAClosing()
              (QStringList{u"#1 100 4 Bojan 1"_s, u"#2 200 1 Bojan 1"_s, u"#3 300 1 Bojan 1"_s}));
     QCOMPARE(storedReceipt(2, 2), (QStringList{u"#1 200 5 Ana 1"_s, u"#2 300 1 Ana 1"_s}));
     QCOMPARE(promet(u"200"_s), 6.0);
+}
+
+void TestTillSession::droppedReceiptShowsNoLinesOfTheOtherTill_data()
+{
+    QTest::addColumn<bool>("otherCancels");
+    QTest::addColumn<int>("nextReceipt");
+    QTest::newRow("the other till keeps the receipt") << false << 2;
+    QTest::newRow("the other till cancels it") << true << 1;
+}
+
+// This till's only line is a zero line, dropped as it prints, so its receipt holds no line
+// of its own and its number is free: the other till takes it before this till's printout
+// is written. That print fails, and this till's grid shows none of the other till's lines
+// (they may be changed or deleted by their till at any time); its next line shows as
+// stored, whether it goes to a receipt after the other till's or to the number freed again.
+void TestTillSession::droppedReceiptShowsNoLinesOfTheOtherTill()
+{
+    QFETCH(bool, otherCancels);
+    QFETCH(int, nextReceipt);
+    sell(*m_here, u"100"_s, u"0"_s);
+    QCOMPARE(m_here->receiptRows().size(), size_t(1));
+    m_here->dropZeroLines();
+    sell(*m_there, u"200"_s, u"1,5"_s);
+    QCOMPARE(m_there->numbers().receipt, m_here->numbers().receipt);
+    m_here->markPayment(PaymentMethod::Cash);
+    QVERIFY_THROWS_EXCEPTION(Failure, m_here->printReceipt({}));
+    std::vector<QStringList> shown = m_here->receiptRows();
+    QVERIFY(shown.empty());
+    QCOMPARE(m_there->receiptRows().size(), size_t(1));
+    if (otherCancels)
+        m_there->cancelReceipt();
+
+    const till::GridChange change =
+        m_here->enterLine(u"300"_s, u"1"_s, u"3,00"_s, till::LineWrite::SetQuantity).grid;
+    QCOMPARE(m_here->numbers().receipt, nextReceipt);
+    if (change.kind == till::GridChange::Kind::Reload)
+        shown = m_here->receiptRows();
+    else
+        shown.insert(shown.begin() + change.row, change.cells);
+    const std::vector<QStringList> own{{u"300"_s, u"Cokolada"_s, u"1"_s, u"3,00"_s, u"3,00"_s}};
+    QCOMPARE(shown, own);
+    QCOMPARE(m_here->receiptRows(), own);
+    QCOMPARE(storedReceipt(1, 1), otherCancels ? QStringList{u"#2 300 1 Ana -"_s}
+                                               : QStringList{u"#1 200 1,5 Bojan -"_s});
+}
+
+void TestTillSession::gridFollowsLinesAsAFullRead_data()
+{
+    // Steps of this till: "sell code quantity" (typed), "touch code quantity" (a button),
+    // "typed code quantity" (at 1,00 without a look-up: an unknown article, or a code in
+    // other case than the catalogue's), "print", "cancel"; "there code quantity" is a sale
+    // of the other till. Reloads: how often the grid had to read the receipt.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("reloads");
+    QTest::newRow("new lines") << QStringList{u"sell 100 1"_s, u"sell 200 2,5"_s, u"sell 300 1"_s}
+                               << 0;
+    QTest::newRow("correction of a line")
+        << QStringList{u"sell 100 1"_s, u"sell 200 1"_s, u"sell 100 5"_s, u"sell 200 0"_s} << 0;
+    QTest::newRow("touches add up")
+        << QStringList{u"touch 100 1"_s, u"touch 100 1"_s, u"touch 200 1"_s, u"touch 100 1"_s} << 0;
+    QTest::newRow("storno") << QStringList{u"sell 100 1"_s, u"sell 200 -2"_s, u"touch 100 -1"_s}
+                            << 0;
+    QTest::newRow("code in other case, unknown article")
+        << QStringList{u"sell 100 1"_s, u"typed 999 2"_s, u"typed 999 3"_s, u"typed k7 1"_s} << 0;
+    QTest::newRow("receipt number taken by the other till")
+        << QStringList{u"there 100 1"_s, u"sell 200 1"_s, u"sell 300 1"_s, u"sell 200 4"_s} << 1;
+    QTest::newRow("after printing")
+        << QStringList{u"sell 100 1"_s, u"print"_s, u"sell 200 1"_s, u"sell 300 1"_s} << 1;
+    QTest::newRow("after cancelling") << QStringList{u"sell 100 1"_s, u"sell 200 1"_s, u"cancel"_s,
+                                                     u"sell 300 1"_s, u"sell 100 2"_s}
+                                      << 1;
+}
+
+// The grid as the window shows it, opened on the receipt and following each line written,
+// holds what a full read of the stored receipt gives after every step.
+void TestTillSession::gridFollowsLinesAsAFullRead()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, reloads);
+    std::vector<QStringList> shown = m_here->receiptRows();
+    int reloaded = 0;
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        const QString &verb = words.first();
+        if (verb == u"there") {
+            sell(*m_there, words[1], words[2]);
+            continue;
+        }
+        if (verb == u"print" || verb == u"cancel") {
+            if (verb == u"print")
+                print(*m_here);
+            else
+                m_here->cancelReceipt();
+            shown.clear();
+            continue;
+        }
+        const QString price =
+            verb == u"typed" ? u"1,00"_s : regional::money(m_here->lookUp(words[1]).priceWithVat);
+        const till::GridChange change =
+            m_here
+                ->enterLine(words[1], words[2], price,
+                            verb == u"touch" ? till::LineWrite::AddQuantity
+                                             : till::LineWrite::SetQuantity)
+                .grid;
+        switch (change.kind) {
+        case till::GridChange::Kind::Reload:
+            ++reloaded;
+            shown = m_here->receiptRows();
+            break;
+        case till::GridChange::Kind::Insert:
+            QVERIFY(change.row <= int(shown.size()));
+            shown.insert(shown.begin() + change.row, change.cells);
+            break;
+        case till::GridChange::Kind::Replace:
+            QVERIFY(change.row < int(shown.size()));
+            shown[size_t(change.row)] = change.cells;
+            break;
+        }
+        std::vector<QStringList> stored;
+        for (const till::GridRow &row :
+             till::receiptGridRows(prepareConnection(), QString::number(m_here->numbers().document),
+                                   QString::number(m_here->numbers().receipt)))
+            stored.push_back(row.cells);
+        QCOMPARE(shown, stored);
+    }
+    QCOMPARE(reloaded, reloads);
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestTillSession, QCoreApplication)
