@@ -408,9 +408,9 @@ void rebuildStretchMap(const QSqlDatabase &db, int perStretch)
     for (const QString &statement : QStringList{
              QStringLiteral("DELETE FROM artikal_komad"),
              QStringLiteral("DELETE FROM artikal_odsjek"),
-             u"INSERT INTO artikal_odsjek (id, Kolona, OdNaziv, OdSifra, Broj) VALUES (1, 0, "
-             u"NULL, " +
-                 empty + u", 0), (2, 1, " + empty + u", " + empty + u", 0)"}) {
+             QStringLiteral("INSERT INTO artikal_odsjek (id, Kolona, OdNaziv, OdSifra, Broj) "
+                            "VALUES (1, 0, NULL, %1, 0), (2, 1, %1, %1, 0)")
+                 .arg(empty)}) {
         QSqlQuery query = prepared(db, statement);
         run(query, {});
     }
