@@ -51,9 +51,13 @@ private:
     }
 
 private Q_SLOTS:
+    // One database for the whole test: a fresh PostgreSQL database takes a second, and the
+    // cases change nothing but the lines.
+    void initTestCase() { testdb::openFresh(); }
+
     void init()
     {
-        testdb::openFresh();
+        testdb::exec(QStringLiteral("DELETE FROM Stavke"));
         testdb::exec(QStringLiteral(
             "INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Datum, Vrijeme, SifArt, Kolicina, "
             "CijenaJed, StopaPDV, Operater) VALUES (7, 1, 1, '2026-03-09', '14:05:33', "
