@@ -29,6 +29,7 @@ public:
     virtual bool next() = 0;
     virtual int columnCount() const = 0;
     virtual bool isNull(int column) const = 0;
+    virtual bool isText(int column) const = 0;
     virtual QVariant value(int column) const = 0;
     virtual QByteArrayView text(int column) const = 0;
 };
@@ -129,6 +130,11 @@ public:
     bool isNull(int column) const override
     {
         return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+    }
+
+    bool isText(int column) const override
+    {
+        return sqlite3_column_type(m_statement, column) == SQLITE_TEXT;
     }
 
     QVariant value(int column) const override
@@ -433,6 +439,11 @@ public:
 
     bool isNull(int column) const override { return PQgetisnull(m_result, m_row, column); }
 
+    bool isText(int column) const override
+    {
+        return metaTypeOf(m_types[column]).id() == QMetaType::QString && !isNull(column);
+    }
+
     QVariant value(int column) const override
     {
         const Oid type = m_types[column];
@@ -574,6 +585,11 @@ int RowReader::columnCount() const
 bool RowReader::isNull(int column) const
 {
     return m_source->isNull(column);
+}
+
+bool RowReader::isText(int column) const
+{
+    return m_source->isText(column);
 }
 
 QVariant RowReader::value(int column) const

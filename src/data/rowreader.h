@@ -35,6 +35,8 @@ public:
     bool next();
     int columnCount() const;
     bool isNull(int column) const;
+    // Whether the value is a text: value() would be text() read as UTF-8.
+    bool isText(int column) const;
     QVariant value(int column) const;
     // The value's text in UTF-8, valid until the next step; empty for Null. For keys looked up
     // by their spelling without a QString per row.

@@ -200,6 +200,28 @@ std::optional<double> storedNumber(const QVariant &value, int type)
     }
 }
 
+// A double's text in a field with the pattern, or its plain text without one.
+void appendDouble(QString &out, const regional::NumberPattern *pattern, double value)
+{
+    if (!pattern)
+        out += regional::float8Text(value);
+    else
+        regional::appendNumber(out, value, *pattern);
+}
+
+// A whole number's text in a field with the pattern, or its digits without one.
+template <typename Whole>
+void appendWhole(QString &out, const regional::NumberPattern *pattern, Whole value)
+{
+    if (pattern) {
+        regional::appendNumber(out, static_cast<double>(value), *pattern);
+        return;
+    }
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out += QLatin1StringView(digits, end - digits);
+}
+
 // fieldText's text appended to out; pattern is the field's format read once, or nullptr
 // when the field has none.
 void appendFieldText(QString &out, const Element &field, const regional::NumberPattern *pattern,
@@ -221,10 +243,7 @@ void appendFieldText(QString &out, const Element &field, const regional::NumberP
     }
     switch (type) {
     case QMetaType::Double:
-        if (!pattern)
-            out += regional::float8Text(stored<double>(value));
-        else
-            regional::appendNumber(out, stored<double>(value), *pattern);
+        appendDouble(out, pattern, stored<double>(value));
         return;
     case QMetaType::Float:
         if (!pattern)
@@ -233,28 +252,19 @@ void appendFieldText(QString &out, const Element &field, const regional::NumberP
             regional::appendNumber(out, static_cast<double>(stored<float>(value)), *pattern);
         return;
     case QMetaType::Int:
+        appendWhole(out, pattern, stored<int>(value));
+        return;
     case QMetaType::LongLong:
+        appendWhole(out, pattern, stored<qlonglong>(value));
+        return;
     case QMetaType::Short:
+        appendWhole(out, pattern, stored<short>(value));
+        return;
     case QMetaType::UInt:
+        appendWhole(out, pattern, stored<uint>(value));
+        return;
     case QMetaType::ULongLong:
-        if (!pattern) {
-            char digits[24];
-            char *const last = digits + sizeof digits;
-            const char *end = nullptr;
-            if (type == QMetaType::ULongLong)
-                end = std::to_chars(digits, last, stored<qulonglong>(value)).ptr;
-            else if (type == QMetaType::UInt)
-                end = std::to_chars(digits, last, stored<uint>(value)).ptr;
-            else if (type == QMetaType::LongLong)
-                end = std::to_chars(digits, last, stored<qlonglong>(value)).ptr;
-            else if (type == QMetaType::Int)
-                end = std::to_chars(digits, last, stored<int>(value)).ptr;
-            else
-                end = std::to_chars(digits, last, stored<short>(value)).ptr;
-            out += QLatin1StringView(digits, end - digits);
-        } else {
-            regional::appendNumber(out, *storedNumber(value, type), *pattern);
-        }
+        appendWhole(out, pattern, stored<qulonglong>(value));
         return;
     case QMetaType::QString:
         out += stored<QString>(value);
@@ -331,7 +341,222 @@ QString fieldText(const Element &field, const QVariant &value)
     return text;
 }
 
+RowBatch::RowBatch(int columns, int rows)
+    : m_columns(columns)
+{
+    m_cells.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+}
+
+void RowBatch::addRow()
+{
+    m_cells.resize(m_cells.size() + static_cast<size_t>(m_columns));
+}
+
+RowBatch::Cell &RowBatch::lastRowCell(int column)
+{
+    return m_cells[m_cells.size() - static_cast<size_t>(m_columns) + static_cast<size_t>(column)];
+}
+
+void RowBatch::setText(int column, QByteArrayView utf8)
+{
+    Cell &cell = lastRowCell(column);
+    cell.kind = Kind::Text;
+    cell.at = m_texts.size();
+    cell.length = static_cast<quint32>(utf8.size());
+    m_texts.append(utf8.data(), static_cast<size_t>(utf8.size()));
+}
+
+void RowBatch::setValue(int column, const QVariant &value)
+{
+    Cell &cell = lastRowCell(column);
+    // The engines' numbers held inline; Nulls and every other type kept as they are.
+    const QVariant::Private &d = value.data_ptr();
+    const int type = d.is_null ? QMetaType::UnknownType : d.typeId();
+    switch (type) {
+    case QMetaType::Int:
+        cell.kind = Kind::Int;
+        cell.integer = stored<int>(value);
+        return;
+    case QMetaType::LongLong:
+        cell.kind = Kind::LongLong;
+        cell.longInteger = stored<qlonglong>(value);
+        return;
+    case QMetaType::Double:
+        cell.kind = Kind::Double;
+        cell.number = stored<double>(value);
+        return;
+    default:
+        if (!value.isValid()) {
+            cell.kind = Kind::Unset;
+            return;
+        }
+        cell.kind = Kind::Variant;
+        cell.at = m_values.size();
+        m_values.push_back(value);
+    }
+}
+
+QVariant RowBatch::value(int row, int column) const
+{
+    const Cell &cell = m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_columns) +
+                               static_cast<size_t>(column)];
+    switch (cell.kind) {
+    case Kind::Unset:
+        break;
+    case Kind::Int:
+        return cell.integer;
+    case Kind::LongLong:
+        return cell.longInteger;
+    case Kind::Double:
+        return cell.number;
+    case Kind::Text:
+        return QString::fromUtf8(m_texts.data() + cell.at, cell.length);
+    case Kind::Variant:
+        return m_values[cell.at];
+    }
+    return {};
+}
+
+// What the layout reads of a batch's values without making a QVariant of them.
+struct RowCells
+{
+    using Kind = RowBatch::Kind;
+    using Cell = RowBatch::Cell;
+
+    static const Cell &at(const RowBatch &batch, int row, int column)
+    {
+        return batch.m_cells[static_cast<size_t>(row) * static_cast<size_t>(batch.m_columns) +
+                             static_cast<size_t>(column)];
+    }
+
+    static QByteArrayView text(const RowBatch &batch, const Cell &cell)
+    {
+        return QByteArrayView(batch.m_texts.data() + cell.at, cell.length);
+    }
+
+    static const QVariant &variant(const RowBatch &batch, const Cell &cell)
+    {
+        return batch.m_values[cell.at];
+    }
+
+    // The batch emptied for rows of as many columns, its room kept.
+    static void clear(RowBatch &batch, int columns)
+    {
+        batch.m_columns = columns;
+        batch.m_cells.clear();
+        batch.m_texts.clear();
+        batch.m_values.clear();
+    }
+};
+
 namespace {
+
+using Kind = RowCells::Kind;
+using Cell = RowCells::Cell;
+
+// One row of a batch.
+struct RowRef
+{
+    const RowBatch *batch = nullptr;
+    int row = 0;
+
+    const Cell &cell(int column) const { return RowCells::at(*batch, row, column); }
+    QVariant value(int column) const { return batch->value(row, column); }
+};
+
+bool isAscii(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A text of the engine's UTF-8 appended as QString::fromUtf8 reads it.
+void appendUtf8(QString &out, QByteArrayView text)
+{
+    if (isAscii(text))
+        out += QLatin1StringView(text.data(), text.size());
+    else
+        out += QString::fromUtf8(text);
+}
+
+// appendFieldText of a batch's value.
+void appendCellText(QString &out, const Element &field, const regional::NumberPattern *pattern,
+                    const RowRef &row, int column)
+{
+    const Cell &cell = row.cell(column);
+    if (field.dateValue && cell.kind != Kind::Unset) {
+        appendFieldText(out, field, pattern, row.value(column));
+        return;
+    }
+    switch (cell.kind) {
+    case Kind::Unset:
+        return;
+    case Kind::Int:
+        appendWhole(out, pattern, cell.integer);
+        return;
+    case Kind::LongLong:
+        appendWhole(out, pattern, cell.longInteger);
+        return;
+    case Kind::Double:
+        appendDouble(out, pattern, cell.number);
+        return;
+    case Kind::Text:
+        appendUtf8(out, RowCells::text(*row.batch, cell));
+        return;
+    case Kind::Variant:
+        appendFieldText(out, field, pattern, RowCells::variant(*row.batch, cell));
+        return;
+    }
+}
+
+// sameKey of two batches' values.
+bool sameCellKey(const RowRef &a, const RowRef &b, int column)
+{
+    const Cell &x = a.cell(column);
+    const Cell &y = b.cell(column);
+    if (x.kind == y.kind) {
+        switch (x.kind) {
+        case Kind::Int:
+            return x.integer == y.integer;
+        case Kind::LongLong:
+            return x.longInteger == y.longInteger;
+        case Kind::Text: {
+            const QByteArrayView p = RowCells::text(*a.batch, x);
+            const QByteArrayView q = RowCells::text(*b.batch, y);
+            // Bytes that are no UTF-8 may read as the same text.
+            if (p == q || (isAscii(p) && isAscii(q)))
+                return p == q;
+            break;
+        }
+        case Kind::Variant:
+            return sameKey(RowCells::variant(*a.batch, x), RowCells::variant(*b.batch, y));
+        default:
+            break;
+        }
+    }
+    return sameKey(a.value(column), b.value(column));
+}
+
+// numberToSum of a batch's value.
+std::optional<double> cellNumberToSum(const RowRef &row, int column)
+{
+    const Cell &cell = row.cell(column);
+    switch (cell.kind) {
+    case Kind::Unset:
+        return std::nullopt;
+    case Kind::Int:
+        return cell.integer;
+    case Kind::LongLong:
+        return static_cast<double>(cell.longInteger);
+    case Kind::Double:
+        return cell.number;
+    case Kind::Text:
+        return numberToSum(row.value(column));
+    case Kind::Variant:
+        return numberToSum(RowCells::variant(*row.batch, cell));
+    }
+    return std::nullopt;
+}
 
 // A field's length takes two places in a block, its low and high 16 bits.
 constexpr qsizetype lengthPlaces = 2;
@@ -360,7 +585,8 @@ FieldTexts FieldTextBlocks::write(QStringView texts, const QVarLengthArray<int, 
     const qsizetype needed = texts.size() + lengthPlaces * ends.size();
     if (m_used + needed > m_capacity) {
         m_capacity = std::max(blockPlaces, needed);
-        m_block = std::make_shared<char16_t[]>(static_cast<size_t>(m_capacity));
+        // Not zeroed first: every place is written before it is read.
+        m_block = std::make_shared_for_overwrite<char16_t[]>(static_cast<size_t>(m_capacity));
         m_used = 0;
     }
     written.m_block = m_block;
@@ -548,7 +774,10 @@ class ReportLayout::Layouter
 public:
     Layouter(PageModel model, const QStringList &columns,
              const QHash<QString, QString> &headerOfFooter, int bodyWidth);
-    void add(QVariantList row);
+    void add(const std::shared_ptr<const RowBatch> &batch, int row);
+    // A batch of one row for a row given as a list: one of two kept for it, the one the
+    // previous row is not in.
+    const std::shared_ptr<RowBatch> &spareBatch(int columns);
     void finish();
 
     PageModel m_model;
@@ -559,10 +788,10 @@ private:
     int columnOf(const QString &column) const;
     void bindFields();
     // row: the row printed first on the page, whose fields the page header shows.
-    void startPage(const QVariantList *row);
+    void startPage(const RowRef *row);
     void finishPage();
-    void place(int section, const QVariantList *row);
-    void printFooters(int fromLevel, const QVariantList &lastRow);
+    void place(int section, const RowRef *row);
+    void printFooters(int fromLevel, const RowRef &lastRow);
 
     QHash<QString, int> m_columnByLowerName;
     std::vector<Group> m_groups; // outermost first
@@ -575,7 +804,10 @@ private:
     int m_y = 0;
     bool m_pageHasContent = false;
     bool m_started = false;
-    QVariantList m_previous;
+    // The previous row, its batch kept for it.
+    std::shared_ptr<const RowBatch> m_previousBatch;
+    RowRef m_previous;
+    std::shared_ptr<RowBatch> m_spares[2];
     QString m_texts; // the placed section's texts while they are written
     FieldTextBlocks m_blocks;
 };
@@ -692,7 +924,7 @@ void ReportLayout::Layouter::bindFields()
     }
 }
 
-void ReportLayout::Layouter::startPage(const QVariantList *row)
+void ReportLayout::Layouter::startPage(const RowRef *row)
 {
     m_model.pages.emplace_back();
     m_y = pageTopMarginTwips;
@@ -714,7 +946,7 @@ void ReportLayout::Layouter::finishPage()
     m_y = top;
 }
 
-void ReportLayout::Layouter::place(int section, const QVariantList *row)
+void ReportLayout::Layouter::place(int section, const RowRef *row)
 {
     const Section &s = m_model.sections[static_cast<size_t>(section)];
     if (s.height() <= 0)
@@ -739,7 +971,7 @@ void ReportLayout::Layouter::place(int section, const QVariantList *row)
             if (a.any)
                 appendSum(m_texts, *binding.element, binding.format(), a.sum);
         } else if (row) {
-            appendFieldText(m_texts, *binding.element, binding.format(), row->at(binding.column));
+            appendCellText(m_texts, *binding.element, binding.format(), *row, binding.column);
         }
         ends.push_back(static_cast<int>(m_texts.size()));
     }
@@ -750,7 +982,7 @@ void ReportLayout::Layouter::place(int section, const QVariantList *row)
         m_pageHasContent = true;
 }
 
-void ReportLayout::Layouter::printFooters(int fromLevel, const QVariantList &lastRow)
+void ReportLayout::Layouter::printFooters(int fromLevel, const RowRef &lastRow)
 {
     for (int level = static_cast<int>(m_groups.size()) - 1; level >= fromLevel; --level) {
         const int footer = m_groups[static_cast<size_t>(level)].footer;
@@ -759,8 +991,18 @@ void ReportLayout::Layouter::printFooters(int fromLevel, const QVariantList &las
     }
 }
 
-void ReportLayout::Layouter::add(QVariantList row)
+const std::shared_ptr<RowBatch> &ReportLayout::Layouter::spareBatch(int columns)
 {
+    std::shared_ptr<RowBatch> &spare = m_spares[m_spares[0] == m_previousBatch ? 1 : 0];
+    if (!spare)
+        spare = std::make_shared<RowBatch>(columns, 1);
+    RowCells::clear(*spare, columns);
+    return spare;
+}
+
+void ReportLayout::Layouter::add(const std::shared_ptr<const RowBatch> &batch, int index)
+{
+    const RowRef row{batch.get(), index};
     const int groupCount = static_cast<int>(m_groups.size());
     int firstNew = 0;
     if (!m_started) {
@@ -770,7 +1012,7 @@ void ReportLayout::Layouter::add(QVariantList row)
         firstNew = groupCount;
         for (int level = 0; level < m_keyedLevels; ++level) {
             const int key = m_groups[static_cast<size_t>(level)].keyColumn;
-            if (key >= 0 && !sameKey(m_previous.at(key), row.at(key))) {
+            if (key >= 0 && !sameCellKey(m_previous, row, key)) {
                 firstNew = level;
                 break;
             }
@@ -789,7 +1031,7 @@ void ReportLayout::Layouter::add(QVariantList row)
     for (int level = firstNew; level < groupCount; ++level)
         place(m_groups[static_cast<size_t>(level)].header, &row);
     for (const SummedColumn &summed : m_summedColumns) {
-        const std::optional<double> number = numberToSum(row.at(summed.column));
+        const std::optional<double> number = cellNumberToSum(row, summed.column);
         if (!number)
             continue;
         for (const int accumulator : summed.accumulators) {
@@ -800,7 +1042,9 @@ void ReportLayout::Layouter::add(QVariantList row)
     }
     if (m_detail >= 0)
         place(m_detail, &row);
-    m_previous = std::move(row);
+    if (m_previousBatch != batch)
+        m_previousBatch = batch;
+    m_previous = row;
 }
 
 void ReportLayout::Layouter::finish()
@@ -834,7 +1078,16 @@ bool ReportLayout::reads(int column) const
 
 void ReportLayout::add(QVariantList row)
 {
-    m_layouter->add(std::move(row));
+    const std::shared_ptr<RowBatch> &batch = m_layouter->spareBatch(static_cast<int>(row.size()));
+    batch->addRow();
+    for (int i = 0; i < static_cast<int>(row.size()); ++i)
+        batch->setValue(i, row.at(i));
+    m_layouter->add(batch, 0);
+}
+
+void ReportLayout::add(const std::shared_ptr<const RowBatch> &batch, int row)
+{
+    m_layouter->add(batch, row);
 }
 
 void ReportLayout::finish()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QLine>
 #include <QRect>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // A small banded report engine. A report is a list of sections in printing order, each
@@ -126,6 +128,47 @@ private:
     QStringList m_columns;
     QHash<QString, int> m_indexByLowerName;
     std::vector<QVariantList> m_rows;
+};
+
+// Rows handed to the layout a batch at a time, their values packed one after another: a
+// report reads up to a million rows, and a QVariantList per row cost the reading thread an
+// allocation per row and per text, freed on the layout's thread. A text the engine gives in
+// UTF-8 stays UTF-8 until the layout writes it. Each value reads as the QVariant it is set
+// from (a text as QString::fromUtf8 gives it); one never set reads as QVariant().
+class RowBatch
+{
+public:
+    explicit RowBatch(int columns, int rows = 0);
+
+    int columns() const { return m_columns; }
+    int count() const { return m_columns > 0 ? static_cast<int>(m_cells.size()) / m_columns : 0; }
+    // Starts a row, its values unset.
+    void addRow();
+    // A value of the last row.
+    void setText(int column, QByteArrayView utf8);
+    void setValue(int column, const QVariant &value);
+    QVariant value(int row, int column) const;
+
+private:
+    friend struct RowCells;
+    enum class Kind : quint8 { Unset, Int, LongLong, Double, Text, Variant };
+    struct Cell
+    {
+        Kind kind = Kind::Unset;
+        quint32 length = 0; // texts: bytes
+        union {
+            int integer;
+            qlonglong longInteger;
+            double number;
+            quint64 at = 0; // texts: first byte in m_texts; variants: index in m_values
+        };
+    };
+    Cell &lastRowCell(int column);
+
+    int m_columns;
+    std::vector<Cell> m_cells;
+    std::string m_texts;
+    std::vector<QVariant> m_values;
 };
 
 // The texts of a printed section's fields. A long report places hundreds of thousands of
@@ -279,6 +322,8 @@ public:
     // Whether the layout reads a column at all; rows may leave the others Null.
     bool reads(int column) const;
     void add(QVariantList row);
+    // A row of a batch; the layout keeps the batch while it needs the row.
+    void add(const std::shared_ptr<const RowBatch> &batch, int row);
     // Prints the footers that close the report; every page is finished then.
     void finish();
     const PageModel &model() const;

@@ -447,7 +447,7 @@ class RowPipe
 public:
     struct Batch
     {
-        std::vector<QVariantList> rows;
+        std::shared_ptr<const RowBatch> rows;
         bool pieceEnds = false;
         double rowsInWalk = -1;
     };
@@ -521,8 +521,13 @@ void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
               std::optional<ArticleNames> &names, const std::atomic<bool> &restInOne)
 {
     // Small batches first, so that page 1 waits for few rows.
-    size_t batchRows = 64;
-    RowPipe::Batch batch;
+    int batchRows = 64;
+    auto rowsOfBatch = std::make_shared<RowBatch>(shape.columns, batchRows);
+    const auto pushBatch = [&](bool pieceEnds) {
+        RowPipe::Batch batch{std::exchange(rowsOfBatch, {}), pieceEnds, pieces.rowsInWalk()};
+        rowsOfBatch = std::make_shared<RowBatch>(shape.columns, batchRows);
+        return pipe.push(std::move(batch));
+    };
     while (true) {
         if (restInOne)
             pieces.restInOnePiece();
@@ -530,24 +535,26 @@ void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
         if (!rows)
             return;
         while (rows->next()) {
-            QVariantList row(shape.columns);
+            rowsOfBatch->addRow();
             for (size_t i = 0; i < shape.columnOfSelected.size(); ++i) {
-                if (shape.columnOfSelected[i] >= 0)
-                    row[shape.columnOfSelected[i]] = rows->value(static_cast<int>(i));
+                const int column = shape.columnOfSelected[i];
+                if (column < 0)
+                    continue;
+                // Texts stay the engine's UTF-8 until the layout writes them.
+                if (rows->isText(static_cast<int>(i)))
+                    rowsOfBatch->setText(column, rows->text(static_cast<int>(i)));
+                else
+                    rowsOfBatch->setValue(column, rows->value(static_cast<int>(i)));
             }
             if (names && !rows->isNull(shape.codeSelected))
-                row[shape.nameColumn] = names->of(rows->text(shape.codeSelected));
-            batch.rows.push_back(std::move(row));
-            if (batch.rows.size() == batchRows) {
-                batch.rowsInWalk = pieces.rowsInWalk();
-                if (!pipe.push(std::exchange(batch, {})))
+                rowsOfBatch->setValue(shape.nameColumn, names->of(rows->text(shape.codeSelected)));
+            if (rowsOfBatch->count() == batchRows) {
+                batchRows = std::min(batchRows * 2, 1024);
+                if (!pushBatch(false))
                     return;
-                batchRows = std::min<size_t>(batchRows * 2, 1024);
             }
         }
-        batch.pieceEnds = true;
-        batch.rowsInWalk = pieces.rowsInWalk();
-        if (!pipe.push(std::exchange(batch, {})))
+        if (!pushBatch(true))
             return;
     }
 }
@@ -650,8 +657,8 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     RowPipe::Batch batch;
     try {
         while (pipe.pop(batch)) {
-            for (QVariantList &row : batch.rows) {
-                layout.add(std::move(row));
+            for (int row = 0; row < batch.rows->count(); ++row) {
+                layout.add(batch.rows, row);
                 ++rowsRead;
                 ++rowsSinceProgress;
                 if (layout.finishedPages() != finishedPages) {

@@ -45,7 +45,9 @@ private:
         QCOMPARE(read.metaType(), expected.metaType());
         QCOMPARE(read.isNull(), expected.isNull());
         QCOMPARE(read, expected);
-        if (!expected.isNull() && expected.typeId() == QMetaType::QString)
+        const bool text = !expected.isNull() && expected.typeId() == QMetaType::QString;
+        QCOMPARE(reader.isText(0), text);
+        if (text)
             QCOMPARE(reader.text(0), expected.toString().toUtf8());
         QVERIFY(!reader.next());
     }

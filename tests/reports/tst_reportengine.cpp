@@ -229,6 +229,84 @@ private Q_SLOTS:
         QCOMPARE(fieldText(field, value), expected);
     }
 
+    // Rows handed over in a batch, texts as the engine's UTF-8, lay out as the same rows
+    // given as lists: group changes, sums, Nulls, dates written as text. A QByteArray in the
+    // data is a text's bytes as the engine gives them.
+    void batchRowsLayOutAsListRows_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        const QVariant null = QVariant(QMetaType::fromType<QString>());
+        QTest::newRow("texts beyond ASCII")
+            << QList<QVariantList>{{u"Čaj"_s, u"šećer"_s, 1.5, u"2010-05-17"_s},
+                                   {u"Čaj"_s, u"žito"_s, 2.25, u"2010-05-18"_s},
+                                   {u"kafa"_s, u"ćevap"_s, -1.0, u"2010-05-18 00:00:00"_s}};
+        // Two spellings that are no UTF-8 read as the same text, so as one group.
+        QTest::newRow("bytes that are no UTF-8")
+            << QList<QVariantList>{{QByteArray("\xff"), QByteArray("a\xfe"), 1.0, QVariant()},
+                                   {QByteArray("\xfe"), QByteArray("b"), 2.0, QVariant()},
+                                   {QByteArray("c"), QByteArray("c"), 3.0, QVariant()}};
+        QTest::newRow("numbers and Nulls")
+            << QList<QVariantList>{{qlonglong(1), 7, 2.5, QDate(2010, 5, 7)},
+                                   {qlonglong(1), null, null, null},
+                                   {qlonglong(2), qlonglong(-3), 4, QVariant()},
+                                   {null, 1.0 / 3.0, u"2.5"_s, u"17.5.2010"_s},
+                                   {null, QVariant(), QVariant(), QDate()}};
+    }
+
+    void batchRowsLayOutAsListRows()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        report.pageHeader(200).label(QStringLiteral("Zaglavlje"), 0, 9000);
+        report.groupHeader(QStringLiteral("GHKljuc"), QStringLiteral("kljuc"), 100)
+            .field(QStringLiteral("kljuc"), 0, 500);
+        Section &detail = report.detail(100);
+        detail.field(QStringLiteral("naziv"), 0, 1000);
+        detail.field(QStringLiteral("iznos"), 1000, 1000).num();
+        detail.field(QStringLiteral("iznos"), 2000, 1000);
+        detail.field(QStringLiteral("datum"), 3000, 1000).asDate();
+        Section &footer =
+            report.groupFooter(QStringLiteral("GFKljuc"), QStringLiteral("GHKljuc"), 100);
+        footer.field(QStringLiteral("datum"), 0, 1000).asDate();
+        footer.field(QStringLiteral("iznos"), 1000, 1000).num().sumOver(QStringLiteral("GHKljuc"));
+        report.reportFooter(100).field(QStringLiteral("iznos"), 1000, 1000).num().total();
+        const QStringList columns = {QStringLiteral("kljuc"), QStringLiteral("naziv"),
+                                     QStringLiteral("iznos"), QStringLiteral("datum")};
+
+        ReportRows listRows(columns);
+        auto batch = std::make_shared<RowBatch>(static_cast<int>(columns.size()));
+        for (const QVariantList &row : rows) {
+            QVariantList list;
+            batch->addRow();
+            for (int column = 0; column < static_cast<int>(row.size()); ++column) {
+                const QVariant &value = row.at(column);
+                const bool bytes = value.typeId() == QMetaType::QByteArray;
+                list << (bytes ? QVariant(QString::fromUtf8(value.toByteArray())) : value);
+                if (bytes)
+                    batch->setText(column, value.toByteArray());
+                else if (value.typeId() == QMetaType::QString && !value.isNull())
+                    batch->setText(column, value.toString().toUtf8());
+                else
+                    batch->setValue(column, value);
+                QCOMPARE(batch->value(batch->count() - 1, column), list.last());
+            }
+            listRows.append(list);
+        }
+        const PageModel fromLists = report.layout(listRows);
+        ReportLayout layout(report, columns);
+        for (int row = 0; row < batch->count(); ++row)
+            layout.add(batch, row);
+        layout.finish();
+        const PageModel fromBatch = layout.takeModel();
+        QCOMPARE(fromBatch.pageCount(), fromLists.pageCount());
+        for (int page = 0; page < fromLists.pageCount(); ++page) {
+            QCOMPARE(fromBatch.sectionNames(page), fromLists.sectionNames(page));
+            for (const QString &section :
+                 {u"GHKljuc"_s, u"Detail"_s, u"GFKljuc"_s, u"ReportFooter"_s})
+                QCOMPARE(fromBatch.texts(page, section), fromLists.texts(page, section));
+        }
+    }
+
     // The texts of many sections, one of them longer than a block of texts, read back
     // as they were written.
     void sectionTextsSurviveManySectionsAndLongTexts()
