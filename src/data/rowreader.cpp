@@ -31,6 +31,7 @@ public:
     virtual bool isNull(int column) const = 0;
     virtual bool isText(int column) const = 0;
     virtual QVariant value(int column) const = 0;
+    virtual std::optional<double> doubleValue(int column) const = 0;
     virtual QByteArrayView text(int column) const = 0;
 };
 
@@ -135,6 +136,15 @@ public:
     bool isText(int column) const override
     {
         return sqlite3_column_type(m_statement, column) == SQLITE_TEXT;
+    }
+
+    std::optional<double> doubleValue(int column) const override
+    {
+        const bool asDouble =
+            m_policy != QSql::LowPrecisionInt32 && m_policy != QSql::LowPrecisionInt64;
+        if (asDouble && sqlite3_column_type(m_statement, column) == SQLITE_FLOAT)
+            return sqlite3_column_double(m_statement, column);
+        return std::nullopt;
     }
 
     QVariant value(int column) const override
@@ -444,6 +454,24 @@ public:
         return metaTypeOf(m_types[column]).id() == QMetaType::QString && !isNull(column);
     }
 
+    // What postgresDouble gives as a double; the rare texts it reads otherwise (NaN,
+    // Infinity) are left to value().
+    std::optional<double> doubleValue(int column) const override
+    {
+        const Oid type = m_types[column];
+        const bool asDouble = type == float4Type || type == float8Type ||
+                              (type == numericType && m_policy == QSql::LowPrecisionDouble);
+        if (!asDouble || isNull(column))
+            return std::nullopt;
+        const QByteArrayView written = text(column);
+        double number = 0;
+        const auto [end, error] =
+            std::from_chars(written.data(), written.data() + written.size(), number);
+        if (error != std::errc() || end == written.data())
+            return std::nullopt;
+        return number;
+    }
+
     QVariant value(int column) const override
     {
         const Oid type = m_types[column];
@@ -595,6 +623,11 @@ bool RowReader::isText(int column) const
 QVariant RowReader::value(int column) const
 {
     return m_source->value(column);
+}
+
+std::optional<double> RowReader::doubleValue(int column) const
+{
+    return m_source->doubleValue(column);
 }
 
 QByteArrayView RowReader::text(int column) const

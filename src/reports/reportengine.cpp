@@ -345,6 +345,8 @@ RowBatch::RowBatch(int columns, int rows)
     : m_columns(columns)
 {
     m_cells.reserve(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+    // About a code and a name a row.
+    m_texts.reserve(static_cast<size_t>(rows) * 32);
 }
 
 void RowBatch::addRow()
@@ -364,6 +366,13 @@ void RowBatch::setText(int column, QByteArrayView utf8)
     cell.at = m_texts.size();
     cell.length = static_cast<quint32>(utf8.size());
     m_texts.append(utf8.data(), static_cast<size_t>(utf8.size()));
+}
+
+void RowBatch::setDouble(int column, double value)
+{
+    Cell &cell = lastRowCell(column);
+    cell.kind = Kind::Double;
+    cell.number = value;
 }
 
 void RowBatch::setValue(int column, const QVariant &value)

@@ -146,6 +146,7 @@ public:
     void addRow();
     // A value of the last row.
     void setText(int column, QByteArrayView utf8);
+    void setDouble(int column, double value);
     void setValue(int column, const QVariant &value);
     QVariant value(int row, int column) const;
 

@@ -540,11 +540,15 @@ void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
                 const int column = shape.columnOfSelected[i];
                 if (column < 0)
                     continue;
-                // Texts stay the engine's UTF-8 until the layout writes them.
-                if (rows->isText(static_cast<int>(i)))
-                    rowsOfBatch->setText(column, rows->text(static_cast<int>(i)));
+                // Amounts and texts, the most of what is read, without a QVariant; texts stay
+                // the engine's UTF-8 until the layout writes them.
+                const int selected = static_cast<int>(i);
+                if (const std::optional<double> number = rows->doubleValue(selected))
+                    rowsOfBatch->setDouble(column, *number);
+                else if (rows->isText(selected))
+                    rowsOfBatch->setText(column, rows->text(selected));
                 else
-                    rowsOfBatch->setValue(column, rows->value(static_cast<int>(i)));
+                    rowsOfBatch->setValue(column, rows->value(selected));
             }
             if (names && !rows->isNull(shape.codeSelected))
                 rowsOfBatch->setValue(shape.nameColumn, names->of(rows->text(shape.codeSelected)));

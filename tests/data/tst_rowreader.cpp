@@ -47,6 +47,10 @@ private:
         QCOMPARE(read, expected);
         const bool text = !expected.isNull() && expected.typeId() == QMetaType::QString;
         QCOMPARE(reader.isText(0), text);
+        const std::optional<double> number = reader.doubleValue(0);
+        QCOMPARE(number.has_value(), !expected.isNull() && expected.typeId() == QMetaType::Double);
+        if (number)
+            QCOMPARE(*number, expected.toDouble());
         if (text)
             QCOMPARE(reader.text(0), expected.toString().toUtf8());
         QVERIFY(!reader.next());
