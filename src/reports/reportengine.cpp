@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -479,13 +480,20 @@ bool isAscii(QByteArrayView text)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A text of the engine's UTF-8 appended as QString::fromUtf8 reads it.
+// A text of the engine's UTF-8 appended as QString::fromUtf8 reads it, without a string of
+// its own.
 void appendUtf8(QString &out, QByteArrayView text)
 {
-    if (isAscii(text))
+    if (isAscii(text)) {
         out += QLatin1StringView(text.data(), text.size());
-    else
-        out += QString::fromUtf8(text);
+        return;
+    }
+    // A byte order mark at the start is dropped, as QString::fromUtf8 drops it.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + utf8.requiredSpace(text.size()));
+    const QChar *end = utf8.appendToBuffer(out.data() + at, text);
+    out.resize(end - out.constData());
 }
 
 // appendFieldText of a batch's value.

@@ -240,11 +240,13 @@ private Q_SLOTS:
             << QList<QVariantList>{{u"Čaj"_s, u"šećer"_s, 1.5, u"2010-05-17"_s},
                                    {u"Čaj"_s, u"žito"_s, 2.25, u"2010-05-18"_s},
                                    {u"kafa"_s, u"ćevap"_s, -1.0, u"2010-05-18 00:00:00"_s}};
-        // Two spellings that are no UTF-8 read as the same text, so as one group.
-        QTest::newRow("bytes that are no UTF-8")
-            << QList<QVariantList>{{QByteArray("\xff"), QByteArray("a\xfe"), 1.0, QVariant()},
-                                   {QByteArray("\xfe"), QByteArray("b"), 2.0, QVariant()},
-                                   {QByteArray("c"), QByteArray("c"), 3.0, QVariant()}};
+        // Two spellings that are no UTF-8 read as the same text, so as one group; a byte
+        // order mark and a cut sequence read as QString::fromUtf8 reads them.
+        QTest::newRow("bytes that are no UTF-8") << QList<QVariantList>{
+            {QByteArray("\xff"), QByteArray("a\xfe"), 1.0, QVariant()},
+            {QByteArray("\xfe"), QByteArray("b"), 2.0, QVariant()},
+            {QByteArray("c"), QByteArray("\xef\xbb\xbf\xc4"), 3.0, QVariant()},
+            {QByteArray("c"), QByteArray("\xc4\x8d\xe2\x82"), 3.0, QVariant()}};
         QTest::newRow("numbers and Nulls")
             << QList<QVariantList>{{qlonglong(1), 7, 2.5, QDate(2010, 5, 7)},
                                    {qlonglong(1), null, null, null},
