@@ -140,7 +140,6 @@ class RowBatch
 public:
     explicit RowBatch(int columns, int rows = 0);
 
-    int columns() const { return m_columns; }
     int count() const { return m_columns > 0 ? static_cast<int>(m_cells.size()) / m_columns : 0; }
     // Starts a row, its values unset.
     void addRow();
