@@ -1,4 +1,5 @@
 #include "app/frmmdi.h"
+#include "filechooser.h"
 #include "testdatabase.h"
 
 #include <QAction>
@@ -37,8 +38,7 @@ private:
         QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-                dialog->selectFile(file);
-                static_cast<QDialog *>(dialog)->accept();
+                chooseFile(dialog, file);
             } else if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->isVisible()) {
                 run.messages << box->windowTitle() + u" | " + box->text();
                 if (QAbstractButton *yes = box->button(QMessageBox::Yes))

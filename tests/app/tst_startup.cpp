@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "filechooser.h"
 #include "testdatabase.h"
 
 #include <QApplication>
@@ -55,8 +56,7 @@ private:
             else
                 box->reject();
         } else if (auto *chooser = qobject_cast<QFileDialog *>(modal)) {
-            chooser->selectFile(m_answers.takeFirst());
-            QMetaObject::invokeMethod(chooser, "accept");
+            chooseFile(chooser, m_answers.takeFirst());
         }
     }
 

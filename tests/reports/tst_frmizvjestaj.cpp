@@ -1,5 +1,6 @@
 #include "data/connection.h"
 #include "data/regional.h"
+#include "filechooser.h"
 #include "messagecatcher.h"
 #include "reports/frmizvjestaj.h"
 #include "reports/reportpainter.h"
@@ -291,8 +292,7 @@ private Q_SLOTS:
             if (!dialog)
                 return;
             answered = true;
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it
+            chooseFile(dialog, path);
         });
         preview->findChild<QAction *>(u"actSavePdf"_s)->trigger();
         QVERIFY(answered);
@@ -421,8 +421,7 @@ private Q_SLOTS:
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
+            chooseFile(dialog, path);
         });
         preview->findChild<QAction *>(u"actSavePdf"_s)->trigger();
         auto *progress = preview->findChild<QProgressDialog *>(u"dlgPdfProgress"_s);

@@ -1,4 +1,5 @@
 #include "data/settings.h"
+#include "filechooser.h"
 #include "reports/reportexport.h"
 #include "reports/reportlayouts.h"
 #include "reports/reportpainter.h"
@@ -161,8 +162,7 @@ private Q_SLOTS:
                 QVERIFY(dialog);
                 offered << dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
                 if (save) {
-                    dialog->selectFile(csvPath);
-                    QMetaObject::invokeMethod(dialog, "accept");
+                    chooseFile(dialog, csvPath);
                 } else {
                     dialog->reject();
                 }
