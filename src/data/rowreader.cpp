@@ -18,6 +18,10 @@
 #include <atomic>
 #include <charconv>
 #include <limits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zazo {
@@ -81,6 +85,33 @@ QVariant numberAsPolicy(double number, QSql::NumericalPrecisionPolicy policy)
         return number;
     }
 }
+
+// A text the same as the column's text in the row before shares its string: dates, operators
+// and units repeat from line to line, and a string made per value costs an allocation that
+// another thread frees.
+class RepeatedTexts
+{
+public:
+    QVariant of(int column, QByteArrayView text)
+    {
+        if (static_cast<size_t>(column) >= m_last.size())
+            m_last.resize(static_cast<size_t>(column) + 1);
+        Last &last = m_last[static_cast<size_t>(column)];
+        if (!last.value.isValid() || QByteArrayView(last.text) != text) {
+            last.text.assign(text.data(), static_cast<size_t>(text.size()));
+            last.value = QString::fromUtf8(text);
+        }
+        return last.value;
+    }
+
+private:
+    struct Last
+    {
+        std::string text;
+        QVariant value;
+    };
+    std::vector<Last> m_last;
+};
 
 class SqliteSource final : public RowReader::Source
 {
@@ -160,7 +191,7 @@ public:
             return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
                               sqlite3_column_bytes(m_statement, column));
         default:
-            return QString::fromUtf8(text(column));
+            return m_texts.of(column, text(column));
         }
     }
 
@@ -220,6 +251,7 @@ private:
     sqlite3_stmt *m_statement = nullptr;
     int m_columns = 0;
     bool m_done = false;
+    mutable RepeatedTexts m_texts;
 };
 
 // The type numbers of PostgreSQL's built-in types, as the server sends them.
@@ -376,6 +408,43 @@ QByteArray postgresParam(const QVariant &value)
     }
 }
 
+class PostgresSource;
+
+// The reader whose next batch is on its way over each connection: a statement of another
+// reader takes that batch in first, as the connection answers one statement at a time.
+class BatchesOnTheWay
+{
+public:
+    void sent(PGconn *connection, PostgresSource *source)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_sources[connection] = source;
+    }
+
+    // The reader that was waiting for a batch over the connection, which it is to take in
+    // now; nullptr when there is none.
+    PostgresSource *take(PGconn *connection)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_sources.find(connection);
+        if (found == m_sources.end())
+            return nullptr;
+        PostgresSource *source = found->second;
+        m_sources.erase(found);
+        return source;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<PGconn *, PostgresSource *> m_sources;
+};
+
+BatchesOnTheWay &batchesOnTheWay()
+{
+    static BatchesOnTheWay batches;
+    return batches;
+}
+
 class PostgresSource final : public RowReader::Source
 {
 public:
@@ -384,7 +453,9 @@ public:
         : m_db(db)
         , m_connection(handleOf<PGconn *>(db, {"PGconn*", "pg_conn*"}))
         , m_policy(db.driver()->numericalPrecisionPolicy())
+        , m_ahead(rows == RowReader::Rows::Ahead)
     {
+        connectionFree();
         std::vector<QByteArray> texts;
         texts.reserve(params.size());
         std::vector<const char *> values;
@@ -403,7 +474,7 @@ public:
         QByteArray statement = numberedPlaceholders(sql);
         // A cursor lives in a transaction only; outside one the rows come in one result.
         const bool cursor =
-            rows == RowReader::Rows::Many && PQtransactionStatus(m_connection) == PQTRANS_INTRANS;
+            rows != RowReader::Rows::Few && PQtransactionStatus(m_connection) == PQTRANS_INTRANS;
         if (cursor) {
             static std::atomic<int> cursors = 0;
             m_cursor = "zazo_rows_" + QByteArray::number(++cursors);
@@ -430,14 +501,21 @@ public:
     ~PostgresSource() override
     {
         PQclear(m_result);
+        connectionFree();
+        PQclear(m_arrived);
         if (m_declared && PQtransactionStatus(m_connection) == PQTRANS_INTRANS)
             PQclear(PQexec(m_connection, QByteArray("CLOSE " + m_cursor).constData()));
     }
 
     bool next() override
     {
-        if (++m_row < m_rows)
+        if (++m_row < m_rows) {
+            // What the server has written of the next batch is taken off the socket, so that
+            // it goes on writing.
+            if (m_onTheWay && m_row % 256 == 0)
+                PQconsumeInput(m_connection);
             return true;
+        }
         if (!m_more)
             return false;
         fetch();
@@ -506,7 +584,7 @@ public:
             return unescaped;
         }
         default:
-            return QString::fromUtf8(written);
+            return m_texts.of(column, written);
         }
     }
 
@@ -558,14 +636,50 @@ private:
         }
     }
 
+    // Takes in the batch on its way over the connection: the connection is free then.
+    void arrive()
+    {
+        m_onTheWay = false;
+        PGresult *first = nullptr;
+        while (PGresult *result = PQgetResult(m_connection)) {
+            if (first)
+                PQclear(result);
+            else
+                first = result;
+        }
+        m_arrived = first;
+        m_arrivedBatch = true;
+    }
+
+    // Before a statement over the connection: a reader's batch on its way is taken in first.
+    void connectionFree()
+    {
+        if (PostgresSource *waiting = batchesOnTheWay().take(m_connection))
+            waiting->arrive();
+    }
+
+    QByteArray fetchStatement() const
+    {
+        return "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + m_cursor;
+    }
+
     // Small batches first, so that a report's first page waits for few rows.
     void fetch()
     {
-        const QByteArray statement =
-            "FETCH FORWARD " + QByteArray::number(m_batch) + " FROM " + m_cursor;
-        take(PQexec(m_connection, statement.constData()));
+        connectionFree();
+        if (m_arrivedBatch) {
+            m_arrivedBatch = false;
+            take(std::exchange(m_arrived, nullptr));
+        } else {
+            take(PQexec(m_connection, fetchStatement().constData()));
+        }
         m_more = m_rows == m_batch;
         m_batch = std::min(m_batch * 4, 16384);
+        // A failed send leaves the next fetch to ask again, and to report the failure.
+        if (m_more && m_ahead && PQsendQuery(m_connection, fetchStatement().constData()) == 1) {
+            m_onTheWay = true;
+            batchesOnTheWay().sent(m_connection, this);
+        }
     }
 
     QSqlDatabase m_db;
@@ -579,6 +693,13 @@ private:
     int m_row = -1;
     int m_batch = 256;
     bool m_more = false;
+    bool m_ahead;
+    // The next batch, asked for and not taken in yet; taken in (Null when the connection
+    // failed meanwhile), once this reader or another statement needed the connection.
+    bool m_onTheWay = false;
+    bool m_arrivedBatch = false;
+    PGresult *m_arrived = nullptr;
+    mutable RepeatedTexts m_texts;
 };
 
 } // namespace

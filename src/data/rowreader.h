@@ -22,8 +22,10 @@ namespace zazo {
 class RowReader
 {
 public:
-    // Few rows (a count, a name) are read at once rather than over a cursor.
-    enum class Rows { Many, Few };
+    // Few rows (a count, a name) are read at once rather than over a cursor. Ahead: many rows,
+    // PostgreSQL's next batch asked for while this one is read, so that the server writes it
+    // meanwhile; until the reader is done only other RowReaders may use the connection.
+    enum class Rows { Many, Few, Ahead };
 
     // Throws Failure, as a failed QSqlQuery would be reported.
     RowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {},

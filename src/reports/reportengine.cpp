@@ -376,9 +376,20 @@ void RowBatch::setDouble(int column, double value)
     cell.number = value;
 }
 
+RowBatch::Cell &RowBatch::cellAt(int row, int column)
+{
+    return m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_columns) +
+                   static_cast<size_t>(column)];
+}
+
 void RowBatch::setValue(int column, const QVariant &value)
 {
-    Cell &cell = lastRowCell(column);
+    setValue(count() - 1, column, value);
+}
+
+void RowBatch::setValue(int row, int column, const QVariant &value)
+{
+    Cell &cell = cellAt(row, column);
     // The engines' numbers held inline; Nulls and every other type kept as they are.
     const QVariant::Private &d = value.data_ptr();
     const int type = d.is_null ? QMetaType::UnknownType : d.typeId();

@@ -147,6 +147,8 @@ public:
     void setText(int column, QByteArrayView utf8);
     void setDouble(int column, double value);
     void setValue(int column, const QVariant &value);
+    // A value of any row.
+    void setValue(int row, int column, const QVariant &value);
     QVariant value(int row, int column) const;
 
 private:
@@ -164,6 +166,7 @@ private:
         };
     };
     Cell &lastRowCell(int column);
+    Cell &cellAt(int row, int column);
 
     int m_columns;
     std::vector<Cell> m_cells;

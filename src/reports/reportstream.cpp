@@ -11,10 +11,13 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -32,36 +35,78 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     return rows.next() ? rows.value(0) : QVariant();
 }
 
-// Article names by the code's UTF-8 text, in one open-addressed table: a report looks one up
-// for each of up to a million lines, and a table of nodes costs a chase through memory each.
+// An article's name, read once for all its lines: the lines share its text, held by the
+// table of articles (no count of users to update).
+struct Article
+{
+    QVariant name;
+};
+
+// Articles by the code's UTF-8 text, in one open-addressed table: a report looks one up for
+// each of up to a million lines, and a table of nodes costs a chase through memory each.
 class NamesByCode
 {
 public:
-    const QVariant *find(std::string_view code) const
+    // FNV-1a: codes are short.
+    static quint32 hashOf(std::string_view code)
+    {
+        quint32 hash = 2166136261u;
+        for (const char c : code)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return hash;
+    }
+
+    const Article *find(std::string_view code) const { return find(code, hashOf(code)); }
+
+    const Article *find(std::string_view code, quint32 hash) const
     {
         if (m_slots.empty())
             return nullptr;
-        const quint32 hash = hashOf(code);
         for (size_t at = slotOf(hash);; at = (at + 1) & (m_slots.size() - 1)) {
             const Slot &slot = m_slots[at];
             if (slot.entry == 0)
                 return nullptr;
             const Entry &entry = m_entries[slot.entry - 1];
             if (slot.hash == hash && keyOf(entry) == code)
-                return &entry.name;
+                return &entry.article;
         }
     }
 
-    // The code must not be in the table yet.
-    QVariant add(std::string_view code, QVariant name)
+    // The code must not be in the table yet. The article stays where it is until the next add;
+    // its texts stay until the table goes.
+    const Article &add(std::string_view code, Article article)
     {
+        keepText(article.name);
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
         const auto keyAt = static_cast<quint32>(m_keys.size());
         m_keys.append(code);
-        m_entries.push_back({name, keyAt, static_cast<quint32>(code.size())});
+        m_entries.push_back({keyAt, static_cast<quint32>(code.size()), std::move(article)});
         place(hashOf(code), static_cast<quint32>(m_entries.size()));
-        return name;
+        return m_entries.back().article;
+    }
+
+    // The memory a look-up of the hash reads, asked for ahead in three steps, each after the
+    // one before has arrived: its slot, its entry, the code's text. A look-up reads a random
+    // one of many entries and would wait for each.
+    void prefetchSlot(quint32 hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[slotOf(hash)]);
+    }
+
+    void prefetchEntry(quint32 hash) const
+    {
+        if (const Entry *entry = firstEntry(hash)) {
+            __builtin_prefetch(entry);
+            __builtin_prefetch(reinterpret_cast<const char *>(entry) + sizeof(Entry) - 1);
+        }
+    }
+
+    void prefetchKey(quint32 hash) const
+    {
+        if (const Entry *entry = firstEntry(hash))
+            __builtin_prefetch(m_keys.data() + entry->keyAt);
     }
 
 private:
@@ -70,20 +115,41 @@ private:
         quint32 hash = 0;
         quint32 entry = 0; // 1 + its index in m_entries; 0 for a free slot
     };
+    // The key's place first: a look-up reads it before the article.
     struct Entry
     {
-        QVariant name;
         quint32 keyAt;
         quint32 keyLength;
+        Article article;
     };
 
-    // FNV-1a: codes are short.
-    static quint32 hashOf(std::string_view code)
+    // A text of the table's own in place of the value's string: lines share it without the
+    // string's count of users written on both threads for each line.
+    void keepText(QVariant &value)
     {
-        quint32 hash = 2166136261u;
-        for (const char c : code)
-            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-        return hash;
+        if (value.metaType() != QMetaType::fromType<QString>())
+            return;
+        const auto *text = static_cast<const QString *>(value.constData());
+        const qsizetype length = text->size();
+        if (length == 0)
+            return;
+        if (m_blocks.empty() || m_blockUsed + length > blockLength) {
+            m_blocks.push_back(std::make_unique<QChar[]>(std::max(length, blockLength)));
+            m_blockUsed = 0;
+        }
+        QChar *kept = m_blocks.back().get() + m_blockUsed;
+        std::copy_n(text->constData(), length, kept);
+        m_blockUsed += length;
+        value = QString::fromRawData(kept, length);
+    }
+
+    // The entry in the hash's first slot, if any.
+    const Entry *firstEntry(quint32 hash) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const Slot &slot = m_slots[slotOf(hash)];
+        return slot.entry == 0 ? nullptr : &m_entries[slot.entry - 1];
     }
 
     size_t slotOf(quint32 hash) const
@@ -112,10 +178,13 @@ private:
             place(hashOf(keyOf(m_entries[i])), static_cast<quint32>(i + 1));
     }
 
+    static constexpr qsizetype blockLength = 32768;
     std::vector<Slot> m_slots;
     std::vector<Entry> m_entries;
     std::string m_keys;
     int m_bits = 0;
+    std::vector<std::unique_ptr<QChar[]>> m_blocks;
+    qsizetype m_blockUsed = 0;
 };
 
 // The article names of the lines, each read once, found by the code's spelling without a
@@ -130,23 +199,25 @@ public:
         , m_singleLookups(singleLookups)
     {}
 
-    // The name of the code spelt as given in UTF-8.
-    QVariant of(QByteArrayView code)
+    const NamesByCode &table() const { return m_names; }
+
+    // The article of the code, spelt in UTF-8 as the lines' text column has it; valid until
+    // the next call.
+    const Article &of(std::string_view key, quint32 hash)
     {
-        const std::string_view key(code.data(), static_cast<size_t>(code.size()));
-        if (const QVariant *found = m_names.find(key))
+        if (const Article *found = m_names.find(key, hash))
             return *found;
         if (!m_all && ++m_misses > m_singleLookups) {
             readAll();
-            if (const QVariant *found = m_names.find(key))
+            if (const Article *found = m_names.find(key, hash))
                 return *found;
         }
         // Not spelt as in the catalogue, or no longer there: the engine's own comparison
         // of codes decides, as in the join.
-        const QVariant name =
-            scalar(m_db, QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?"),
-                   {QString::fromUtf8(code)});
-        return m_names.add(key, name);
+        const QString code = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+        QVariant name =
+            scalar(m_db, QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?"), {code});
+        return m_names.add(key, {std::move(name)});
     }
 
 private:
@@ -155,12 +226,12 @@ private:
         m_all = true;
         RowReader all(m_db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
         while (all.next()) {
-            QVariant name = all.value(1);
+            Article article{all.value(1)};
             const QByteArrayView code = all.text(0);
             const std::string_view key(code.data(), static_cast<size_t>(code.size()));
             // A code looked up alone before has its name already.
             if (!m_names.find(key))
-                m_names.add(key, std::move(name));
+                m_names.add(key, std::move(article));
         }
     }
 
@@ -169,6 +240,57 @@ private:
     NamesByCode m_names;
     int m_misses = 0;
     bool m_all = false;
+};
+
+// The lines' articles looked up a few lines at a time, each step of the look-ups asked for
+// ahead for all of them: a line's article is a random one of many, and one by one each
+// look-up would wait for memory.
+class ArticleLookups
+{
+public:
+    ArticleLookups(ArticleNames &names, int nameColumn)
+        : m_names(names)
+        , m_nameColumn(nameColumn)
+    {}
+
+    // The code of a row of the batch; the row gets its article's name by the next settle().
+    void add(QByteArrayView code, int row)
+    {
+        Line &line = m_lines[m_count++];
+        line.code.assign(code.data(), static_cast<size_t>(code.size()));
+        line.hash = NamesByCode::hashOf(line.code);
+        line.row = row;
+    }
+
+    bool full() const { return m_count == m_lines.size(); }
+
+    void settle(RowBatch &batch)
+    {
+        const NamesByCode &table = m_names.table();
+        for (size_t i = 0; i < m_count; ++i)
+            table.prefetchSlot(m_lines[i].hash);
+        for (size_t i = 0; i < m_count; ++i)
+            table.prefetchEntry(m_lines[i].hash);
+        for (size_t i = 0; i < m_count; ++i)
+            table.prefetchKey(m_lines[i].hash);
+        for (size_t i = 0; i < m_count; ++i) {
+            const Line &line = m_lines[i];
+            batch.setValue(line.row, m_nameColumn, m_names.of(line.code, line.hash).name);
+        }
+        m_count = 0;
+    }
+
+private:
+    struct Line
+    {
+        std::string code;
+        quint32 hash = 0;
+        int row = 0;
+    };
+    ArticleNames &m_names;
+    int m_nameColumn;
+    std::array<Line, 16> m_lines;
+    size_t m_count = 0;
 };
 
 // The first and the last document with lines in the range. The date and document index
@@ -305,7 +427,8 @@ private:
         QString sql = u"SELECT " + m_columns + u" FROM " + m_query.table + u" WHERE " + condition;
         if (!m_dates.isEmpty())
             sql += u" AND " + m_dates;
-        return RowReader(m_db, sql + u" ORDER BY " + m_query.order, params);
+        // The reading thread's statements between rows are RowReaders too.
+        return RowReader(m_db, sql + u" ORDER BY " + m_query.order, params, RowReader::Rows::Ahead);
     }
 
     QSqlDatabase m_db;
@@ -445,6 +568,8 @@ double shareRead(double rowsRead, double rowsInWalk)
 class RowPipe
 {
 public:
+    // The rows packed, with no allocation per row or text: rows allocated here and freed on
+    // the layout's thread took the allocator's lock of this thread on both sides, row by row.
     struct Batch
     {
         std::shared_ptr<const RowBatch> rows;
@@ -520,10 +645,15 @@ struct RowShape
 void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
               std::optional<ArticleNames> &names, const std::atomic<bool> &restInOne)
 {
+    std::optional<ArticleLookups> lookups;
+    if (names)
+        lookups.emplace(*names, shape.nameColumn);
     // Small batches first, so that page 1 waits for few rows.
     int batchRows = 64;
     auto rowsOfBatch = std::make_shared<RowBatch>(shape.columns, batchRows);
-    const auto pushBatch = [&](bool pieceEnds) {
+    const auto push = [&](bool pieceEnds) {
+        if (lookups)
+            lookups->settle(*rowsOfBatch);
         RowPipe::Batch batch{std::exchange(rowsOfBatch, {}), pieceEnds, pieces.rowsInWalk()};
         rowsOfBatch = std::make_shared<RowBatch>(shape.columns, batchRows);
         return pipe.push(std::move(batch));
@@ -550,15 +680,18 @@ void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
                 else
                     rowsOfBatch->setValue(column, rows->value(selected));
             }
-            if (names && !rows->isNull(shape.codeSelected))
-                rowsOfBatch->setValue(shape.nameColumn, names->of(rows->text(shape.codeSelected)));
+            if (lookups && !rows->isNull(shape.codeSelected)) {
+                lookups->add(rows->text(shape.codeSelected), rowsOfBatch->count() - 1);
+                if (lookups->full())
+                    lookups->settle(*rowsOfBatch);
+            }
             if (rowsOfBatch->count() == batchRows) {
                 batchRows = std::min(batchRows * 2, 1024);
-                if (!pushBatch(false))
+                if (!push(false))
                     return;
             }
         }
-        if (!pushBatch(true))
+        if (!push(true))
             return;
     }
 }
@@ -627,6 +760,8 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     const int nameColumn = query.articleName ? static_cast<int>(columns.size()) : -1;
     if (query.articleName)
         columns << QStringLiteral("NazArt");
+    // The lines share the names' texts, which outlive every row the layout holds.
+    std::optional<ArticleNames> names;
     ReportLayout layout(report, columns);
     const bool wantNames = nameColumn >= 0 && layout.reads(nameColumn);
     QStringList selected;
@@ -648,7 +783,6 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     if (!firstPageFromTotals(db, query, entry.layout(std::move(caller)), from, to, pieces,
                              progress))
         return std::nullopt;
-    std::optional<ArticleNames> names;
     if (wantNames)
         names.emplace(db, reading.singleLookups);
     std::atomic<bool> restInOne = false;

@@ -120,16 +120,22 @@ private Q_SLOTS:
         compareWithQtSql(u"SELECT " + expression + u" FROM Stavke WHERE BrStavka = ?", params);
     }
 
-    // Rows read in batches, inside a transaction or not, come all and in order, and the
-    // connection serves other statements between them.
+    // Rows read in batches, inside a transaction or not, the next batch asked for ahead or
+    // not, come all and in order, and the connection serves other statements between them:
+    // any statement while no batch is on its way, other readers' while one is. A reader left
+    // with its next batch on the way leaves the connection serving.
     void everyRowInOrder_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("inTransaction");
+        QTest::addColumn<bool>("ahead");
         for (const int rows : {0, 256, 1500}) {
-            for (const bool inTransaction : {false, true})
-                QTest::addRow("%d rows%s", rows, inTransaction ? " in a transaction" : "")
-                    << rows << inTransaction;
+            for (const bool inTransaction : {false, true}) {
+                for (const bool ahead : {false, true})
+                    QTest::addRow("%d rows%s%s", rows, inTransaction ? " in a transaction" : "",
+                                  ahead ? ", batches ahead" : "")
+                        << rows << inTransaction << ahead;
+            }
         }
     }
 
@@ -137,6 +143,7 @@ private Q_SLOTS:
     {
         QFETCH(int, rows);
         QFETCH(bool, inTransaction);
+        QFETCH(bool, ahead);
         testdb::exec(QStringLiteral("DELETE FROM Stavke"));
         testdb::exec(QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                     "FROM n WHERE i < ?) INSERT INTO Stavke (BrDok, BrBlok, "
@@ -145,17 +152,32 @@ private Q_SLOTS:
         QSqlDatabase db = prepareConnection();
         if (inTransaction)
             QVERIFY(db.transaction());
+        const QString sql = QStringLiteral("SELECT BrDok FROM Stavke ORDER BY BrDok");
+        const RowReader::Rows kind = ahead ? RowReader::Rows::Ahead : RowReader::Rows::Many;
         int read = 0;
         {
-            RowReader reader(db, QStringLiteral("SELECT BrDok FROM Stavke ORDER BY BrDok"));
+            RowReader reader(db, sql, {}, kind);
             QCOMPARE(reader.columnCount(), 1);
             while (reader.next()) {
                 ++read;
                 QCOMPARE(reader.value(0).toInt(), read);
                 if (read % 100 == 0)
-                    QCOMPARE(forwardQueryScalar(db, read), read);
+                    QCOMPARE(ahead ? readerScalar(db, read) : forwardQueryScalar(db, read), read);
+                if (ahead && read % 700 == 0) {
+                    RowReader all(db, sql);
+                    int inner = 0;
+                    while (all.next())
+                        QCOMPARE(all.value(0).toInt(), ++inner);
+                    QCOMPARE(inner, rows);
+                }
             }
         }
+        {
+            RowReader left(db, sql, {}, kind);
+            for (int i = 0; i < 300 && left.next(); ++i)
+                left.value(0);
+        }
+        QCOMPARE(forwardQueryScalar(db, 7), 7);
         if (inTransaction)
             QVERIFY(db.rollback());
         QCOMPARE(read, rows);
@@ -212,6 +234,12 @@ private Q_SLOTS:
     }
 
 private:
+    static int readerScalar(const QSqlDatabase &db, int value)
+    {
+        RowReader reader(db, QStringLiteral("SELECT ?"), {value}, RowReader::Rows::Few);
+        return reader.next() ? reader.value(0).toInt() : -1;
+    }
+
     static int forwardQueryScalar(const QSqlDatabase &db, int value)
     {
         QSqlQuery query = forwardQuery(db, QStringLiteral("SELECT ?"), {value});
