@@ -113,9 +113,13 @@ QStringList articleOrder(const QSqlDatabase &db, ArticleOrder by, OrderRead read
                                  byCode};
     }
     const QString byCode = dialect::bosnianOrder(u"SifArt");
-    return by == ArticleOrder::ByCode ? QStringList{byCode}
-                                      : QStringList{QStringLiteral("NazArt IS NULL"),
-                                                    dialect::bosnianOrder(u"NazArt"), byCode};
+    if (by == ArticleOrder::ByCode)
+        return {byCode};
+    // PostgreSQL sorts names left empty last in an ascending order, so the index needs no
+    // term of its own for them (one that a walk's end could not stop at).
+    if (engine == Engine::Postgres)
+        return {dialect::bosnianOrder(u"NazArt"), byCode};
+    return {QStringLiteral("NazArt IS NULL"), dialect::bosnianOrder(u"NazArt"), byCode};
 }
 
 QByteArray bosnianOrderKey(QStringView text)
@@ -213,12 +217,18 @@ QStringList orderIndexStatements(Engine engine)
     if (engine == Engine::Postgres)
         return {u"CREATE INDEX artikal_sifart_red ON Artikal ((" +
                     dialect::bosnianOrder(u"SifArt") + u"))",
-                u"CREATE INDEX artikal_nazart_red ON Artikal ((NazArt IS NULL), (" +
-                    dialect::bosnianOrder(u"NazArt") + u"), (" + dialect::bosnianOrder(u"SifArt") +
-                    u"))"};
+                nameOrderIndexStatement(engine)};
     return {QStringLiteral("CREATE INDEX artikal_sifart_red ON Artikal (SifArtRed)"),
-            QStringLiteral("CREATE INDEX artikal_nazart_red ON Artikal "
-                           "(NazArt IS NULL, NazArtRed, SifArtRed)")};
+            nameOrderIndexStatement(engine)};
+}
+
+QString nameOrderIndexStatement(Engine engine)
+{
+    if (engine == Engine::Postgres)
+        return u"CREATE INDEX artikal_nazart_red ON Artikal ((" + dialect::bosnianOrder(u"NazArt") +
+               u"), (" + dialect::bosnianOrder(u"SifArt") + u"))";
+    return QStringLiteral("CREATE INDEX artikal_nazart_red ON Artikal "
+                          "(NazArt IS NULL, NazArtRed, SifArtRed)");
 }
 
 } // namespace zazo

@@ -71,8 +71,9 @@ enum class StretchMarks { Write, NotYet };
 void writeMissingOrderKeys(const QSqlDatabase &db, StretchMarks marks = StretchMarks::Write);
 
 // The schema's statements for the order keys: first the columns and the trigger, then,
-// once writeMissingOrderKeys has filled them, the indexes.
+// once writeMissingOrderKeys has filled them, the indexes (the one by name on its own too).
 QStringList orderKeyColumnStatements(Engine engine);
 QStringList orderIndexStatements(Engine engine);
+QString nameOrderIndexStatement(Engine engine);
 
 } // namespace zazo

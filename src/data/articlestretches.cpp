@@ -26,16 +26,13 @@ int columnOf(ArticleOrder by)
 // column's text as a walk along the index tests it: on SQLite from the key in the index,
 // on PostgreSQL in a form the trigram index does not answer, which would sort its matches).
 // The map's side: `bounds`, compared as the keys are. Articles without a name come last
-// in the order by name and in no stretch of it: where the index's first term sorts them
-// there, a walk names the term either as a condition of its own (`nameKnown`, which
-// SQLite's planner puts before a range on the rest) or leading the range's row of values
-// (`nameKnownLead`, as PostgreSQL's planner only takes a range on the index's terms from
-// the first).
+// in the order by name and in no stretch of it, so a walk of that order leaves them out
+// (`nameKnown`: on SQLite a condition on the index's first term, which its planner puts
+// before a range on the rest; PostgreSQL's index holds them last without such a term).
 struct OrderTerms
 {
     bool nameOrder;
     QString nameKnown;
-    QString nameKnownLead;
     QStringList keys;
     QStringList read;
     QString folded;
@@ -51,7 +48,6 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
         if (by == ArticleOrder::ByCode)
             return {false,
                     {},
-                    {},
                     {dialect::bosnianOrder(u"SifArt")},
                     {QStringLiteral("CAST(SifArt AS TEXT)")},
                     QStringLiteral("lower(CAST(SifArt AS TEXT))"),
@@ -59,7 +55,6 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
                     {u"OdSifra" + collate}};
         return {true,
                 QStringLiteral("NazArt IS NOT NULL"),
-                QStringLiteral("(NazArt IS NULL)"),
                 {dialect::bosnianOrder(u"NazArt"), dialect::bosnianOrder(u"SifArt")},
                 {QStringLiteral("CAST(NazArt AS TEXT)"), QStringLiteral("CAST(SifArt AS TEXT)")},
                 QStringLiteral("lower(CAST(NazArt AS TEXT))"),
@@ -69,7 +64,6 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
     if (by == ArticleOrder::ByCode)
         return {false,
                 {},
-                {},
                 {QStringLiteral("SifArtRed")},
                 {QStringLiteral("SifArtRed")},
                 QStringLiteral("SifArt"),
@@ -77,7 +71,6 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
                 {QStringLiteral("OdSifra")}};
     return {true,
             QStringLiteral("(NazArt IS NULL) = 0"),
-            {},
             {QStringLiteral("NazArtRed"), QStringLiteral("SifArtRed")},
             {QStringLiteral("NazArtRed"), QStringLiteral("SifArtRed")},
             QStringLiteral("NazArt"),
@@ -122,14 +115,8 @@ StretchRead within(const OrderTerms &terms, const StretchRange &range, bool from
     QVariantList params;
     if (!terms.nameKnown.isEmpty())
         conditions << terms.nameKnown;
-    QStringList keys = terms.keys;
-    if (!terms.nameKnownLead.isEmpty())
-        keys.prepend(terms.nameKnownLead);
     const auto boundary = [&](const QString &comparison, const QVariantList &values) {
-        QStringList places(values.size(), QStringLiteral("?"));
-        if (!terms.nameKnownLead.isEmpty())
-            places.prepend(QStringLiteral("FALSE"));
-        conditions << row(keys) + comparison + row(places);
+        conditions << row(terms.keys) + comparison + marks(values.size());
         params << values;
     };
     if (!range.from.isEmpty())
@@ -138,7 +125,7 @@ StretchRead within(const OrderTerms &terms, const StretchRange &range, bool from
         boundary(QStringLiteral(" < "), range.to);
     if (conditions.isEmpty())
         conditions << QStringLiteral("1 = 1");
-    return {{conditions.join(u" AND "), params}, keys, terms.text};
+    return {{conditions.join(u" AND "), params}, terms.keys, terms.text};
 }
 
 // The one- and two-letter pieces of a folded text.

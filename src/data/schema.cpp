@@ -122,7 +122,7 @@ void versionTwo(QSqlDatabase &db, Engine engine)
         runStatement(db, statement);
 }
 
-// Version 3: the lookup's order index (articleOrder).
+// Version 3: the lookup's order index (articleOrder), as version 6 has it.
 void versionThree(QSqlDatabase &db, Engine engine)
 {
     for (const QString &statement : orderKeyColumnStatements(engine))
@@ -150,6 +150,17 @@ void versionFive(QSqlDatabase &db, Engine engine)
     rebuildStretchMap(db);
 }
 
+// Version 6: PostgreSQL's order index by name loses its leading term for names left
+// empty (it sorts them last without one). With that term the end of a walk's range did not
+// stop the scan, which read on to the end of the index. SQLite's index is as it was.
+void versionSix(QSqlDatabase &db, Engine engine)
+{
+    if (engine != Engine::Postgres)
+        return;
+    runStatement(db, QStringLiteral("DROP INDEX artikal_nazart_red"));
+    runStatement(db, nameOrderIndexStatement(engine));
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -174,6 +185,10 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionThree(db, engine);
     if (fromVersion < 4)
         versionFour(db);
+    // The map is cut walking the order by name as the lookup walks it, so a database
+    // older than the map gets version 6's index first; version 3 made it so already.
+    if (fromVersion >= 3 && fromVersion < 6)
+        versionSix(db, engine);
     if (fromVersion < 5)
         versionFive(db, engine);
 }

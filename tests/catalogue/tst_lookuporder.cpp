@@ -22,6 +22,8 @@ private Q_SLOTS:
     void initTestCase();
     void lookupListsWhatTheLikeFinds_data();
     void lookupListsWhatTheLikeFinds();
+    void emptyFragmentListsEveryArticle_data();
+    void emptyFragmentListsEveryArticle();
     void lookupFollowsAnotherTillsWrites_data();
     void lookupFollowsAnotherTillsWrites();
 };
@@ -61,7 +63,8 @@ void addLookupCatalogue()
     QVERIFY(QSqlDatabase(db).commit());
 }
 
-// The codes of the rows the plain LIKE of the column finds, in the collation's order.
+// The codes of the rows the plain LIKE of the column finds (every row for an empty
+// fragment), in the collation's order, articles without a name last.
 QStringList likeFinds(bool byCode, const QString &fragment)
 {
     const QString column = byCode ? u"SifArt"_s : u"NazArt"_s;
@@ -72,10 +75,11 @@ QStringList likeFinds(bool byCode, const QString &fragment)
                                  : u"NazArt IS NULL, " + zazo::dialect::bosnianOrder(u"NazArt") +
                                        u", " + zazo::dialect::bosnianOrder(u"SifArt");
     QStringList codes;
-    for (zazo::RecordSet rows = zazo::RecordSet::open(zazo::prepareConnection(),
-                                                      u"SELECT SifArt FROM Artikal WHERE " + like +
-                                                          u" ORDER BY " + order,
-                                                      {zazo::containsPattern(fragment)});
+    for (zazo::RecordSet rows = zazo::RecordSet::open(
+             zazo::prepareConnection(),
+             u"SELECT SifArt FROM Artikal" + (fragment.isEmpty() ? QString() : u" WHERE " + like) +
+                 u" ORDER BY " + order,
+             fragment.isEmpty() ? QVariantList{} : QVariantList{zazo::containsPattern(fragment)});
          !rows.eof(); rows.moveNext())
         codes << rows.value(u"SifArt"_s).toString();
     return codes;
@@ -150,6 +154,25 @@ void TestLookupOrder::lookupListsWhatTheLikeFinds()
         zazo::writeMissingOrderKeys(zazo::prepareConnection());
 }
 
+void TestLookupOrder::emptyFragmentListsEveryArticle_data()
+{
+    QTest::addColumn<bool>("byCode");
+    QTest::newRow("by code") << true;
+    QTest::newRow("by name, articles without a name last") << false;
+}
+
+// With nothing typed the lookup lists the whole catalogue along the order index.
+void TestLookupOrder::emptyFragmentListsEveryArticle()
+{
+    QFETCH(bool, byCode);
+    zazo::ArticleLookupModel lookup;
+    QVERIFY(filterLookup(lookup, byCode, QString()));
+    const QStringList codes = allCodes(lookup);
+    QCOMPARE(codes, likeFinds(byCode, QString()));
+    if (!byCode)
+        QCOMPARE(codes.constLast(), u"B_1"_s);
+}
+
 void TestLookupOrder::lookupFollowsAnotherTillsWrites_data()
 {
     QTest::addColumn<bool>("byCode");
@@ -158,6 +181,9 @@ void TestLookupOrder::lookupFollowsAnotherTillsWrites_data()
     QTest::newRow("two letters only the new articles hold") << false << u"QX"_s;
     QTest::newRow("the renamed articles' new name") << false << u"wy"_s;
     QTest::newRow("the renamed articles' old name") << false << u"ananas 1"_s;
+    QTest::newRow("the deleted articles' name") << false << u"kafa 2"_s;
+    QTest::newRow("the deleted articles' letters") << false << u"fa"_s;
+    QTest::newRow("digits, the deleted articles' among them") << false << u"2"_s;
     QTest::newRow("one letter, many") << false << u"s"_s;
     QTest::newRow("two letters") << false << u"so"_s;
     QTest::newRow("three letters, in the cut stretches") << false << u"čaj"_s;
@@ -166,8 +192,9 @@ void TestLookupOrder::lookupFollowsAnotherTillsWrites_data()
     QTest::newRow("code, digits") << true << u"99"_s;
 }
 
-// Another till adds articles and renames some after this till's lookup was opened: the
-// lookup lists what the LIKE finds, also where the map's stretches were cut anew.
+// Another till adds articles, renames some and deletes others after this till's lookup was
+// opened: the lookup lists what the LIKE finds, also where the map's stretches were cut
+// anew.
 void TestLookupOrder::lookupFollowsAnotherTillsWrites()
 {
     QFETCH(bool, byCode);
@@ -190,6 +217,7 @@ void TestLookupOrder::lookupFollowsAnotherTillsWrites()
         }
         zazo::execute(other, u"UPDATE Artikal SET NazArt = 'Wy ' || SifArt WHERE NazArt LIKE "
                              u"'Ananas 1%'"_s);
+        zazo::execute(other, u"DELETE FROM Artikal WHERE NazArt LIKE 'Kafa 2%'"_s);
         zazo::writeMissingOrderKeys(other);
         zazo::splitLargeStretches(other, stretchSize);
         QVERIFY(other.commit());

@@ -1,4 +1,6 @@
+#include "catalogue/articlelookupmodel.h"
 #include "data/articlesearch.h"
+#include "data/articlestretches.h"
 #include "data/connection.h"
 #include "data/demodata.h"
 #include "data/failure.h"
@@ -25,9 +27,22 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
+// A database as the fifth version of the program left it: on PostgreSQL the order index
+// by name led by a term for names left empty.
+void downgradeToVersionFive()
+{
+    if (testdb::engine() == Engine::Postgres) {
+        ddl(u"DROP INDEX artikal_nazart_red"_s);
+        ddl(u"CREATE INDEX artikal_nazart_red ON Artikal ((NazArt IS NULL), (CAST(NazArt AS "
+            u"TEXT) COLLATE bosanski), (CAST(SifArt AS TEXT) COLLATE bosanski))"_s);
+    }
+    ddl(u"UPDATE zazo_schema SET version = 5"_s);
+}
+
 // A file as the fourth version of the program left it: no map of the lookups' stretches.
 void downgradeToVersionFour()
 {
+    downgradeToVersionFive();
     if (testdb::engine() == Engine::Postgres) {
         ddl(u"DROP TRIGGER artikal_komadi_insert ON Artikal"_s);
         ddl(u"DROP TRIGGER artikal_komadi_update ON Artikal"_s);
@@ -368,6 +383,43 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(marked, {1, u"od"_s}).toInt(), 1);
         QCOMPARE(testdb::scalar(marked, {0, u"z"_s}).toInt(), 1);
         QCOMPARE(testdb::scalar(u"SELECT SUM(Broj) FROM artikal_odsjek"_s).toInt(), 3 + 2);
+    }
+
+    // A database of the fifth version gets an order index by name that PostgreSQL walks
+    // without sorting, and the lookup lists as before: articles without a name last.
+    void migrationWalksTheOrderByName()
+    {
+        testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) VALUES "
+                     u"('X1', 'x1', 'Sok'), ('Y2', 'y2', NULL), ('Z3', 'z3', 'Čaj')"_s);
+        zazo::writeMissingOrderKeys(prepareConnection());
+        downgradeToVersionFive();
+
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        ArticleLookupModel lookup;
+        QVERIFY(lookup.filter(db, ArticleLookupModel::Filter::ByName, QString()));
+        QCOMPARE((QStringList{lookup.code(0), lookup.code(1), lookup.code(2)}),
+                 (QStringList{u"Z3"_s, u"X1"_s, u"Y2"_s}));
+        if (testdb::engine() != Engine::Postgres)
+            return;
+        // The planner kept off every other way, as a small table would not need it.
+        const QStringList settings{u"enable_seqscan"_s, u"enable_bitmapscan"_s, u"enable_sort"_s};
+        for (const QString &setting : settings)
+            ddl(u"SET "_s + setting + u" = off"_s);
+        // PostgreSQL prepares no EXPLAIN: a walk from the beginning, which has no values.
+        const StretchRead read = stretchRead(Engine::Postgres, ArticleOrder::ByName, {});
+        QSqlQuery plan(db);
+        QVERIFY(plan.exec(u"EXPLAIN SELECT SifArt, NazArt FROM Artikal WHERE "_s + read.within.sql +
+                          u" ORDER BY "_s + read.orderBy.join(u", "_s) + u" LIMIT 200"_s));
+        QString lines;
+        while (plan.next())
+            lines += plan.value(0).toString() + u'\n';
+        QVERIFY2(lines.contains(u"Index Scan using artikal_nazart_red"_s) &&
+                     !lines.contains(u"Sort"_s),
+                 qPrintable(lines));
+        for (const QString &setting : settings)
+            ddl(u"RESET "_s + setting);
     }
 
     // The stock sqlite3 shell reads the file and adds a row by hand; the program gives
