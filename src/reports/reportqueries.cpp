@@ -70,6 +70,7 @@ ReportQuery lines(const QString &columns, const QString &order)
             order,
             nullptr,
             {},
+            {},
             {}};
 }
 
@@ -101,7 +102,7 @@ ReportQuery articles(const QString &columns)
 {
     return {
         QStringLiteral("Artikal"),        columns, false, false, QStringLiteral("Artikal.SifArt"),
-        QStringLiteral("Artikal.SifArt"), nullptr, {},    {}};
+        QStringLiteral("Artikal.SifArt"), nullptr, {},    {},    {}};
 }
 
 } // namespace
@@ -130,9 +131,12 @@ QString paymentSplitColumns(QStringView aggregate)
 ReportQuery paymentMethodLines()
 {
     QString flags;
-    for (const PaymentKind &kind : paymentKinds)
+    QStringList splits;
+    for (const PaymentKind &kind : paymentKinds) {
         flags += u"Stavke." + kind.flagColumn.toString() + u", ";
-    return byOperator(
+        splits << kind.splitColumn.toString();
+    }
+    ReportQuery query = byOperator(
         lines(u"Stavke.BrDok, Stavke.BrBlok, Stavke.Operater, Stavke.CijenaSaPDV, " + flags +
                   u"Stavke.Datum, Stavke.Kolicina, Stavke.CijenaJed, Stavke.StopaPDV, "
                   u"Stavke.SifArt, " +
@@ -141,6 +145,8 @@ ReportQuery paymentMethodLines()
         [](Engine engine) -> QString {
             return perOperator() + paymentSplitColumns(u"SUM") + u", " + turnoverSums(engine);
         });
+    query.sums = {{QStringLiteral("VUBezPDV"), splits}};
+    return query;
 }
 
 ReportQuery operatorLines()

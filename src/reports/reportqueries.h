@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // The query texts of the turnover, stock and inventory reports and of the tax invoice. Both
@@ -35,6 +36,16 @@ struct ReportQuery
     QString (*groupColumns)(Engine engine) = nullptr;
     QString groupBy;
     QString groupOrder;
+
+    // A column that only adds up other columns of the same line, left to right, the way the
+    // engine adds them: read piece by piece, the program adds the values as read rather than
+    // the engine computing each of them twice.
+    struct Sum
+    {
+        QString column;
+        QStringList of;
+    };
+    QList<Sum> sums;
 
     // The whole query as one text.
     QString text(const QDate &from = {}, const QDate &to = {}) const;

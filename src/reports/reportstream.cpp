@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -341,6 +342,8 @@ public:
         m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite;
     }
 
+    Engine engine() const { return m_engine; }
+
     // The first and last document of the walk; Null when it is not bounded by documents.
     const QVariant &firstDocument() const { return m_low; }
     const QVariant &lastDocument() const { return m_high; }
@@ -632,19 +635,62 @@ private:
 };
 
 // Which selected columns go where in the layout's rows.
+// A column of the layout's rows added up from others of the same row.
+struct RowSum
+{
+    int column;
+    std::vector<int> of;
+};
+
 struct RowShape
 {
     int columns = 0;
     std::vector<int> columnOfSelected; // -1: selected for the article's name only
     int codeSelected = -1;
     int nameColumn = -1;
+    std::vector<RowSum> sums;
 };
+
+// The sum of the values left to right as the engine adds numbers: Null when one is; on SQLite
+// whole numbers added as whole numbers unless they overflow, and a result that is not a number
+// is Null. The values are the engine's own results, so the sum is the one it would give.
+QVariant engineSum(Engine engine, const RowBatch &batch, int row, const std::vector<int> &of)
+{
+    bool whole = false;
+    qlonglong wholeSum = 0;
+    double sum = 0;
+    for (size_t i = 0; i < of.size(); ++i) {
+        const QVariant value = batch.value(row, of[i]);
+        if (value.isNull())
+            return value;
+        const bool wholeValue = engine == Engine::Sqlite && value.typeId() == QMetaType::LongLong;
+        if (i == 0) {
+            whole = wholeValue;
+            wholeSum = wholeValue ? value.toLongLong() : 0;
+            sum = wholeValue ? 0.0 : value.toDouble();
+            continue;
+        }
+        qlonglong added = 0;
+        if (whole && wholeValue && !qAddOverflow(wholeSum, value.toLongLong(), &added)) {
+            wholeSum = added;
+            continue;
+        }
+        sum = (whole ? static_cast<double>(wholeSum) : sum) + value.toDouble();
+        whole = false;
+        if (engine == Engine::Sqlite && std::isnan(sum))
+            return QVariant(QMetaType::fromType<QString>());
+    }
+    if (whole)
+        return wholeSum;
+    return sum;
+}
 
 // Reads the pieces' rows into the pipe until the last or until the layout stops; on the
 // reading thread. restInOne: the first page is out.
 void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
               std::optional<ArticleNames> &names, const std::atomic<bool> &restInOne)
 {
+    const Engine engine = pieces.engine();
     std::optional<ArticleLookups> lookups;
     if (names)
         lookups.emplace(*names, shape.nameColumn);
@@ -680,8 +726,11 @@ void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
                 else
                     rowsOfBatch->setValue(column, rows->value(selected));
             }
+            const int row = rowsOfBatch->count() - 1;
+            for (const RowSum &sum : shape.sums)
+                rowsOfBatch->setValue(sum.column, engineSum(engine, *rowsOfBatch, row, sum.of));
             if (lookups && !rows->isNull(shape.codeSelected)) {
-                lookups->add(rows->text(shape.codeSelected), rowsOfBatch->count() - 1);
+                lookups->add(rows->text(shape.codeSelected), row);
                 if (lookups->full())
                     lookups->settle(*rowsOfBatch);
             }
@@ -768,9 +817,29 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     RowShape shape;
     shape.columns = static_cast<int>(columns.size());
     shape.nameColumn = nameColumn;
+    const auto columnNamed = [&](const QString &name) {
+        const auto found = std::find_if(columns.cbegin(), columns.cend(), [&](const QString &c) {
+            return c.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        return found == columns.cend() ? -1 : static_cast<int>(found - columns.cbegin());
+    };
+    // A sum of columns the layout reads anyway is added up as they are read.
+    for (const ReportQuery::Sum &sum : query.sums) {
+        RowSum rowSum{columnNamed(sum.column), {}};
+        for (const QString &column : sum.of)
+            rowSum.of.push_back(columnNamed(column));
+        if (rowSum.column >= 0 && layout.reads(rowSum.column) &&
+            std::all_of(rowSum.of.cbegin(), rowSum.of.cend(),
+                        [&](int column) { return column >= 0 && layout.reads(column); }))
+            shape.sums.push_back(std::move(rowSum));
+    }
+    const auto added = [&](int column) {
+        return std::any_of(shape.sums.cbegin(), shape.sums.cend(),
+                           [&](const RowSum &sum) { return sum.column == column; });
+    };
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const bool code = wantNames && columns.at(i).compare(u"SifArt", Qt::CaseInsensitive) == 0;
-        if (!layout.reads(i) && !code)
+        if ((!layout.reads(i) && !code) || added(i))
             continue;
         if (code)
             shape.codeSelected = static_cast<int>(selected.size());
