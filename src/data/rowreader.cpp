@@ -37,6 +37,23 @@ public:
     virtual QVariant value(int column) const = 0;
     virtual std::optional<double> doubleValue(int column) const = 0;
     virtual QByteArrayView text(int column) const = 0;
+
+    virtual void read(std::span<const int> columns, std::span<RowReader::Cell> cells) const
+    {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int column = columns[i];
+            RowReader::Cell &cell = cells[i];
+            if (const std::optional<double> number = doubleValue(column)) {
+                cell.kind = RowReader::Cell::Kind::Double;
+                cell.number = *number;
+            } else if (isText(column)) {
+                cell.kind = RowReader::Cell::Kind::Text;
+                cell.text = text(column);
+            } else {
+                cell.kind = RowReader::Cell::Kind::Other;
+            }
+        }
+    }
 };
 
 namespace {
@@ -192,6 +209,38 @@ public:
                               sqlite3_column_bytes(m_statement, column));
         default:
             return m_texts.of(column, text(column));
+        }
+    }
+
+    // The engine's value of each column taken once, its type and contents read from it
+    // without the statement's lock and error check per call (the value is the column's own,
+    // and only this thread uses the connection meanwhile): as value() and text() read them.
+    void read(std::span<const int> columns, std::span<RowReader::Cell> cells) const override
+    {
+        const bool asDouble =
+            m_policy != QSql::LowPrecisionInt32 && m_policy != QSql::LowPrecisionInt64;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sqlite3_value *value = sqlite3_column_value(m_statement, columns[i]);
+            RowReader::Cell &cell = cells[i];
+            switch (sqlite3_value_type(value)) {
+            case SQLITE_INTEGER:
+                cell.kind = RowReader::Cell::Kind::LongLong;
+                cell.longLong = sqlite3_value_int64(value);
+                break;
+            case SQLITE_FLOAT:
+                cell.kind = asDouble ? RowReader::Cell::Kind::Double : RowReader::Cell::Kind::Other;
+                if (asDouble)
+                    cell.number = sqlite3_value_double(value);
+                break;
+            case SQLITE_TEXT: {
+                cell.kind = RowReader::Cell::Kind::Text;
+                const auto *chars = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                cell.text = QByteArrayView(chars, chars ? sqlite3_value_bytes(value) : 0);
+                break;
+            }
+            default:
+                cell.kind = RowReader::Cell::Kind::Other;
+            }
         }
     }
 
@@ -749,6 +798,11 @@ QVariant RowReader::value(int column) const
 std::optional<double> RowReader::doubleValue(int column) const
 {
     return m_source->doubleValue(column);
+}
+
+void RowReader::read(std::span<const int> columns, std::span<Cell> cells) const
+{
+    m_source->read(columns, cells);
 }
 
 QByteArrayView RowReader::text(int column) const

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace zazo {
 
@@ -47,6 +48,21 @@ public:
     // The value's text in UTF-8, valid until the next step; empty for Null. For keys looked up
     // by their spelling without a QString per row.
     QByteArrayView text(int column) const;
+
+    // A value read without a QVariant: a whole number or a double as value() would give it, a
+    // text as text() has it; Other for every other value, which value() reads.
+    struct Cell
+    {
+        enum class Kind : quint8 { Other, LongLong, Double, Text };
+        Kind kind = Kind::Other;
+        qlonglong longLong = 0;
+        double number = 0;
+        QByteArrayView text;
+    };
+    // The values of the row's columns in one pass: cells[i] is the value of columns[i]. A report
+    // reads millions of values, and a call through the reader for each cost more than the
+    // engine's own reading of them.
+    void read(std::span<const int> columns, std::span<Cell> cells) const;
 
     class Source;
 

@@ -376,6 +376,13 @@ void RowBatch::setDouble(int column, double value)
     cell.number = value;
 }
 
+void RowBatch::setLongLong(int column, qlonglong value)
+{
+    Cell &cell = lastRowCell(column);
+    cell.kind = Kind::LongLong;
+    cell.longInteger = value;
+}
+
 RowBatch::Cell &RowBatch::cellAt(int row, int column)
 {
     return m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_columns) +

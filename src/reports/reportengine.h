@@ -146,6 +146,7 @@ public:
     // A value of the last row.
     void setText(int column, QByteArrayView utf8);
     void setDouble(int column, double value);
+    void setLongLong(int column, qlonglong value);
     void setValue(int column, const QVariant &value);
     // A value of any row.
     void setValue(int row, int column, const QVariant &value);

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -694,6 +695,10 @@ void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
     std::optional<ArticleLookups> lookups;
     if (names)
         lookups.emplace(*names, shape.nameColumn);
+    // The selected columns read in one pass per row, cells[i] the value of selected column i.
+    std::vector<int> read(shape.columnOfSelected.size());
+    std::iota(read.begin(), read.end(), 0);
+    std::vector<RowReader::Cell> cells(read.size());
     // Small batches first, so that page 1 waits for few rows.
     int batchRows = 64;
     auto rowsOfBatch = std::make_shared<RowBatch>(shape.columns, batchRows);
@@ -712,25 +717,39 @@ void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
             return;
         while (rows->next()) {
             rowsOfBatch->addRow();
-            for (size_t i = 0; i < shape.columnOfSelected.size(); ++i) {
+            // Amounts, whole numbers and texts, the most of what is read, without a QVariant;
+            // texts stay the engine's UTF-8 until the layout writes them.
+            rows->read(read, cells);
+            for (size_t i = 0; i < read.size(); ++i) {
+                const RowReader::Cell &cell = cells[i];
                 const int column = shape.columnOfSelected[i];
                 if (column < 0)
                     continue;
-                // Amounts and texts, the most of what is read, without a QVariant; texts stay
-                // the engine's UTF-8 until the layout writes them.
-                const int selected = static_cast<int>(i);
-                if (const std::optional<double> number = rows->doubleValue(selected))
-                    rowsOfBatch->setDouble(column, *number);
-                else if (rows->isText(selected))
-                    rowsOfBatch->setText(column, rows->text(selected));
-                else
-                    rowsOfBatch->setValue(column, rows->value(selected));
+                switch (cell.kind) {
+                case RowReader::Cell::Kind::Double:
+                    rowsOfBatch->setDouble(column, cell.number);
+                    break;
+                case RowReader::Cell::Kind::LongLong:
+                    rowsOfBatch->setLongLong(column, cell.longLong);
+                    break;
+                case RowReader::Cell::Kind::Text:
+                    rowsOfBatch->setText(column, cell.text);
+                    break;
+                case RowReader::Cell::Kind::Other:
+                    rowsOfBatch->setValue(column, rows->value(read[i]));
+                    break;
+                }
             }
             const int row = rowsOfBatch->count() - 1;
             for (const RowSum &sum : shape.sums)
                 rowsOfBatch->setValue(sum.column, engineSum(engine, *rowsOfBatch, row, sum.of));
-            if (lookups && !rows->isNull(shape.codeSelected)) {
-                lookups->add(rows->text(shape.codeSelected), row);
+            if (lookups) {
+                // The code as read above when it is a text, else as the engine spells it.
+                const RowReader::Cell &code = cells[static_cast<size_t>(shape.codeSelected)];
+                if (code.kind == RowReader::Cell::Kind::Text)
+                    lookups->add(code.text, row);
+                else if (!rows->isNull(shape.codeSelected))
+                    lookups->add(rows->text(shape.codeSelected), row);
                 if (lookups->full())
                     lookups->settle(*rowsOfBatch);
             }
