@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace zazo {
 
 namespace {
@@ -39,17 +41,22 @@ bool connectionGone(const Failure &failure)
     return failure.code() == FailureCode::CannotOpenDatabase;
 }
 
-TransactionGuard::TransactionGuard(const QSqlDatabase &db)
+TransactionGuard::TransactionGuard(const QSqlDatabase &db, FirstStep first)
     : m_db(db)
+    , m_savepointSetAhead(first == FirstStep::SavepointAtStart)
 {
     if (dialect::engineOf(m_db) == Engine::Sqlite) {
         runStatement(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+        if (m_savepointSetAhead)
+            runStatement(m_db, QStringLiteral("SAVEPOINT guarded_step"));
         return;
     }
-    // One round trip to the server: the lock comes with the transaction's start.
+    // One round trip to the server: the lock, and the first step's savepoint when asked
+    // for, come with the transaction's start.
     try {
-        runStatement(m_db,
-                     u"BEGIN; SELECT pg_advisory_xact_lock(" + QString::number(writersLock) + u')');
+        runStatement(m_db, u"BEGIN; SELECT pg_advisory_xact_lock(" + QString::number(writersLock) +
+                               u')' +
+                               (m_savepointSetAhead ? u"; SAVEPOINT guarded_step"_s : QString()));
     } catch (const Failure &failure) {
         if (!connectionGone(failure))
             QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));

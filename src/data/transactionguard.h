@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <utility>
+
 // Every writer of Stavke or Artikal.Promet runs its writes inside one TransactionGuard:
 // the tills' line writes, printing and closing, the stock recompute and zeroing, the
 // import of an old database and the creation of the schema. So a series of writes stands
@@ -25,7 +27,12 @@ void runStatement(const QSqlDatabase &db, const QString &sql);
 class TransactionGuard
 {
 public:
-    explicit TransactionGuard(const QSqlDatabase &db);
+    // Where the first undoable step's savepoint is set. A series that only reads before its
+    // first step may have it set with the transaction's start, in the same round trip to
+    // the server: undoing that step then reaches back to the start, which loses nothing.
+    enum class FirstStep { OwnSavepoint, SavepointAtStart };
+
+    explicit TransactionGuard(const QSqlDatabase &db, FirstStep first = FirstStep::OwnSavepoint);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard &) = delete;
     TransactionGuard &operator=(const TransactionGuard &) = delete;
@@ -39,7 +46,8 @@ public:
     // the same name stands above it, so each undo reaches back to its own step only.
     template <typename Step> void runUndoable(Step step)
     {
-        runStatement(m_db, QStringLiteral("SAVEPOINT guarded_step"));
+        if (!std::exchange(m_savepointSetAhead, false))
+            runStatement(m_db, QStringLiteral("SAVEPOINT guarded_step"));
         try {
             step();
         } catch (...) {
@@ -53,6 +61,7 @@ private:
 
     QSqlDatabase m_db;
     bool m_done = false;
+    bool m_savepointSetAhead = false;
 };
 
 // The server went away in the middle of a guarded series: the transaction is gone with

@@ -279,7 +279,8 @@ FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 
 WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineWrite mode)
 {
-    TransactionGuard transaction(db);
+    // Filing the entry only reads, so the line's write may be undone back to the start.
+    TransactionGuard transaction(db, TransactionGuard::FirstStep::SavepointAtStart);
     const FiledEntry filed = filedEntry(db, shownEntry);
     const LineEntry &entry = filed.entry;
     WrittenLine written;

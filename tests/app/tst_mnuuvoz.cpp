@@ -17,6 +17,32 @@ using namespace Qt::StringLiterals;
 // The menu import, driven as a shopkeeper does it: the file chosen in the file dialog, the
 // import running with its progress shown, and a cancel that leaves the database as it was.
 // A stand-in reader (tests/data/fakemdbreader.cpp) serves the old shop.
+namespace {
+
+// Notes every text the import's progress shows, as each event is delivered.
+class ProgressWatcher : public QObject
+{
+public:
+    explicit ProgressWatcher(QStringList &texts)
+        : m_texts(texts)
+    {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        if (auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget())) {
+            if (m_texts.isEmpty() || m_texts.last() != progress->labelText())
+                m_texts << progress->labelText();
+        }
+        return false;
+    }
+
+private:
+    QStringList &m_texts;
+};
+
+} // namespace
+
 class TestMnuUvoz : public QObject
 {
     Q_OBJECT
@@ -47,12 +73,14 @@ private:
                     box->accept();
             } else if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
                 QCOMPARE(progress->objectName(), u"prgUvoz"_s);
-                if (run.progress.isEmpty() || run.progress.last() != progress->labelText())
-                    run.progress << progress->labelText();
                 if (!cancelAt.isEmpty() && progress->labelText().contains(cancelAt))
                     progress->findChild<QPushButton *>()->click();
             }
         });
+        // The progress texts come as queued calls, several of which may run between two
+        // ticks of the driver; each event delivered finds the one before it done.
+        ProgressWatcher watcher(run.progress);
+        qApp->installEventFilter(&watcher);
         driver.start();
         zazo::FrmMDI window;
         window.show();

@@ -60,25 +60,45 @@ private Q_SLOTS:
         QCOMPARE(lineCount(), 2);
     }
 
-    // A step that fails is undone alone: the steps before and after it are committed.
+    // A step that fails is undone alone: the steps before and after it are committed, also
+    // when the first step's savepoint came with the transaction's start.
+    void failedStepUndoneAlone_data()
+    {
+        QTest::addColumn<TransactionGuard::FirstStep>("first");
+        QTest::addColumn<int>("failing");
+        using enum TransactionGuard::FirstStep;
+        QTest::newRow("own savepoint, second step fails") << OwnSavepoint << 1;
+        QTest::newRow("own savepoint, first step fails") << OwnSavepoint << 0;
+        QTest::newRow("savepoint at start, second step fails") << SavepointAtStart << 1;
+        QTest::newRow("savepoint at start, first step fails") << SavepointAtStart << 0;
+    }
+
     void failedStepUndoneAlone()
     {
+        QFETCH(TransactionGuard::FirstStep, first);
+        QFETCH(int, failing);
         const QSqlDatabase db = prepareConnection();
-        TransactionGuard transaction(db);
-        transaction.runUndoable([&] { writeLine(db, 1); });
-        bool failed = false;
-        try {
-            transaction.runUndoable([&] {
-                writeLine(db, 2);
-                writeLine(db, 1); // the line key is taken
-            });
-        } catch (const Failure &) {
-            failed = true;
+        writeLine(db, 1);
+        TransactionGuard transaction(db, first);
+        // What a series reads before its first step stays readable after that step's undo.
+        QCOMPARE(lineCount(), 1);
+        int written = 0;
+        for (int step = 0; step < 3; ++step) {
+            const int line = 10 * (step + 1);
+            try {
+                transaction.runUndoable([&] {
+                    writeLine(db, line);
+                    if (step == failing)
+                        writeLine(db, 1); // the line key is taken
+                });
+                written += line;
+            } catch (const Failure &) {
+                QCOMPARE(step, failing);
+            }
         }
-        QVERIFY(failed);
-        transaction.runUndoable([&] { writeLine(db, 3); });
         transaction.commit();
-        QCOMPARE(testdb::scalar(u"SELECT SUM(BrStavka) FROM Stavke"_s).toInt(), 4);
+        QCOMPARE(testdb::scalar(u"SELECT SUM(BrStavka) FROM Stavke"_s).toInt(), 1 + written);
+        QCOMPARE(written, failing == 0 ? 50 : 40);
     }
 };
 
