@@ -350,39 +350,6 @@ RowBatch::RowBatch(int columns, int rows)
     m_texts.reserve(static_cast<size_t>(rows) * 32);
 }
 
-void RowBatch::addRow()
-{
-    m_cells.resize(m_cells.size() + static_cast<size_t>(m_columns));
-}
-
-RowBatch::Cell &RowBatch::lastRowCell(int column)
-{
-    return m_cells[m_cells.size() - static_cast<size_t>(m_columns) + static_cast<size_t>(column)];
-}
-
-void RowBatch::setText(int column, QByteArrayView utf8)
-{
-    Cell &cell = lastRowCell(column);
-    cell.kind = Kind::Text;
-    cell.at = m_texts.size();
-    cell.length = static_cast<quint32>(utf8.size());
-    m_texts.append(utf8.data(), static_cast<size_t>(utf8.size()));
-}
-
-void RowBatch::setDouble(int column, double value)
-{
-    Cell &cell = lastRowCell(column);
-    cell.kind = Kind::Double;
-    cell.number = value;
-}
-
-void RowBatch::setLongLong(int column, qlonglong value)
-{
-    Cell &cell = lastRowCell(column);
-    cell.kind = Kind::LongLong;
-    cell.longInteger = value;
-}
-
 RowBatch::Cell &RowBatch::cellAt(int row, int column)
 {
     return m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_columns) +

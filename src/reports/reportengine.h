@@ -142,11 +142,28 @@ public:
 
     int count() const { return m_columns > 0 ? static_cast<int>(m_cells.size()) / m_columns : 0; }
     // Starts a row, its values unset.
-    void addRow();
-    // A value of the last row.
-    void setText(int column, QByteArrayView utf8);
-    void setDouble(int column, double value);
-    void setLongLong(int column, qlonglong value);
+    void addRow() { m_cells.resize(m_cells.size() + static_cast<size_t>(m_columns)); }
+    // A value of the last row. The texts and numbers inline: a report sets millions of them.
+    void setText(int column, QByteArrayView utf8)
+    {
+        Cell &cell = lastRowCell(column);
+        cell.kind = Kind::Text;
+        cell.at = m_texts.size();
+        cell.length = static_cast<quint32>(utf8.size());
+        m_texts.append(utf8.data(), static_cast<size_t>(utf8.size()));
+    }
+    void setDouble(int column, double value)
+    {
+        Cell &cell = lastRowCell(column);
+        cell.kind = Kind::Double;
+        cell.number = value;
+    }
+    void setLongLong(int column, qlonglong value)
+    {
+        Cell &cell = lastRowCell(column);
+        cell.kind = Kind::LongLong;
+        cell.longInteger = value;
+    }
     void setValue(int column, const QVariant &value);
     // A value of any row.
     void setValue(int row, int column, const QVariant &value);
@@ -166,7 +183,11 @@ private:
             quint64 at = 0; // texts: first byte in m_texts; variants: index in m_values
         };
     };
-    Cell &lastRowCell(int column);
+    Cell &lastRowCell(int column)
+    {
+        return m_cells[m_cells.size() - static_cast<size_t>(m_columns) +
+                       static_cast<size_t>(column)];
+    }
     Cell &cellAt(int row, int column);
 
     int m_columns;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTime>
 
+#include <array>
 #include <functional>
 
 using namespace zazo;
@@ -45,6 +46,29 @@ private:
         QCOMPARE(read.metaType(), expected.metaType());
         QCOMPARE(read.isNull(), expected.isNull());
         QCOMPARE(read, expected);
+        // Read in one pass with others: the same value, or left to value().
+        const std::array columns{0, 0};
+        std::array<RowReader::Cell, 2> cells;
+        reader.read(columns, cells);
+        for (const RowReader::Cell &cell : cells) {
+            switch (cell.kind) {
+            case RowReader::Cell::Kind::Other:
+                continue;
+            case RowReader::Cell::Kind::LongLong:
+                QCOMPARE(QVariant(cell.longLong).metaType(), expected.metaType());
+                QCOMPARE(QVariant(cell.longLong), expected);
+                break;
+            case RowReader::Cell::Kind::Double:
+                QCOMPARE(QVariant(cell.number).metaType(), expected.metaType());
+                QCOMPARE(QVariant(cell.number), expected);
+                break;
+            case RowReader::Cell::Kind::Text:
+                QCOMPARE(expected.metaType(), QMetaType::fromType<QString>());
+                QCOMPARE(QString::fromUtf8(cell.text), expected.toString());
+                break;
+            }
+            QVERIFY(!expected.isNull());
+        }
         const bool text = !expected.isNull() && expected.typeId() == QMetaType::QString;
         QCOMPARE(reader.isText(0), text);
         const std::optional<double> number = reader.doubleValue(0);
