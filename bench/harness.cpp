@@ -278,6 +278,14 @@ void openShop(BenchEngine engine, ShopSize size)
                          qPrintable(engineName(engine)));
             generateShop(prepareConnection(), size);
         }
+        // Measured as a till leaves its shop after a clean close, the write-ahead log copied
+        // back into the file: a generation or a run that ended without closing leaves the
+        // log behind, and every page read would look for the page in it first.
+        if (engine == BenchEngine::Sqlite) {
+            QSqlQuery checkpoint(prepareConnection());
+            if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+                qFatal("cannot checkpoint the shop: %s", qPrintable(checkpoint.lastError().text()));
+        }
     } catch (const Failure &failure) {
         if (fresh && engine == BenchEngine::Sqlite) {
             Connection::close();
