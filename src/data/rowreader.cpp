@@ -19,6 +19,7 @@
 #include <charconv>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,27 +34,10 @@ public:
     virtual bool next() = 0;
     virtual int columnCount() const = 0;
     virtual bool isNull(int column) const = 0;
-    virtual bool isText(int column) const = 0;
     virtual QVariant value(int column) const = 0;
-    virtual std::optional<double> doubleValue(int column) const = 0;
     virtual QByteArrayView text(int column) const = 0;
 
-    virtual void read(std::span<const int> columns, std::span<RowReader::Cell> cells) const
-    {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const int column = columns[i];
-            RowReader::Cell &cell = cells[i];
-            if (const std::optional<double> number = doubleValue(column)) {
-                cell.kind = RowReader::Cell::Kind::Double;
-                cell.number = *number;
-            } else if (isText(column)) {
-                cell.kind = RowReader::Cell::Kind::Text;
-                cell.text = text(column);
-            } else {
-                cell.kind = RowReader::Cell::Kind::Other;
-            }
-        }
-    }
+    virtual void read(std::span<const int> columns, std::span<RowReader::Cell> cells) const = 0;
 };
 
 namespace {
@@ -179,20 +163,6 @@ public:
     bool isNull(int column) const override
     {
         return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-    }
-
-    bool isText(int column) const override
-    {
-        return sqlite3_column_type(m_statement, column) == SQLITE_TEXT;
-    }
-
-    std::optional<double> doubleValue(int column) const override
-    {
-        const bool asDouble =
-            m_policy != QSql::LowPrecisionInt32 && m_policy != QSql::LowPrecisionInt64;
-        if (asDouble && sqlite3_column_type(m_statement, column) == SQLITE_FLOAT)
-            return sqlite3_column_double(m_statement, column);
-        return std::nullopt;
     }
 
     QVariant value(int column) const override
@@ -576,27 +546,21 @@ public:
 
     bool isNull(int column) const override { return PQgetisnull(m_result, m_row, column); }
 
-    bool isText(int column) const override
+    void read(std::span<const int> columns, std::span<RowReader::Cell> cells) const override
     {
-        return metaTypeOf(m_types[column]).id() == QMetaType::QString && !isNull(column);
-    }
-
-    // What postgresDouble gives as a double; the rare texts it reads otherwise (NaN,
-    // Infinity) are left to value().
-    std::optional<double> doubleValue(int column) const override
-    {
-        const Oid type = m_types[column];
-        const bool asDouble = type == float4Type || type == float8Type ||
-                              (type == numericType && m_policy == QSql::LowPrecisionDouble);
-        if (!asDouble || isNull(column))
-            return std::nullopt;
-        const QByteArrayView written = text(column);
-        double number = 0;
-        const auto [end, error] =
-            std::from_chars(written.data(), written.data() + written.size(), number);
-        if (error != std::errc() || end == written.data())
-            return std::nullopt;
-        return number;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int column = columns[i];
+            RowReader::Cell &cell = cells[i];
+            if (const std::optional<double> number = doubleValue(column)) {
+                cell.kind = RowReader::Cell::Kind::Double;
+                cell.number = *number;
+            } else if (isText(column)) {
+                cell.kind = RowReader::Cell::Kind::Text;
+                cell.text = text(column);
+            } else {
+                cell.kind = RowReader::Cell::Kind::Other;
+            }
+        }
     }
 
     QVariant value(int column) const override
@@ -683,6 +647,29 @@ private:
             for (int i = 0; i < PQnfields(result); ++i)
                 m_types.push_back(PQftype(result, i));
         }
+    }
+
+    bool isText(int column) const
+    {
+        return metaTypeOf(m_types[column]).id() == QMetaType::QString && !isNull(column);
+    }
+
+    // What postgresDouble gives as a double; the rare texts it reads otherwise (NaN,
+    // Infinity) are left to value().
+    std::optional<double> doubleValue(int column) const
+    {
+        const Oid type = m_types[column];
+        const bool asDouble = type == float4Type || type == float8Type ||
+                              (type == numericType && m_policy == QSql::LowPrecisionDouble);
+        if (!asDouble || isNull(column))
+            return std::nullopt;
+        const QByteArrayView written = text(column);
+        double number = 0;
+        const auto [end, error] =
+            std::from_chars(written.data(), written.data() + written.size(), number);
+        if (error != std::errc() || end == written.data())
+            return std::nullopt;
+        return number;
     }
 
     // Takes in the batch on its way over the connection: the connection is free then.
@@ -785,19 +772,9 @@ bool RowReader::isNull(int column) const
     return m_source->isNull(column);
 }
 
-bool RowReader::isText(int column) const
-{
-    return m_source->isText(column);
-}
-
 QVariant RowReader::value(int column) const
 {
     return m_source->value(column);
-}
-
-std::optional<double> RowReader::doubleValue(int column) const
-{
-    return m_source->doubleValue(column);
 }
 
 void RowReader::read(std::span<const int> columns, std::span<Cell> cells) const

@@ -6,7 +6,6 @@
 #include <QVariant>
 
 #include <memory>
-#include <optional>
 #include <span>
 
 namespace zazo {
@@ -39,12 +38,7 @@ public:
     bool next();
     int columnCount() const;
     bool isNull(int column) const;
-    // Whether the value is a text: value() would be text() read as UTF-8.
-    bool isText(int column) const;
     QVariant value(int column) const;
-    // The number when value() would be a double, without making the QVariant; nothing for
-    // every other value.
-    std::optional<double> doubleValue(int column) const;
     // The value's text in UTF-8, valid until the next step; empty for Null. For keys looked up
     // by their spelling without a QString per row.
     QByteArrayView text(int column) const;

@@ -635,7 +635,6 @@ private:
     std::exception_ptr m_failure;
 };
 
-// Which selected columns go where in the layout's rows.
 // A column of the layout's rows added up from others of the same row.
 struct RowSum
 {
@@ -643,6 +642,7 @@ struct RowSum
     std::vector<int> of;
 };
 
+// Which selected columns go where in the layout's rows.
 struct RowShape
 {
     int columns = 0;

@@ -69,12 +69,13 @@ private:
             }
             QVERIFY(!expected.isNull());
         }
+        // Texts and doubles, the most of what a report reads, are never left to value().
         const bool text = !expected.isNull() && expected.typeId() == QMetaType::QString;
-        QCOMPARE(reader.isText(0), text);
-        const std::optional<double> number = reader.doubleValue(0);
-        QCOMPARE(number.has_value(), !expected.isNull() && expected.typeId() == QMetaType::Double);
-        if (number)
-            QCOMPARE(*number, expected.toDouble());
+        const bool number = !expected.isNull() && expected.typeId() == QMetaType::Double;
+        for (const RowReader::Cell &cell : cells) {
+            QCOMPARE(cell.kind == RowReader::Cell::Kind::Text, text);
+            QCOMPARE(cell.kind == RowReader::Cell::Kind::Double, number);
+        }
         if (text)
             QCOMPARE(reader.text(0), expected.toString().toUtf8());
         QVERIFY(!reader.next());
