@@ -37,15 +37,10 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     return rows.next() ? rows.value(0) : QVariant();
 }
 
-// An article's name, read once for all its lines: the lines share its text, held by the
-// table of articles (no count of users to update).
-struct Article
-{
-    QVariant name;
-};
-
-// Articles by the code's UTF-8 text, in one open-addressed table: a report looks one up for
-// each of up to a million lines, and a table of nodes costs a chase through memory each.
+// Article names by the code's UTF-8 text, in one open-addressed table: a report looks one up
+// for each of up to a million lines, and a table of nodes costs a chase through memory each.
+// Each name is read once for all its lines, which share its text, held by the table (no count
+// of users to update).
 class NamesByCode
 {
 public:
@@ -58,9 +53,9 @@ public:
         return hash;
     }
 
-    const Article *find(std::string_view code) const { return find(code, hashOf(code)); }
+    const QVariant *find(std::string_view code) const { return find(code, hashOf(code)); }
 
-    const Article *find(std::string_view code, quint32 hash) const
+    const QVariant *find(std::string_view code, quint32 hash) const
     {
         if (m_slots.empty())
             return nullptr;
@@ -70,22 +65,22 @@ public:
                 return nullptr;
             const Entry &entry = m_entries[slot.entry - 1];
             if (slot.hash == hash && keyOf(entry) == code)
-                return &entry.article;
+                return &entry.name;
         }
     }
 
-    // The code must not be in the table yet. The article stays where it is until the next add;
-    // its texts stay until the table goes.
-    const Article &add(std::string_view code, Article article)
+    // The code must not be in the table yet. The name stays where it is until the next add; its
+    // text stays until the table goes.
+    const QVariant &add(std::string_view code, QVariant name)
     {
-        keepText(article.name);
+        keepText(name);
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
         const auto keyAt = static_cast<quint32>(m_keys.size());
         m_keys.append(code);
-        m_entries.push_back({keyAt, static_cast<quint32>(code.size()), std::move(article)});
+        m_entries.push_back({keyAt, static_cast<quint32>(code.size()), std::move(name)});
         place(hashOf(code), static_cast<quint32>(m_entries.size()));
-        return m_entries.back().article;
+        return m_entries.back().name;
     }
 
     // The memory a look-up of the hash reads, asked for ahead in three steps, each after the
@@ -117,12 +112,12 @@ private:
         quint32 hash = 0;
         quint32 entry = 0; // 1 + its index in m_entries; 0 for a free slot
     };
-    // The key's place first: a look-up reads it before the article.
+    // The key's place first: a look-up reads it before the name.
     struct Entry
     {
         quint32 keyAt;
         quint32 keyLength;
-        Article article;
+        QVariant name;
     };
 
     // A text of the table's own in place of the value's string: lines share it without the
@@ -203,15 +198,15 @@ public:
 
     const NamesByCode &table() const { return m_names; }
 
-    // The article of the code, spelt in UTF-8 as the lines' text column has it; valid until
-    // the next call.
-    const Article &of(std::string_view key, quint32 hash)
+    // The name of the code's article, the code spelt in UTF-8 as the lines' text column has
+    // it; valid until the next call.
+    const QVariant &of(std::string_view key, quint32 hash)
     {
-        if (const Article *found = m_names.find(key, hash))
+        if (const QVariant *found = m_names.find(key, hash))
             return *found;
         if (!m_all && ++m_misses > m_singleLookups) {
             readAll();
-            if (const Article *found = m_names.find(key, hash))
+            if (const QVariant *found = m_names.find(key, hash))
                 return *found;
         }
         // Not spelt as in the catalogue, or no longer there: the engine's own comparison
@@ -219,7 +214,7 @@ public:
         const QString code = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
         QVariant name =
             scalar(m_db, QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = ?"), {code});
-        return m_names.add(key, {std::move(name)});
+        return m_names.add(key, std::move(name));
     }
 
 private:
@@ -228,12 +223,12 @@ private:
         m_all = true;
         RowReader all(m_db, QStringLiteral("SELECT SifArt, NazArt FROM Artikal"));
         while (all.next()) {
-            Article article{all.value(1)};
+            QVariant name = all.value(1);
             const QByteArrayView code = all.text(0);
             const std::string_view key(code.data(), static_cast<size_t>(code.size()));
             // A code looked up alone before has its name already.
             if (!m_names.find(key))
-                m_names.add(key, std::move(article));
+                m_names.add(key, std::move(name));
         }
     }
 
@@ -277,7 +272,7 @@ public:
             table.prefetchKey(m_lines[i].hash);
         for (size_t i = 0; i < m_count; ++i) {
             const Line &line = m_lines[i];
-            batch.setValue(line.row, m_nameColumn, m_names.of(line.code, line.hash).name);
+            batch.setValue(line.row, m_nameColumn, m_names.of(line.code, line.hash));
         }
         m_count = 0;
     }
