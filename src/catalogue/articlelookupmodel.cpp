@@ -5,6 +5,8 @@
 #include "data/failure.h"
 #include "data/recordset.h"
 
+#include <algorithm>
+
 namespace zazo {
 
 int ArticleLookupModel::columnCount(const QModelIndex &parent) const
@@ -35,38 +37,75 @@ QVariant ArticleLookupModel::headerData(int section, Qt::Orientation orientation
 
 namespace {
 
+// How many of the stretches that may hold a fragment of one or two letters are read from
+// the map at a time: most such fragments fill their page in the first few.
+constexpr int stretchesAtATime = 8;
+
+// The first stretches fill a page only where about one article in ten matches (a page in
+// firstPageReach articles). A fragment whose pieces are in every one of them tells the map
+// nothing, and when fewer articles than that hold its trigrams, walking the stretches
+// would find too few: its trigram index is asked at once. The trigram index counts up to
+// this many at most, so that a fragment found everywhere costs little to count; past it,
+// the walk is tried first.
+constexpr int trigramCountLimit = 10000;
+
+// The fragment's pieces are in each of the first stretches of the order, and its matches
+// are too few for a walk through them to fill a page. Only SQLite's trigram index counts
+// them without reading the table. Throws Failure.
+bool tooRareForTheWalk(const QSqlDatabase &db, ArticleOrder by, const QString &fragment)
+{
+    if (dialect::engineOf(db) != Engine::Sqlite)
+        return false;
+    const qlonglong sparse = articlesInStretches(db, by) * PagedQueryModel::pageSize /
+                             ArticleLookupModel::firstPageReach;
+    const int bound = static_cast<int>(std::min<qlonglong>(sparse, trigramCountLimit));
+    return trigramMatchCount(
+               db, by == ArticleOrder::ByCode ? QStringView(u"SifArt") : QStringView(u"NazArt"),
+               fragment, bound) < bound;
+}
+
 // The first rows of the fragment's matches read from the stretches of the order that may
 // hold them (articlestretches.h): a whole page, or every match when each such stretch was
 // read. A fragment of three letters or more reads only the first few stretches, as its
 // trigram index serves it well where its matches are fewer than a page there; nothing
-// when they are. Throws Failure.
+// when they are, or when the map and its trigram index tell that they will be. Throws
+// Failure.
 std::optional<std::vector<QVariantList>>
 firstRowsFromStretches(const QSqlDatabase &db, ArticleOrder by, const QString &fragment)
 {
     const Engine engine = dialect::engineOf(db);
-    const bool hasTrigrams = fragment.toUcs4().size() >= 3;
-    const StretchRuns stretches =
-        stretchesHolding(db, by, fragment,
-                         hasTrigrams ? ArticleLookupModel::firstPageReach / articlesPerStretch : 0);
+    const int reach =
+        fragment.toUcs4().size() >= 3 ? ArticleLookupModel::firstPageReach / articlesPerStretch : 0;
+    StretchesHolding holding(db, by, fragment);
     std::vector<QVariantList> rows;
-    for (const StretchRange &run : stretches.runs) {
-        const StretchRead read = stretchRead(engine, by, run);
-        const SqlCondition matches = articleMatches(engine, read.text, fragment);
-        const int wanted = PagedQueryModel::pageSize - static_cast<int>(rows.size());
-        for (RecordSet found = RecordSet::open(
-                 db,
-                 u"SELECT SifArt, NazArt FROM Artikal WHERE " + read.within.sql + u" AND " +
-                     matches.sql + u" ORDER BY " + read.orderBy.join(u", ") + u" LIMIT ?",
-                 read.within.params + matches.params + QVariantList{wanted});
-             !found.eof(); found.moveNext())
-            rows.push_back(
-                {found.value(QStringLiteral("SifArt")), found.value(QStringLiteral("NazArt"))});
-        if (rows.size() == static_cast<size_t>(PagedQueryModel::pageSize))
+    for (int read = 0;;) {
+        const int count = reach > 0 ? reach - read : stretchesAtATime;
+        const StretchesHolding::Runs next = holding.next(count);
+        if (reach > 0 && read == 0 && next.stretches == count && holding.noneLeftOut() &&
+            tooRareForTheWalk(db, by, fragment))
+            return std::nullopt;
+        for (const StretchRange &run : next.runs) {
+            const StretchRead stretches = stretchRead(engine, by, run);
+            const SqlCondition matches = articleMatches(engine, stretches.text, fragment);
+            const int wanted = PagedQueryModel::pageSize - static_cast<int>(rows.size());
+            for (RecordSet found = RecordSet::open(
+                     db,
+                     u"SELECT SifArt, NazArt FROM Artikal WHERE " + stretches.within.sql +
+                         u" AND " + matches.sql + u" ORDER BY " + stretches.orderBy.join(u", ") +
+                         u" LIMIT ?",
+                     stretches.within.params + matches.params + QVariantList{wanted});
+                 !found.eof(); found.moveNext())
+                rows.push_back(
+                    {found.value(QStringLiteral("SifArt")), found.value(QStringLiteral("NazArt"))});
+            if (rows.size() == static_cast<size_t>(PagedQueryModel::pageSize))
+                return rows;
+        }
+        if (next.stretches < count)
             return rows;
+        read += next.stretches;
+        if (read == reach)
+            return std::nullopt;
     }
-    if (!stretches.all)
-        return std::nullopt;
-    return rows;
 }
 
 } // namespace

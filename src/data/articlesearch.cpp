@@ -80,6 +80,23 @@ SqlCondition articleContains(Engine engine, QStringView column, const QString &f
     return condition;
 }
 
+int trigramMatchCount(const QSqlDatabase &db, QStringView column, const QString &fragment,
+                      int bound)
+{
+    if (fragment.toUcs4().size() < 3)
+        return bound;
+    QSqlQuery count(db);
+    count.setForwardOnly(true);
+    if (!count.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM artikal_trigram "
+                                      "WHERE artikal_trigram MATCH ? LIMIT ?)")))
+        throw dialect::failureFrom(count.lastError(), Engine::Sqlite);
+    count.addBindValue(trigramPhrase(column, fragment));
+    count.addBindValue(bound);
+    if (!count.exec() || !count.next())
+        throw dialect::failureFrom(count.lastError(), Engine::Sqlite);
+    return count.value(0).toInt();
+}
+
 bool orderKeysMissing(const QSqlDatabase &db)
 {
     if (dialect::engineOf(db) != Engine::Sqlite)

@@ -33,6 +33,14 @@ SqlCondition articleMatches(Engine engine, QStringView column, const QString &fr
 // trigram and is a scan, as it was. An empty fragment is no condition.
 SqlCondition articleContains(Engine engine, QStringView column, const QString &fragment);
 
+// On SQLite, how many rows of Artikal hold the fragment's trigrams in the column (SifArt or
+// NazArt), counted up to `bound` in the trigram index alone: about how many the LIKE of
+// articleContains finds (PostgreSQL's trigram index tells no count without reading the
+// table). A fragment of fewer than three letters has no trigram, so any row may hold it:
+// the count is the bound. Throws Failure.
+int trigramMatchCount(const QSqlDatabase &db, QStringView column, const QString &fragment,
+                      int bound);
+
 // The lookups list articles in Bosnian order by code, or by name (names left empty last,
 // equal names by code), along an index that holds that order, so the first page of a
 // long list is read without sorting the catalogue. On PostgreSQL the index is on the

@@ -171,12 +171,52 @@ QString stretchesInOrder(Engine engine, ArticleOrder by)
            QString::number(columnOf(by)) + u" WINDOW w AS (ORDER BY " + order.join(u", ") + u")";
 }
 
-QString boundOrder(const OrderTerms &terms)
+// The first `?` stretches of an order that hold every one of `pieces` pieces, from the
+// beginning of the order or from where a stretch begins, each with where it and the next
+// stretch begin.
+QString holdingStretches(Engine engine, ArticleOrder by, qsizetype pieces, bool from)
 {
-    QStringList order;
-    for (qsizetype i = 0; i < terms.bounds.size(); ++i)
-        order << u"s.f" + QString::number(i);
-    return order.join(u", ");
+    const OrderTerms terms = termsFor(engine, by);
+    const QString column = QString::number(columnOf(by));
+    const auto bounds = [&terms](QStringView table) {
+        QStringList qualified;
+        for (const QString &bound : terms.bounds)
+            qualified << table + u'.' + bound;
+        return qualified;
+    };
+    const qsizetype width = terms.bounds.size();
+    QStringList firsts;
+    QStringList begins;
+    for (qsizetype i = 0; i < width; ++i) {
+        firsts << bounds(u"o").at(i) + u" AS f" + QString::number(i);
+        begins << u"s.f" + QString::number(i);
+    }
+    QString holding =
+        u"SELECT " + firsts.join(u", ") + u" FROM artikal_odsjek o WHERE o.Kolona = " + column;
+    if (from)
+        holding += u" AND " + row(bounds(u"o")) + u" >= " + marks(width);
+    // A piece or two are looked up for each stretch along the order, so the query stops at
+    // the last stretch it gives. More would have PostgreSQL's planner weigh the joins of
+    // them all (milliseconds for six); their stretches are then gathered in one pass.
+    constexpr qsizetype piecesLookedUp = 2;
+    if (pieces <= piecesLookedUp) {
+        for (qsizetype i = 0; i < pieces; ++i)
+            holding += u" AND EXISTS (SELECT 1 FROM artikal_komad k WHERE k.Kolona = " + column +
+                       u" AND k.Komad = ? AND k.Odsjek = o.id)";
+    } else {
+        holding += u" AND o.id IN (SELECT Odsjek FROM artikal_komad WHERE Kolona = " + column +
+                   u" AND Komad IN " + marks(pieces) + u" GROUP BY Odsjek HAVING COUNT(*) = " +
+                   QString::number(pieces) + u')';
+    }
+    holding += u" ORDER BY " + bounds(u"o").join(u", ") + u" LIMIT ?";
+    QStringList columns = begins;
+    for (qsizetype i = 0; i < width; ++i)
+        columns << u"(SELECT " + bounds(u"n").at(i) + u" FROM artikal_odsjek n WHERE n.Kolona = " +
+                       column + u" AND " + row(bounds(u"n")) + u" > " + row(begins) +
+                       u" ORDER BY " + bounds(u"n").join(u", ") + u" LIMIT 1) AS t" +
+                       QString::number(i);
+    return u"SELECT " + columns.join(u", ") + u" FROM (" + holding + u") AS s ORDER BY " +
+           begins.join(u", ");
 }
 
 // A range's end read from a stretch row (columns from `first` on); empty at the
@@ -285,40 +325,40 @@ void splitStretch(const QSqlDatabase &db, qlonglong id, ArticleOrder by, int per
 
 } // namespace
 
-StretchRuns stretchesHolding(const QSqlDatabase &db, ArticleOrder by, const QString &fragment,
-                             int limit)
+StretchesHolding::StretchesHolding(const QSqlDatabase &db, ArticleOrder by, const QString &fragment)
+    : m_db(db)
+    , m_by(by)
 {
-    const Engine engine = dialect::engineOf(db);
-    const OrderTerms terms = termsFor(engine, by);
     const std::u32string folded = foldedFragment(db, fragment);
     std::set<QString> pieces;
     if (folded.size() == 1)
         pieces.insert(QString::fromUcs4(folded.data(), 1));
     for (size_t i = 0; i + 1 < folded.size(); ++i)
         pieces.insert(QString::fromUcs4(&folded[i], 2));
-    QVariantList params;
     for (const QString &piece : pieces)
-        params << piece;
-    const qsizetype width = terms.bounds.size();
+        m_pieces << piece;
+}
+
+StretchesHolding::Runs StretchesHolding::next(int count)
+{
+    Runs found;
+    if (m_started && m_reached.isEmpty())
+        return found;
+    const Engine engine = dialect::engineOf(m_db);
+    const qsizetype width = termsFor(engine, m_by).bounds.size();
     QSqlQuery stretches =
-        prepared(db, u"SELECT * FROM (" + stretchesInOrder(engine, by) +
-                         u") AS s WHERE s.id IN (SELECT Odsjek FROM artikal_komad WHERE Kolona = " +
-                         QString::number(columnOf(by)) + u" AND Komad IN " + marks(params.size()) +
-                         u" GROUP BY Odsjek HAVING COUNT(*) = " + QString::number(params.size()) +
-                         u") ORDER BY " + boundOrder(terms) +
-                         (limit > 0 ? u" LIMIT " + QString::number(limit + 1) : QString()));
-    run(stretches, params);
-    StretchRuns found;
+        prepared(m_db, holdingStretches(engine, m_by, m_pieces.size(), m_started));
+    run(stretches, m_reached + m_pieces + QVariantList{count});
+    m_started = true;
     std::vector<StretchRange> &ranges = found.runs;
     constexpr int stretchesPerRun = 4;
     int runLength = 0;
-    for (int read = 0; stretches.next(); ++read) {
-        if (limit > 0 && read == limit) {
-            found.all = false;
-            break;
-        }
-        StretchRange range{boundAt(stretches, 1, width),
-                           boundAt(stretches, 1 + static_cast<int>(width), width)};
+    while (stretches.next()) {
+        ++found.stretches;
+        StretchRange range{boundAt(stretches, 0, width),
+                           boundAt(stretches, static_cast<int>(width), width)};
+        m_noneLeftOut = m_noneLeftOut && range.from == m_reached;
+        m_reached = range.to;
         // A stretch that begins where the last run ends lengthens it, up to a length the
         // planners still walk along the index rather than read the table for.
         if (!ranges.empty() && !ranges.back().to.isEmpty() && ranges.back().to == range.from &&
@@ -331,6 +371,14 @@ StretchRuns stretchesHolding(const QSqlDatabase &db, ArticleOrder by, const QStr
         }
     }
     return found;
+}
+
+qlonglong articlesInStretches(const QSqlDatabase &db, ArticleOrder by)
+{
+    QSqlQuery sum = prepared(db, QStringLiteral("SELECT SUM(Broj) FROM artikal_odsjek WHERE "
+                                                "Kolona = ?"));
+    run(sum, {columnOf(by)});
+    return sum.next() ? sum.value(0).toLongLong() : 0;
 }
 
 StretchRead stretchRead(Engine engine, ArticleOrder by, const StretchRange &range)

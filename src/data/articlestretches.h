@@ -36,15 +36,42 @@ struct StretchRange
     QVariantList to;
 };
 
-// The runs of stretches that may hold the fragment, in order, of the first `limit`
-// stretches (0: all); `all` when no stretch was left out. Throws Failure.
-struct StretchRuns
+// The stretches of an order that may hold a fragment, read from the map a few at a time,
+// in order, so that a fragment whose page fills in its first stretches reads no more of
+// the map than those.
+class StretchesHolding
 {
-    std::vector<StretchRange> runs;
-    bool all = true;
+public:
+    // Throws Failure.
+    StretchesHolding(const QSqlDatabase &db, ArticleOrder by, const QString &fragment);
+
+    // The next `count` stretches that may hold the fragment, as runs of consecutive ones;
+    // fewer than `count` when no more do. Throws Failure.
+    struct Runs
+    {
+        std::vector<StretchRange> runs;
+        int stretches = 0;
+    };
+    Runs next(int count);
+
+    // Every stretch read so far follows the one before it from the beginning of the order:
+    // the fragment's pieces left none out there.
+    bool noneLeftOut() const { return m_noneLeftOut; }
+
+private:
+    QSqlDatabase m_db;
+    ArticleOrder m_by;
+    QVariantList m_pieces;
+    // Whether any stretch has been asked for, and where the stretch after the last one read
+    // begins (empty: at the beginning of the order before any, then the end of it).
+    bool m_started = false;
+    QVariantList m_reached;
+    bool m_noneLeftOut = true;
 };
-StretchRuns stretchesHolding(const QSqlDatabase &db, ArticleOrder by, const QString &fragment,
-                             int limit = 0);
+
+// About how many articles the stretches of an order hold: those put in them, a renamed or
+// deleted article still counted where it was. Throws Failure.
+qlonglong articlesInStretches(const QSqlDatabase &db, ArticleOrder by);
 
 // The articles of a run, in the order by code or by name (articles without a name are in
 // no stretch of the name order): a condition for a query on Artikal, the terms of its

@@ -121,6 +121,8 @@ void TestLookupOrder::lookupListsWhatTheLikeFinds_data()
     QTest::newRow("three letters") << false << u"čaj"_s << false;
     QTest::newRow("three letters, other case") << false << u"ŠEĆ"_s << false;
     QTest::newRow("with a space") << false << u"sok jab"_s << false;
+    QTest::newRow("three letters, in each first stretch") << false << u"nas"_s << false;
+    QTest::newRow("three digits, in each first stretch") << false << u" 12"_s << false;
     QTest::newRow("match at the end of the order") << false << u"kraj"_s << false;
     QTest::newRow("percent sign") << false << u"0%"_s << false;
     QTest::newRow("underscore") << false << u"_"_s << false;
