@@ -5,6 +5,7 @@
 #include "data/failure.h"
 #include "data/recordset.h"
 #include "data/rowreader.h"
+#include "data/transactionguard.h"
 
 #include <QScopeGuard>
 #include <QSqlError>
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -307,19 +309,35 @@ QString documentBounds(const QDate &from, const QDate &to)
            u"FROM dan WHERE dan.d IS NOT NULL) AS dani";
 }
 
+// The part of a walk over keys that are not dated: all of them, the keys up to and including
+// the split key, or the keys after it; keys without a value go with the part they sort in.
+// Rows: the rows of the whole walk when counted already, else negative.
+struct KeyRange
+{
+    enum class Part { All, UpToSplit, AfterSplit };
+    Part part = Part::All;
+    QVariant split;
+    double rows = -1;
+};
+
 // Walks a report's rows in pieces along the index of its first sort key: each piece a
 // range of key values, read in the report's own order.
 class PieceReader
 {
 public:
     PieceReader(const QSqlDatabase &db, const ReportQuery &query, QString columns,
-                const QDate &from, const QDate &to, int piecePositions)
+                const QDate &from, const QDate &to, int piecePositions, const KeyRange &range)
         : m_db(db)
         , m_piecePositions(piecePositions)
         , m_engine(dialect::engineOf(db))
         , m_query(query)
         , m_columns(std::move(columns))
+        , m_total(range.rows)
     {
+        if (range.part == KeyRange::Part::UpToSplit)
+            m_upTo = range.split;
+        else if (range.part == KeyRange::Part::AfterSplit)
+            m_previous = range.split;
         if (query.dated)
             m_dates = u"Stavke.Datum BETWEEN " + dialect::dateLiteral(from) + u" AND " +
                       dialect::dateLiteral(to);
@@ -335,7 +353,9 @@ public:
             m_empty = m_low.isNull();
         }
         // Keys without a value sort first on SQLite and last on PostgreSQL.
-        m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite;
+        m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite ||
+                          range.part == KeyRange::Part::AfterSplit;
+        m_lastNullPieceDone = range.part == KeyRange::Part::UpToSplit;
     }
 
     Engine engine() const { return m_engine; }
@@ -376,6 +396,10 @@ public:
             params << m_low;
         } else {
             conditions << m_query.pieceKey + u" IS NOT NULL";
+        }
+        if (!m_upTo.isNull()) {
+            conditions << m_query.pieceKey + u" <= ?";
+            params << m_upTo;
         }
         const QVariant boundary = m_restInOne ? QVariant() : nextBoundary(conditions, params);
         if (boundary.isNull()) {
@@ -438,6 +462,7 @@ private:
     QString m_dates;
     QVariant m_low;
     QVariant m_high;
+    QVariant m_upTo;
     QVariant m_previous;
     bool m_keyNeverNull = false;
     bool m_empty = false;
@@ -446,7 +471,7 @@ private:
     bool m_lastNullPieceDone = false;
     bool m_restInOne = false;
     int m_piecesRead = 0;
-    double m_total = -1;
+    double m_total;
 };
 
 // The items of a select list, split at the commas outside parentheses.
@@ -567,6 +592,10 @@ double shareRead(double rowsRead, double rowsInWalk)
 class RowPipe
 {
 public:
+    explicit RowPipe(size_t batchesAhead = 4)
+        : m_batchesAhead(batchesAhead)
+    {}
+
     // The rows packed, with no allocation per row or text: rows allocated here and freed on
     // the layout's thread took the allocator's lock of this thread on both sides, row by row.
     struct Batch
@@ -580,7 +609,7 @@ public:
     bool push(Batch batch)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < batchesAhead; });
+        m_changed.wait(lock, [&] { return m_stopped || m_batches.size() < m_batchesAhead; });
         if (m_stopped)
             return false;
         m_batches.push_back(std::move(batch));
@@ -621,7 +650,7 @@ public:
     }
 
 private:
-    static constexpr size_t batchesAhead = 4;
+    size_t m_batchesAhead;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_batches;
@@ -792,6 +821,108 @@ private:
     std::thread m_thread;
 };
 
+// A name for a connection of a report's own, unique in the program.
+QString connectionName(QStringView purpose)
+{
+    static std::atomic<int> made = 0;
+    return u"zazo-report-" + purpose + u'-' + QString::number(++made);
+}
+
+// SQLite's writers' lock, held on a short-lived connection of its own. This SQLite hands no
+// snapshot from one connection to another, and a read transaction's state is fixed by its
+// first read: connections that make their first reads while the lock is held read one state,
+// since no writer commits meanwhile. A till's writer waits for it as for another till's write.
+class WritersLock
+{
+public:
+    WritersLock() = default;
+    WritersLock(const WritersLock &) = delete;
+    WritersLock &operator=(const WritersLock &) = delete;
+    ~WritersLock() { release(); }
+
+    // False, with nothing held, when another writer kept the lock for all of the connection's
+    // waiting time.
+    bool take(const QSqlDatabase &db)
+    {
+        m_name = connectionName(u"lock");
+        try {
+            runStatement(Connection::openAlongside(Connection::settingsOf(db), m_name),
+                         QStringLiteral("BEGIN IMMEDIATE"));
+            return true;
+        } catch (const Failure &) {
+            release();
+            return false;
+        }
+    }
+
+    // Closing the connection rolls its transaction back, which wrote nothing, and frees the
+    // lock.
+    void release()
+    {
+        if (!m_name.isEmpty())
+            Connection::close(std::exchange(m_name, {}));
+    }
+
+private:
+    QString m_name;
+};
+
+// Begins a further connection's transaction in the report's state of the database: on
+// PostgreSQL in the report's exported snapshot; on SQLite with a first read at once, made
+// while the writers' lock is held.
+void beginInStateOf(const QSqlDatabase &db, const QString &table, const QString &snapshot)
+{
+    if (dialect::engineOf(db) == Engine::Postgres) {
+        runStatement(db, u"BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; "
+                         u"SET TRANSACTION SNAPSHOT '" +
+                             snapshot + u"'");
+        return;
+    }
+    runStatement(db, QStringLiteral("BEGIN"));
+    scalar(db, u"SELECT 1 FROM " + table + u" LIMIT 1");
+}
+
+// The rows after the split key, read on a thread of their own over a connection of their own,
+// opened and closed on that thread (a connection serves only the thread that opened it). The
+// layout takes them after the first half's, so its pipe holds more batches, still bounded:
+// a large catalogue's second half is not all held at once.
+class SecondHalf
+{
+public:
+    SecondHalf(const ConnectionSettings &settings, const QString &snapshot,
+               const ReportQuery &query, const QString &columns, const RowShape &shape,
+               int piecePositions, const KeyRange &range)
+        : m_thread(m_pipe, [=, this, &query, &shape] {
+            const QString name = connectionName(u"half");
+            const auto closeConnection = qScopeGuard([&] { Connection::close(name); });
+            QSqlDatabase db;
+            try {
+                db = Connection::openAlongside(settings, name);
+                beginInStateOf(db, query.table, snapshot);
+            } catch (...) {
+                m_begun.set_exception(std::current_exception());
+                throw;
+            }
+            m_begun.set_value();
+            PieceReader pieces(db, query, columns, {}, {}, piecePositions, range);
+            std::optional<ArticleNames> names;
+            const std::atomic<bool> restInOne = true;
+            readRows(m_pipe, pieces, shape, names, restInOne);
+        })
+    {}
+
+    // Waits until the connection reads the report's state. Throws Failure.
+    void waitUntilBegun() { m_begunFuture.get(); }
+
+    RowPipe &pipe() { return m_pipe; }
+
+private:
+    RowPipe m_pipe{64};
+    std::promise<void> m_begun;
+    std::future<void> m_begunFuture = m_begun.get_future();
+    ReadingThread m_thread;
+};
+
 } // namespace
 
 std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEntry &entry,
@@ -800,6 +931,24 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
 {
     if (!openAgainIfClosed(db))
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
+    const ReportQuery query = entry.query();
+    const Engine engine = dialect::engineOf(db);
+    // A catalogue's rows (one table, not dated, no names looked up) are read in two halves at
+    // once over two connections when there are enough of them: the reading, not the layout,
+    // is the longer side. The count decides it and gives the share told.
+    const bool catalogue = !query.dated && !query.articleName;
+    const auto countRows = [&] {
+        return scalar(db, u"SELECT COUNT(*) FROM " + query.table).toDouble();
+    };
+    KeyRange range;
+    bool split = false;
+    WritersLock writersLock;
+    // On SQLite the count comes before the snapshot: the snapshot's first read must come
+    // after the writers' lock is taken, and the lock only when the split is used.
+    if (catalogue && engine == Engine::Sqlite) {
+        range.rows = countRows();
+        split = range.rows >= reading.splitRows && writersLock.take(db);
+    }
     // All pieces read one state of the database: lines written meanwhile are in none.
     QSqlDatabase handle = db;
     const bool snapshot = handle.transaction();
@@ -807,13 +956,42 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         if (snapshot)
             handle.rollback();
     });
-    if (snapshot && dialect::engineOf(db) == Engine::Postgres) {
+    if (snapshot && engine == Engine::Postgres) {
         QSqlQuery isolation(db);
         if (!isolation.exec(
                 QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
             throw dialect::failureFrom(isolation.lastError(), Engine::Postgres);
     }
-    const ReportQuery query = entry.query();
+    // On PostgreSQL the count is the snapshot's first read.
+    if (catalogue && engine == Engine::Postgres) {
+        range.rows = countRows();
+        split = range.rows >= reading.splitRows;
+    }
+    QString exported;
+    if (split && snapshot) {
+        // The first half ends with the key at two fifths of the rows: its reader hands each
+        // batch to the layout as it reads and is the slower per row, while the second half's
+        // is read ahead alone and laid out faster than read. On SQLite this is the snapshot's
+        // first read, made while the lock is held.
+        range.split = scalar(db,
+                             u"SELECT " + query.pieceKey + u" FROM " + query.table + u" WHERE " +
+                                 query.pieceKey + u" IS NOT NULL ORDER BY " + query.pieceKey +
+                                 u" LIMIT 1 OFFSET ?",
+                             {static_cast<qlonglong>(range.rows) * 2 / 5});
+        // The second connection takes over this snapshot; the server's name of it is pasted
+        // into that statement, so it is checked to be one.
+        if (engine == Engine::Postgres)
+            exported = scalar(db, QStringLiteral("SELECT pg_export_snapshot()")).toString();
+        const auto snapshotName = [](QChar c) {
+            return QStringView(u"0123456789ABCDEFabcdef-").contains(c);
+        };
+        split =
+            !range.split.isNull() && std::all_of(exported.cbegin(), exported.cend(), snapshotName);
+    } else {
+        split = false;
+    }
+    if (!split)
+        writersLock.release();
     Report report = entry.layout(caller);
     // Only the columns the layout prints are asked for: the engine computes no other.
     const QStringList items = selectItems(query.columns);
@@ -862,7 +1040,9 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     }
     if (selected.isEmpty())
         selected << QStringLiteral("1");
-    PieceReader pieces(db, query, selected.join(u", "), from, to, reading.piecePositions);
+    if (split)
+        range.part = KeyRange::Part::UpToSplit;
+    PieceReader pieces(db, query, selected.join(u", "), from, to, reading.piecePositions, range);
     if (!firstPageFromTotals(db, query, entry.layout(std::move(caller)), from, to, pieces,
                              progress))
         return std::nullopt;
@@ -871,13 +1051,25 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     std::atomic<bool> restInOne = false;
     RowPipe pipe;
     ReadingThread reader(pipe, [&] { readRows(pipe, pieces, shape, names, restInOne); });
+    std::optional<SecondHalf> second;
+    if (split) {
+        if (reading.beforeSecondHalfReads)
+            reading.beforeSecondHalfReads();
+        second.emplace(Connection::settingsOf(db), exported, query, selected.join(u", "), shape,
+                       reading.piecePositions,
+                       KeyRange{KeyRange::Part::AfterSplit, range.split, range.rows});
+        // Writers wait no longer than until both connections have begun.
+        second->waitUntilBegun();
+        writersLock.release();
+    }
     int finishedPages = 0;
     constexpr int rowsBetweenProgress = 1000;
     int rowsSinceProgress = 0;
     double rowsRead = 0;
     RowPipe::Batch batch;
-    try {
-        while (pipe.pop(batch)) {
+    // False when progress stopped the report.
+    const auto layOutFrom = [&](RowPipe &rows) {
+        while (rows.pop(batch)) {
             for (int row = 0; row < batch.rows->count(); ++row) {
                 layout.add(batch.rows, row);
                 ++rowsRead;
@@ -892,11 +1084,16 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
                 // thousands of lines.
                 rowsSinceProgress = 0;
                 if (!progress(layout, shareRead(rowsRead, batch.rowsInWalk)))
-                    return std::nullopt;
+                    return false;
             }
             if (batch.pieceEnds && !progress(layout, shareRead(rowsRead, batch.rowsInWalk)))
-                return std::nullopt;
+                return false;
         }
+        return true;
+    };
+    try {
+        if (!layOutFrom(pipe))
+            return std::nullopt;
     } catch (const Failure &failure) {
         // A server lost while the reading thread read is reconnected here, on the
         // connection's own thread.
@@ -906,6 +1103,9 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
                          QSqlError(QString(), failure.description(), QSqlError::ConnectionError));
         throw;
     }
+    // A failure of the second half's own connection fails the report as it is.
+    if (second && !layOutFrom(second->pipe()))
+        return std::nullopt;
     layout.finish();
     progress(layout, 1.0);
     return layout.takeModel();

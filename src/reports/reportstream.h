@@ -15,12 +15,17 @@ namespace zazo::reports {
 // Returning false stops the report.
 using ReportProgress = std::function<bool(const ReportLayout &layout, double done)>;
 
-// How the rows are read: positions of the key's index per piece, and articles looked up
-// one by one before all names are read at once.
+// How the rows are read: positions of the key's index per piece, articles looked up one by
+// one before all names are read at once, and the rows of a catalogue from which on they are
+// read in two halves at once, over two connections.
 struct Reading
 {
     int piecePositions = 2000;
     int singleLookups = 256;
+    int splitRows = 20000;
+    // For tests: called once the report's connection has made its first read, before the
+    // second half's connection makes its own.
+    std::function<void()> beforeSecondHalfReads = {};
 };
 
 // Reads a report's rows piece by piece in the order of the index of its first sort key,

@@ -5,6 +5,7 @@
 #include "testdatabase.h"
 
 #include <QGuiApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -98,6 +99,34 @@ void addManyDocuments()
         }
     }
     QVERIFY(db.commit());
+}
+
+// A catalogue of the given number of articles, codes in both letter cases, so that the order
+// of the codes is the engine's own; stock and its value from article to article.
+void addCatalogue(int articles)
+{
+    QSqlDatabase db = prepareConnection();
+    QVERIFY(db.transaction());
+    for (int n = 1; n <= articles; ++n) {
+        const QString number = QString::number(n).rightJustified(4, u'0');
+        const QString code = n % 3 == 0 ? QString(u"k"_s + number) : u"K"_s + number + u"a"_s;
+        testdb::addArticle(code, u"Artikal "_s + number, u"kom"_s, 0.5f * (n % 11),
+                           n % 2 == 0 ? 17.0f : 0.0f, n % 7);
+        testdb::exec(u"UPDATE Artikal SET Zaduzenje = ?, Inventura = ? WHERE SifArt = ?"_s,
+                     {n % 13, n % 5, code});
+    }
+    QVERIFY(db.commit());
+}
+
+// The catalogue reports: their rows come from Artikal alone, in the order of the codes.
+QList<const CatalogueEntry *> catalogueReports()
+{
+    QList<const CatalogueEntry *> entries;
+    for (const CatalogueEntry &entry : reportCatalogue()) {
+        if (!entry.query().dated)
+            entries << &entry;
+    }
+    return entries;
 }
 
 // Every section printed, page by page, with its texts.
@@ -248,6 +277,110 @@ private Q_SLOTS:
                          {7, 256});
         QVERIFY(!streamed);
         QCOMPARE(pagesWhenStopped, 1);
+    }
+
+    void catalogueInTwoHalves_data()
+    {
+        QTest::addColumn<int>("articles");
+        QTest::addColumn<int>("piecePositions");
+        QTest::newRow("a few articles, pieces of one") << 13 << 1;
+        QTest::newRow("a few articles, one piece") << 14 << 100000;
+        QTest::newRow("pages of articles, small pieces") << 301 << 7;
+    }
+
+    // A catalogue read in two halves over two connections gives the pages of one reading and
+    // of the one-text query: the split key and its neighbours once each, in their order.
+    void catalogueInTwoHalves()
+    {
+        QFETCH(int, articles);
+        QFETCH(int, piecePositions);
+        addCatalogue(articles);
+        const QList<const CatalogueEntry *> entries = catalogueReports();
+        QCOMPARE(entries.size(), 3);
+        for (const CatalogueEntry *entry : entries) {
+            const QString name = entry->layout({}).name();
+            const auto layOut = [&](int splitRows, int *halves) {
+                return layOutReport(
+                    prepareConnection(), *entry, firstDay, firstDay, dateTexts,
+                    [](const ReportLayout &, double done) { return done >= 0.0 && done <= 1.0; },
+                    {piecePositions, 256, splitRows, [=] { ++*halves; }});
+            };
+            int splits = 0;
+            const std::optional<PageModel> inOne = layOut(articles + 1, &splits);
+            QCOMPARE(splits, 0);
+            const std::optional<PageModel> inHalves = layOut(articles, &splits);
+            QCOMPARE(splits, 1);
+            QVERIFY(inOne && inHalves);
+            QVERIFY2(printed(*inHalves) == printed(inOneText(*entry)), qPrintable(name));
+            QVERIFY2(printed(*inHalves) == printed(*inOne), qPrintable(name));
+            if (articles > 300)
+                QVERIFY2(inHalves->pageCount() > 3, qPrintable(name));
+        }
+    }
+
+    // A stop told while the second half is laid out ends the report there.
+    void progressCanStopTheSecondHalf()
+    {
+        addCatalogue(301);
+        const CatalogueEntry &entry = catalogueEntry(u"ReportSpisak"_s);
+        int callsAfterStop = -1;
+        double doneWhenStopped = 0;
+        const std::optional<PageModel> streamed =
+            layOutReport(prepareConnection(), entry, firstDay, firstDay, dateTexts,
+                         [&](const ReportLayout &, double done) {
+                             if (callsAfterStop >= 0) {
+                                 ++callsAfterStop;
+                                 return false;
+                             }
+                             if (done < 0.6)
+                                 return true;
+                             doneWhenStopped = done;
+                             callsAfterStop = 0;
+                             return false;
+                         },
+                         {7, 256, 1});
+        QVERIFY(!streamed);
+        QCOMPARE(callsAfterStop, 0);
+        QVERIFY(doneWhenStopped < 1.0);
+    }
+
+    // Both halves read the state of the database the report began in, also when another
+    // connection writes between the first reads of the two: on PostgreSQL the second one
+    // takes over the report's snapshot; on SQLite no writer gets the lock meanwhile.
+    void bothHalvesReadOneState()
+    {
+        addCatalogue(13);
+        const CatalogueEntry &entry = catalogueEntry(u"ReportSpisak"_s);
+        const PageModel before = inOneText(entry);
+        const QString lastCode = testdb::scalar(u"SELECT MAX(SifArt) FROM Artikal"_s).toString();
+        const QString rename = u"UPDATE Artikal SET NazArt = 'Preimenovan' WHERE SifArt = ?"_s;
+        bool written = false;
+        QString writeError;
+        const auto writeMeanwhile = [&] {
+            const QSqlDatabase other = Connection::openAlongside(testdb::settings(), u"other"_s);
+            QSqlQuery write(other);
+            if (testdb::engine() == Engine::Sqlite)
+                QVERIFY(write.exec(u"PRAGMA busy_timeout=0"_s));
+            QVERIFY(write.prepare(rename));
+            write.addBindValue(lastCode);
+            written = write.exec();
+            writeError = write.lastError().nativeErrorCode();
+        };
+        const std::optional<PageModel> streamed = layOutReport(
+            prepareConnection(), entry, firstDay, firstDay, dateTexts,
+            [](const ReportLayout &, double) { return true; }, {2000, 256, 1, writeMeanwhile});
+        Connection::close(u"other"_s);
+        QVERIFY(streamed);
+        QVERIFY(printed(*streamed) == printed(before));
+        if (testdb::engine() == Engine::Sqlite) {
+            // SQLITE_BUSY: the writers' lock was held. It is free once both have begun.
+            QVERIFY(!written);
+            QCOMPARE(writeError, u"5"_s);
+            testdb::exec(rename, {lastCode});
+        } else {
+            QVERIFY(written);
+        }
+        QVERIFY(printed(inOneText(entry)) != printed(before));
     }
 
     // The rows are read on a thread of their own: a server lost while they are read fails
