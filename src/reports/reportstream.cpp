@@ -867,38 +867,24 @@ private:
     QString m_name;
 };
 
-// Begins a further connection's transaction in the report's state of the database: on
-// PostgreSQL in the report's exported snapshot; on SQLite with a first read at once, made
-// while the writers' lock is held.
-void beginInStateOf(const QSqlDatabase &db, const QString &table, const QString &snapshot)
-{
-    if (dialect::engineOf(db) == Engine::Postgres) {
-        runStatement(db, u"BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; "
-                         u"SET TRANSACTION SNAPSHOT '" +
-                             snapshot + u"'");
-        return;
-    }
-    runStatement(db, QStringLiteral("BEGIN"));
-    scalar(db, u"SELECT 1 FROM " + table + u" LIMIT 1");
-}
-
-// The rows after the split key, read on a thread of their own over a connection of their own,
-// opened and closed on that thread (a connection serves only the thread that opened it). The
+// The rows after the split key, read on a thread of their own over an SQLite connection of
+// their own, opened and closed on that thread (a connection serves only the thread that opened
+// it), its transaction begun with a first read at once, while the writers' lock is held. The
 // layout takes them after the first half's, so its pipe holds more batches, still bounded:
 // a large catalogue's second half is not all held at once.
 class SecondHalf
 {
 public:
-    SecondHalf(const ConnectionSettings &settings, const QString &snapshot,
-               const ReportQuery &query, const QString &columns, const RowShape &shape,
-               int piecePositions, const KeyRange &range)
+    SecondHalf(const ConnectionSettings &settings, const ReportQuery &query, const QString &columns,
+               const RowShape &shape, int piecePositions, const KeyRange &range)
         : m_thread(m_pipe, [=, this, &query, &shape] {
             const QString name = connectionName(u"half");
             const auto closeConnection = qScopeGuard([&] { Connection::close(name); });
             QSqlDatabase db;
             try {
                 db = Connection::openAlongside(settings, name);
-                beginInStateOf(db, query.table, snapshot);
+                runStatement(db, QStringLiteral("BEGIN"));
+                scalar(db, u"SELECT 1 FROM " + query.table + u" LIMIT 1");
             } catch (...) {
                 m_begun.set_exception(std::current_exception());
                 throw;
@@ -933,20 +919,18 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
     const ReportQuery query = entry.query();
     const Engine engine = dialect::engineOf(db);
-    // A catalogue's rows (one table, not dated, no names looked up) are read in two halves at
-    // once over two connections when there are enough of them: the reading, not the layout,
-    // is the longer side. The count decides it and gives the share told.
-    const bool catalogue = !query.dated && !query.articleName;
-    const auto countRows = [&] {
-        return scalar(db, u"SELECT COUNT(*) FROM " + query.table).toDouble();
-    };
+    // On SQLite a catalogue's rows (one table, not dated, no names looked up) are read in two
+    // halves at once over two connections when there are enough of them: the reading, not the
+    // layout, is the longer side. Not on PostgreSQL: there the further connection and the
+    // second half's first statement take several times as long as the first page, and a
+    // report stopped after it waits for them. The count decides it and gives the share told. It
+    // comes before the snapshot: the snapshot's first read must come after the writers' lock is
+    // taken, and the lock only when the split is used.
     KeyRange range;
     bool split = false;
     WritersLock writersLock;
-    // On SQLite the count comes before the snapshot: the snapshot's first read must come
-    // after the writers' lock is taken, and the lock only when the split is used.
-    if (catalogue && engine == Engine::Sqlite) {
-        range.rows = countRows();
+    if (!query.dated && !query.articleName && engine == Engine::Sqlite) {
+        range.rows = scalar(db, u"SELECT COUNT(*) FROM " + query.table).toDouble();
         split = range.rows >= reading.splitRows && writersLock.take(db);
     }
     // All pieces read one state of the database: lines written meanwhile are in none.
@@ -962,34 +946,18 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
                 QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
             throw dialect::failureFrom(isolation.lastError(), Engine::Postgres);
     }
-    // On PostgreSQL the count is the snapshot's first read.
-    if (catalogue && engine == Engine::Postgres) {
-        range.rows = countRows();
-        split = range.rows >= reading.splitRows;
-    }
-    QString exported;
     if (split && snapshot) {
         // The first half ends with the key at two fifths of the rows: its reader hands each
         // batch to the layout as it reads and is the slower per row, while the second half's
-        // is read ahead alone and laid out faster than read. On SQLite this is the snapshot's
-        // first read, made while the lock is held.
+        // is read ahead alone and laid out faster than read. This is the snapshot's first
+        // read, made while the lock is held.
         range.split = scalar(db,
                              u"SELECT " + query.pieceKey + u" FROM " + query.table + u" WHERE " +
                                  query.pieceKey + u" IS NOT NULL ORDER BY " + query.pieceKey +
                                  u" LIMIT 1 OFFSET ?",
                              {static_cast<qlonglong>(range.rows) * 2 / 5});
-        // The second connection takes over this snapshot; the server's name of it is pasted
-        // into that statement, so it is checked to be one.
-        if (engine == Engine::Postgres)
-            exported = scalar(db, QStringLiteral("SELECT pg_export_snapshot()")).toString();
-        const auto snapshotName = [](QChar c) {
-            return QStringView(u"0123456789ABCDEFabcdef-").contains(c);
-        };
-        split =
-            !range.split.isNull() && std::all_of(exported.cbegin(), exported.cend(), snapshotName);
-    } else {
-        split = false;
     }
+    split = !range.split.isNull();
     if (!split)
         writersLock.release();
     Report report = entry.layout(caller);
@@ -1055,7 +1023,7 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     if (split) {
         if (reading.beforeSecondHalfReads)
             reading.beforeSecondHalfReads();
-        second.emplace(Connection::settingsOf(db), exported, query, selected.join(u", "), shape,
+        second.emplace(Connection::settingsOf(db), query, selected.join(u", "), shape,
                        reading.piecePositions,
                        KeyRange{KeyRange::Part::AfterSplit, range.split, range.rows});
         // Writers wait no longer than until both connections have begun.

@@ -16,8 +16,8 @@ namespace zazo::reports {
 using ReportProgress = std::function<bool(const ReportLayout &layout, double done)>;
 
 // How the rows are read: positions of the key's index per piece, articles looked up one by
-// one before all names are read at once, and the rows of a catalogue from which on they are
-// read in two halves at once, over two connections.
+// one before all names are read at once, and the rows of an SQLite catalogue from which on
+// they are read in two halves at once, over two connections.
 struct Reading
 {
     int piecePositions = 2000;

@@ -289,7 +289,8 @@ private Q_SLOTS:
     }
 
     // A catalogue read in two halves over two connections gives the pages of one reading and
-    // of the one-text query: the split key and its neighbours once each, in their order.
+    // of the one-text query: the split key and its neighbours once each, in their order. On
+    // PostgreSQL it is read over one connection still.
     void catalogueInTwoHalves()
     {
         QFETCH(int, articles);
@@ -309,7 +310,7 @@ private Q_SLOTS:
             const std::optional<PageModel> inOne = layOut(articles + 1, &splits);
             QCOMPARE(splits, 0);
             const std::optional<PageModel> inHalves = layOut(articles, &splits);
-            QCOMPARE(splits, 1);
+            QCOMPARE(splits, testdb::engine() == Engine::Sqlite ? 1 : 0);
             QVERIFY(inOne && inHalves);
             QVERIFY2(printed(*inHalves) == printed(inOneText(*entry)), qPrintable(name));
             QVERIFY2(printed(*inHalves) == printed(*inOne), qPrintable(name));
@@ -321,6 +322,8 @@ private Q_SLOTS:
     // A stop told while the second half is laid out ends the report there.
     void progressCanStopTheSecondHalf()
     {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("read in two halves on SQLite only");
         addCatalogue(301);
         const CatalogueEntry &entry = catalogueEntry(u"ReportSpisak"_s);
         int callsAfterStop = -1;
@@ -345,10 +348,11 @@ private Q_SLOTS:
     }
 
     // Both halves read the state of the database the report began in, also when another
-    // connection writes between the first reads of the two: on PostgreSQL the second one
-    // takes over the report's snapshot; on SQLite no writer gets the lock meanwhile.
+    // connection writes between the first reads of the two: no writer gets the lock meanwhile.
     void bothHalvesReadOneState()
     {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("read in two halves on SQLite only");
         addCatalogue(13);
         const CatalogueEntry &entry = catalogueEntry(u"ReportSpisak"_s);
         const PageModel before = inOneText(entry);
@@ -359,8 +363,7 @@ private Q_SLOTS:
         const auto writeMeanwhile = [&] {
             const QSqlDatabase other = Connection::openAlongside(testdb::settings(), u"other"_s);
             QSqlQuery write(other);
-            if (testdb::engine() == Engine::Sqlite)
-                QVERIFY(write.exec(u"PRAGMA busy_timeout=0"_s));
+            QVERIFY(write.exec(u"PRAGMA busy_timeout=0"_s));
             QVERIFY(write.prepare(rename));
             write.addBindValue(lastCode);
             written = write.exec();
@@ -372,14 +375,10 @@ private Q_SLOTS:
         Connection::close(u"other"_s);
         QVERIFY(streamed);
         QVERIFY(printed(*streamed) == printed(before));
-        if (testdb::engine() == Engine::Sqlite) {
-            // SQLITE_BUSY: the writers' lock was held. It is free once both have begun.
-            QVERIFY(!written);
-            QCOMPARE(writeError, u"5"_s);
-            testdb::exec(rename, {lastCode});
-        } else {
-            QVERIFY(written);
-        }
+        // SQLITE_BUSY: the writers' lock was held. It is free once both have begun.
+        QVERIFY(!written);
+        QCOMPARE(writeError, u"5"_s);
+        testdb::exec(rename, {lastCode});
         QVERIFY(printed(inOneText(entry)) != printed(before));
     }
 
