@@ -76,10 +76,15 @@ firstRowsFromStretches(const QSqlDatabase &db, ArticleOrder by, const QString &f
     const Engine engine = dialect::engineOf(db);
     const int reach =
         fragment.toUcs4().size() >= 3 ? ArticleLookupModel::firstPageReach / articlesPerStretch : 0;
+    // PostgreSQL's walk reads the table for every article it passes and its trigram index
+    // tells no count, so there a longer fragment walks one stretch at a time: where the
+    // map told nothing and the first stretch holds too few matches for the stretches
+    // within reach to fill a page, the rest of the walk is left to the trigram index.
+    const bool probing = reach > 0 && engine == Engine::Postgres;
     StretchesHolding holding(db, by, fragment);
     std::vector<QVariantList> rows;
     for (int read = 0;;) {
-        const int count = reach > 0 ? reach - read : stretchesAtATime;
+        const int count = probing ? 1 : reach > 0 ? reach - read : stretchesAtATime;
         const StretchesHolding::Runs next = holding.next(count);
         if (reach > 0 && read == 0 && next.stretches == count && holding.noneLeftOut() &&
             tooRareForTheWalk(db, by, fragment))
@@ -100,10 +105,11 @@ firstRowsFromStretches(const QSqlDatabase &db, ArticleOrder by, const QString &f
             if (rows.size() == static_cast<size_t>(PagedQueryModel::pageSize))
                 return rows;
         }
-        if (next.stretches < count)
+        if (next.stretches < count || next.runs.back().to.isEmpty())
             return rows;
         read += next.stretches;
-        if (read == reach)
+        if (read == reach || (probing && read == 1 && holding.noneLeftOut() &&
+                              rows.size() * reach < static_cast<size_t>(PagedQueryModel::pageSize)))
             return std::nullopt;
     }
 }
