@@ -350,12 +350,6 @@ RowBatch::RowBatch(int columns, int rows)
     m_texts.reserve(static_cast<size_t>(rows) * 32);
 }
 
-RowBatch::Cell &RowBatch::cellAt(int row, int column)
-{
-    return m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_columns) +
-                   static_cast<size_t>(column)];
-}
-
 void RowBatch::setValue(int column, const QVariant &value)
 {
     setValue(count() - 1, column, value);
@@ -393,8 +387,7 @@ void RowBatch::setValue(int row, int column, const QVariant &value)
 
 QVariant RowBatch::value(int row, int column) const
 {
-    const Cell &cell = m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_columns) +
-                               static_cast<size_t>(column)];
+    const Cell &cell = cellAt(row, column);
     switch (cell.kind) {
     case Kind::Unset:
         break;
@@ -420,8 +413,7 @@ struct RowCells
 
     static const Cell &at(const RowBatch &batch, int row, int column)
     {
-        return batch.m_cells[static_cast<size_t>(row) * static_cast<size_t>(batch.m_columns) +
-                             static_cast<size_t>(column)];
+        return batch.cellAt(row, column);
     }
 
     static QByteArrayView text(const RowBatch &batch, const Cell &cell)

@@ -188,7 +188,13 @@ private:
         return m_cells[m_cells.size() - static_cast<size_t>(m_columns) +
                        static_cast<size_t>(column)];
     }
-    Cell &cellAt(int row, int column);
+    size_t indexOf(int row, int column) const
+    {
+        return static_cast<size_t>(row) * static_cast<size_t>(m_columns) +
+               static_cast<size_t>(column);
+    }
+    Cell &cellAt(int row, int column) { return m_cells[indexOf(row, column)]; }
+    const Cell &cellAt(int row, int column) const { return m_cells[indexOf(row, column)]; }
 
     int m_columns;
     std::vector<Cell> m_cells;

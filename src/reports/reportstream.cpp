@@ -828,10 +828,11 @@ QString connectionName(QStringView purpose)
     return u"zazo-report-" + purpose + u'-' + QString::number(++made);
 }
 
-// SQLite's writers' lock, held on a short-lived connection of its own. This SQLite hands no
-// snapshot from one connection to another, and a read transaction's state is fixed by its
-// first read: connections that make their first reads while the lock is held read one state,
-// since no writer commits meanwhile. A till's writer waits for it as for another till's write.
+// The writers' lock, taken as every writer takes it (TransactionGuard) on a short-lived
+// connection of its own. This SQLite hands no snapshot from one connection to another, and a
+// read transaction's state is fixed by its first read: connections that make their first
+// reads while the lock is held read one state, since no writer commits meanwhile. A till's
+// writer waits for it as for another till's write.
 class WritersLock
 {
 public:
@@ -846,8 +847,7 @@ public:
     {
         m_name = connectionName(u"lock");
         try {
-            runStatement(Connection::openAlongside(Connection::settingsOf(db), m_name),
-                         QStringLiteral("BEGIN IMMEDIATE"));
+            m_held.emplace(Connection::openAlongside(Connection::settingsOf(db), m_name));
             return true;
         } catch (const Failure &) {
             release();
@@ -855,16 +855,18 @@ public:
         }
     }
 
-    // Closing the connection rolls its transaction back, which wrote nothing, and frees the
-    // lock.
+    // The guard rolls its transaction back, which wrote nothing, and frees the lock; the
+    // connection goes after it.
     void release()
     {
+        m_held.reset();
         if (!m_name.isEmpty())
             Connection::close(std::exchange(m_name, {}));
     }
 
 private:
     QString m_name;
+    std::optional<TransactionGuard> m_held;
 };
 
 // The rows after the split key, read on a thread of their own over an SQLite connection of
@@ -1008,9 +1010,10 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     }
     if (selected.isEmpty())
         selected << QStringLiteral("1");
+    const QString selectList = selected.join(u", ");
     if (split)
         range.part = KeyRange::Part::UpToSplit;
-    PieceReader pieces(db, query, selected.join(u", "), from, to, reading.piecePositions, range);
+    PieceReader pieces(db, query, selectList, from, to, reading.piecePositions, range);
     if (!firstPageFromTotals(db, query, entry.layout(std::move(caller)), from, to, pieces,
                              progress))
         return std::nullopt;
@@ -1023,8 +1026,7 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     if (split) {
         if (reading.beforeSecondHalfReads)
             reading.beforeSecondHalfReads();
-        second.emplace(Connection::settingsOf(db), query, selected.join(u", "), shape,
-                       reading.piecePositions,
+        second.emplace(Connection::settingsOf(db), query, selectList, shape, reading.piecePositions,
                        KeyRange{KeyRange::Part::AfterSplit, range.split, range.rows});
         // Writers wait no longer than until both connections have begun.
         second->waitUntilBegun();
