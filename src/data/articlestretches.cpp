@@ -184,17 +184,19 @@ QString holdingStretches(Engine engine, ArticleOrder by, qsizetype pieces, bool 
             qualified << table + u'.' + bound;
         return qualified;
     };
+    const QStringList own = bounds(u"o");
+    const QStringList after = bounds(u"n");
     const qsizetype width = terms.bounds.size();
     QStringList firsts;
     QStringList begins;
     for (qsizetype i = 0; i < width; ++i) {
-        firsts << bounds(u"o").at(i) + u" AS f" + QString::number(i);
+        firsts << own.at(i) + u" AS f" + QString::number(i);
         begins << u"s.f" + QString::number(i);
     }
     QString holding =
         u"SELECT " + firsts.join(u", ") + u" FROM artikal_odsjek o WHERE o.Kolona = " + column;
     if (from)
-        holding += u" AND " + row(bounds(u"o")) + u" >= " + marks(width);
+        holding += u" AND " + row(own) + u" >= " + marks(width);
     // A piece or two are looked up for each stretch along the order, so the query stops at
     // the last stretch it gives. More would have PostgreSQL's planner weigh the joins of
     // them all (milliseconds for six); their stretches are then gathered in one pass.
@@ -208,13 +210,12 @@ QString holdingStretches(Engine engine, ArticleOrder by, qsizetype pieces, bool 
                    u" AND Komad IN " + marks(pieces) + u" GROUP BY Odsjek HAVING COUNT(*) = " +
                    QString::number(pieces) + u')';
     }
-    holding += u" ORDER BY " + bounds(u"o").join(u", ") + u" LIMIT ?";
+    holding += u" ORDER BY " + own.join(u", ") + u" LIMIT ?";
     QStringList columns = begins;
     for (qsizetype i = 0; i < width; ++i)
-        columns << u"(SELECT " + bounds(u"n").at(i) + u" FROM artikal_odsjek n WHERE n.Kolona = " +
-                       column + u" AND " + row(bounds(u"n")) + u" > " + row(begins) +
-                       u" ORDER BY " + bounds(u"n").join(u", ") + u" LIMIT 1) AS t" +
-                       QString::number(i);
+        columns << u"(SELECT " + after.at(i) + u" FROM artikal_odsjek n WHERE n.Kolona = " +
+                       column + u" AND " + row(after) + u" > " + row(begins) + u" ORDER BY " +
+                       after.join(u", ") + u" LIMIT 1) AS t" + QString::number(i);
     return u"SELECT " + columns.join(u", ") + u" FROM (" + holding + u") AS s ORDER BY " +
            begins.join(u", ");
 }
