@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace zazo {
@@ -42,6 +43,26 @@ public:
     bool isOpen() const { return m_status == SQLITE_OK; }
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_handle)); }
 
+    // The first bytes of the file, read through the engine's own file handle: a descriptor
+    // of our own, once closed, would drop every lock this process holds on the file, and
+    // another till would then take the log of a connection still writing for its own.
+    // Nullopt when the engine cannot read them.
+    std::optional<QByteArray> header() const
+    {
+        sqlite3_file *file = nullptr;
+        if (sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+            !file || !file->pMethods)
+            return std::nullopt;
+        sqlite3_int64 size = 0;
+        if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+            return std::nullopt;
+        QByteArray bytes(int(std::min<sqlite3_int64>(size, 100)), Qt::Uninitialized);
+        if (!bytes.isEmpty() &&
+            file->pMethods->xRead(file, bytes.data(), int(bytes.size()), 0) != SQLITE_OK)
+            return std::nullopt;
+        return bytes;
+    }
+
     // The first column of every row, or nullopt when the statement fails.
     std::optional<QStringList> column(const char *sql) const
     {
@@ -64,10 +85,14 @@ private:
     int m_status = SQLITE_ERROR;
 };
 
+QByteArray readOnlyUri(const QString &path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
+}
+
 DatabaseFileCheck inspectTables(const QString &path, const QByteArray &header)
 {
-    QByteArray uri =
-        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
+    QByteArray uri = readOnlyUri(path);
     // Without a log beside it the file holds everything, and reading it as unchangeable
     // keeps SQLite from making the log's side files next to another program's database.
     if (usesWriteAheadLog(header) && !QFileInfo::exists(path + u"-wal"))
@@ -108,16 +133,22 @@ DatabaseFileCheck inspectDatabaseFile(const QString &path)
         return {DatabaseFileKind::Missing, {}};
     if (!info.isFile())
         return {DatabaseFileKind::Foreign, QStringLiteral("to je fascikla, a ne datoteka")};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {DatabaseFileKind::Unreadable, file.errorString()};
-    const QByteArray header = file.read(100);
-    file.close();
-    if (header.isEmpty())
+    // Another connection of this process may have the file open, so it is read only through
+    // the engine, which keeps one set of locks per file for the whole process.
+    std::optional<QByteArray> header;
+    {
+        const ReadOnlyHandle handle(readOnlyUri(path));
+        if (!handle.isOpen())
+            return {DatabaseFileKind::Unreadable, handle.error()};
+        header = handle.header();
+        if (!header)
+            return {DatabaseFileKind::Unreadable, handle.error()};
+    }
+    if (header->isEmpty())
         return {DatabaseFileKind::Foreign, QStringLiteral("prazna datoteka")};
-    if (!header.startsWith(sqliteHeader))
+    if (!header->startsWith(sqliteHeader))
         return {DatabaseFileKind::Foreign, QStringLiteral("datoteka nije SQLite baza podataka")};
-    return inspectTables(path, header);
+    return inspectTables(path, *header);
 }
 
 QString reasonCannotCreate(const QString &path)

@@ -418,7 +418,7 @@ void FrmZazo::writeEntry(till::LineWrite mode)
             m_session.enterLine(m_txtSifra->text(), m_txtKolicina->text(), m_Label7->text(), mode);
     } catch (const Failure &failure) {
         // Nothing was stored: the cashier sees why, and the grid shows the receipt as stored.
-        reportError(this, failure);
+        reportTillFailure(failure);
         reloadReceiptGrid();
         m_txtOperater->setFocus();
         return;
@@ -515,7 +515,7 @@ bool FrmZazo::deleteReceiptLines()
         m_session.cancelReceipt();
         return true;
     } catch (const Failure &failure) {
-        reportError(this, failure);
+        reportTillFailure(failure);
         return false;
     }
 }
@@ -903,22 +903,24 @@ PaymentMethod FrmZazo::paymentMethod() const
     return PaymentMethod::Cash;
 }
 
-void FrmZazo::deleteZeroLines()
+bool FrmZazo::deleteZeroLines()
 {
     try {
         m_session.dropZeroLines();
     } catch (const Failure &failure) {
-        reportError(this, failure);
+        return reportTillFailure(failure);
     }
+    return true;
 }
 
-void FrmZazo::markPaymentMethod()
+bool FrmZazo::markPaymentMethod()
 {
     try {
         m_session.markPayment(paymentMethod());
     } catch (const Failure &failure) {
-        reportError(this, failure);
+        return reportTillFailure(failure);
     }
+    return true;
 }
 
 bool FrmZazo::printReceipt()
@@ -935,7 +937,7 @@ bool FrmZazo::printReceipt()
     } catch (const Failure &failure) {
         // The lines stay stored and on the same receipt, so it can be printed again once
         // the cause is put right; the grid shows what is stored (zero lines are gone).
-        reportError(this, failure);
+        reportTillFailure(failure);
         reloadReceiptGrid();
         return false;
     }
@@ -976,8 +978,8 @@ void FrmZazo::sendToReceiptPrinter(const QStringList &lines, PaymentMethod payme
 
 void FrmZazo::CmdStampa_Click()
 {
-    deleteZeroLines();
-    markPaymentMethod();
+    if (!deleteZeroLines() || !markPaymentMethod())
+        return;
     const bool nothingEntered = m_MSFlexGrid1->rowCount() < 2;
     // A receipt that could not be written keeps its operator, paid amount and method, so
     // the cashier prints it again as it is.
@@ -1051,6 +1053,20 @@ void FrmZazo::moveToNextDocument()
     m_txtSifra->clear();
     m_txtOperater->setFocus();
     m_txtOperater->clear();
+}
+
+bool FrmZazo::reportTillFailure(const Failure &failure)
+{
+    if (failure.code() == till::documentClosedElsewhere) {
+        showMessage(this, failure.description(), u"TERVAL"_s);
+        moveToNextDocument();
+        return false;
+    }
+    if (failure.code() == till::documentFull)
+        showMessage(this, failure.description(), u"TERVAL"_s);
+    else
+        reportError(this, failure);
+    return true;
 }
 
 // The copy is made in the background while the till takes the next sale; a backup that

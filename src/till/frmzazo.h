@@ -78,8 +78,10 @@ public:
     bool txtUplata_KeyDown(int key);
 
     // Receipt printing and document closing.
-    void deleteZeroLines();
-    void markPaymentMethod();
+    // Both false when the receipt went into another till's closing meanwhile (the till is
+    // then on the next document and the receipt is not printed).
+    bool deleteZeroLines();
+    bool markPaymentMethod();
     // True when the receipt was written to the receipt file and the till stands on the
     // next receipt; otherwise the receipt stays open as it is stored.
     bool printReceipt();
@@ -144,6 +146,10 @@ private:
     void startNextReceipt();
     void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment);
     void moveToNextDocument();
+    // The error reporter's message, or the till's own for a receipt another till's closing
+    // took in (the till then moves on to the next document) and for a full document.
+    // Returns false for the first of these.
+    bool reportTillFailure(const Failure &failure);
     void backUpClosedDocument(int document);
 
     till::Session m_session;

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -221,6 +222,26 @@ bool documentClosed(const QSqlDatabase &db, const QString &document)
     return line.recordCount() > 0 && line.value(u"Odobren"_s).toString() == u"1";
 }
 
+Failure closedElsewhere(const QString &document, const QString &receipt)
+{
+    return Failure(documentClosedElsewhere,
+                   u"Dokument "_s + document + u" je zakljucen na drugoj kasi, a racun " +
+                       document + u'/' + receipt +
+                       u" je usao u taj zakljucak i ostaje u njemu kakav jeste. Nista nije "
+                       u"obrisano ni promijenjeno. Kasa prelazi na novi dokument.");
+}
+
+// The receipt number a new receipt is filed under, refused when it does not fit.
+QString receiptNumberToFile(int receipt, const QString &document)
+{
+    if (receipt > std::numeric_limits<qint16>::max())
+        throw Failure(documentFull,
+                      u"Dokument "_s + document + u" je pun: ima " +
+                          QString::number(std::numeric_limits<qint16>::max()) +
+                          u" racuna. Zakljucite dan, pa nastavite prodaju na novom dokumentu.");
+    return QString::number(receipt);
+}
+
 // Runs under the tills' lock: the numbers the entry is filed under. A receipt this till
 // owns keeps its numbers; a line that starts a receipt takes the number shown only while
 // no till has written into it, and moves on to the next document when the one shown was
@@ -258,20 +279,24 @@ FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
     if (!state.isNull(u"SifArt"_s))
         filed.code = state.text(u"SifArt"_s);
     if (state.value(u"Odobren"_s).toString() != u"1") {
-        if (!entry.receiptOwned && !state.isNull(u"AnyLine"_s))
-            filed.receipt = QString::number(receiptNumberAfterStored(db, entry.document));
-        // A receipt taken anew holds no line yet.
-        else if (!state.isNull(u"LineId"_s))
-            filedLine.articleLine = state;
+        if (!entry.receiptOwned && !state.isNull(u"AnyLine"_s)) {
+            filed.receipt =
+                receiptNumberToFile(receiptNumberAfterStored(db, entry.document), entry.document);
+            // A receipt taken anew holds no line yet.
+            filed.lineNumber = u"1"_s;
+        } else {
+            filed.receipt = receiptNumberToFile(entry.receipt.toInt(), entry.document);
+            if (!state.isNull(u"LineId"_s))
+                filedLine.articleLine = state;
+        }
         return filedLine;
     }
     if (entry.receiptOwned)
-        throw Failure(documentClosedElsewhere,
-                      u"Dokument "_s + entry.document +
-                          u" je zakljucen na drugoj kasi. Stavka nije upisana: stampajte ili "
-                          u"odustanite od racuna, pa stavku upisite na novi racun.");
+        throw closedElsewhere(entry.document, entry.receipt);
     filed.document = QString::number(documentNumber(db));
-    filed.receipt = QString::number(receiptNumberAfterStored(db, filed.document));
+    filed.receipt =
+        receiptNumberToFile(receiptNumberAfterStored(db, filed.document), filed.document);
+    filed.lineNumber = u"1"_s;
     return filedLine;
 }
 
@@ -333,9 +358,16 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
     return written;
 }
 
+void refuseIfClosed(const QSqlDatabase &db, const QString &document, const QString &receipt)
+{
+    if (documentClosed(db, document))
+        throw closedElsewhere(document, receipt);
+}
+
 int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
 {
     TransactionGuard transaction(db);
+    refuseIfClosed(db, document, receipt);
     RecordSet lines =
         RecordSet::openTable(db, u"Stavke"_s, u"SELECT * FROM Stavke WHERE "_s + receiptCondition(),
                              receiptParams(document, receipt));
@@ -374,6 +406,7 @@ std::vector<GridRow> receiptGridRows(const QSqlDatabase &db, const QString &docu
 int deleteZeroLines(const QSqlDatabase &db, const QString &document, const QString &receipt)
 {
     TransactionGuard transaction(db);
+    refuseIfClosed(db, document, receipt);
     const int dropped =
         executeKept(db, u"DELETE FROM Stavke WHERE "_s + receiptCondition() + u" AND Kolicina = 0",
                     receiptParams(document, receipt));
@@ -392,6 +425,7 @@ int markPaymentMethod(const QSqlDatabase &db, const QString &document, const QSt
         flags << (kind == static_cast<size_t>(method) ? 1 : 0);
     }
     TransactionGuard transaction(db);
+    refuseIfClosed(db, document, receipt);
     const int marked = executeKept(
         db, u"UPDATE Stavke SET "_s + assignments.join(u", ") + u" WHERE " + receiptCondition(),
         flags + receiptParams(document, receipt));

@@ -106,9 +106,16 @@ struct WrittenLine
 // within a receipt.
 int nextLineNumber(const QString &shownNumber, const WrittenLine &written);
 
-// Refusal of a line for a receipt whose document another till closed meanwhile: its
-// earlier lines went into that closing, and a later one must not slip in unnoticed.
+// Refusal of a change to a receipt whose document another till closed meanwhile: its
+// lines went into that closing and stay there as they were, so the closing report always
+// equals the stored day. No line is added, corrected, dropped, paid or deleted.
 inline constexpr qint32 documentClosedElsewhere = 3197;
+// Refusal of a line once the document holds its last receipt number (BrBlok is a 2-byte
+// number): the day is closed before the till sells on, so no two receipts merge.
+inline constexpr qint32 documentFull = 3198;
+
+// Throws Failure(documentClosedElsewhere) when the document of the receipt is closed.
+void refuseIfClosed(const QSqlDatabase &db, const QString &document, const QString &receipt);
 
 // Writes the article's line of the receipt (one line per article) and moves the
 // article's Promet by what the line's quantity changed, in one transaction, so a crash
@@ -128,7 +135,7 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &entry, LineWrite 
 
 // Deletes every line of the receipt and takes their quantities off their articles'
 // Promet, in one transaction. Returns the number of lines deleted; throws Failure, and
-// then nothing is deleted.
+// then nothing is deleted: Failure(documentClosedElsewhere) for a closed document.
 int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QString &receipt);
 
 // The lines of the receipt as the till's grid shows them, newest (highest line number)

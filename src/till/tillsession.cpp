@@ -32,6 +32,17 @@ Session::Session(const QSqlDatabase &db)
     , m_date(QDate::currentDate())
 {}
 
+template <typename Change> auto Session::changeOwnReceipt(Change change)
+{
+    try {
+        return change();
+    } catch (const Failure &failure) {
+        if (failure.code() == documentClosedElsewhere)
+            moveToNextDocument();
+        throw;
+    }
+}
+
 void Session::findNumbers()
 {
     try {
@@ -166,7 +177,7 @@ EnteredLine Session::enterLine(const QString &code, const QString &quantityText,
     // number may have gone to another till meanwhile.
     entry.receiptOwned = m_ownsReceipt && m_storedLines > 0;
 
-    const WrittenLine written = writeLine(m_db, entry, mode);
+    const WrittenLine written = changeOwnReceipt([&] { return writeLine(m_db, entry, mode); });
     if (!entry.receiptOwned) {
         m_ownsReceipt = true;
         m_storedLines = 0;
@@ -251,14 +262,15 @@ void Session::startReceiptAgain()
 void Session::cancelReceipt()
 {
     if (m_ownsReceipt && m_storedLines > 0)
-        deleteReceiptLines(m_db, documentText(), receiptText());
+        changeOwnReceipt([&] { deleteReceiptLines(m_db, documentText(), receiptText()); });
     startReceiptAgain();
 }
 
 void Session::dropZeroLines()
 {
     if (m_ownsReceipt && m_storedLines > 0) {
-        const int dropped = deleteZeroLines(m_db, documentText(), receiptText());
+        const int dropped =
+            changeOwnReceipt([&] { return deleteZeroLines(m_db, documentText(), receiptText()); });
         m_storedLines -= dropped;
         if (dropped > 0)
             m_shownRows.reset();
@@ -269,20 +281,26 @@ void Session::markPayment(PaymentMethod method)
 {
     if (!m_ownsReceipt || m_storedLines == 0)
         return;
-    markPaymentMethod(m_db, documentText(), receiptText(), method);
+    changeOwnReceipt([&] { markPaymentMethod(m_db, documentText(), receiptText(), method); });
     m_paymentStored = true;
 }
 
 QStringList Session::printReceipt(const Payment &payment)
 {
-    // The number after this one is taken before anything is written: a receipt that was
-    // printed must never stay the receipt the till goes on writing to.
-    const int nextReceipt = toInt16(double(m_numbers.receipt) + 1.0);
+    // After the document's last receipt number the next one does not exist: the till then
+    // takes no further line (documentFull) until the day is closed.
+    const int nextReceipt = m_numbers.receipt + 1;
     // Only this till's own lines are printed; a receipt without any reads as one whose
     // lines are gone.
-    const StoredLines stored = m_ownsReceipt && m_storedLines > 0
-                                   ? receiptLines(m_db, documentText(), receiptText())
-                                   : StoredLines{};
+    StoredLines stored;
+    if (m_ownsReceipt && m_storedLines > 0)
+        stored = changeOwnReceipt([&] {
+            // A receipt whose payment was stored before another till's closing took it in
+            // went into that closing as paid, and is printed; any other stays unprinted.
+            if (!m_paymentStored)
+                refuseIfClosed(m_db, documentText(), receiptText());
+            return receiptLines(m_db, documentText(), receiptText());
+        });
     ReceiptText receipt;
     receipt.heading = ReceiptHeading::fromSettings();
     receipt.seller = m_seller;

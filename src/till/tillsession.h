@@ -146,6 +146,10 @@ public:
     // deleteReceiptLines: the lines of this till's receipt are deleted (none when it owns
     // none) and the till starts the receipt again from line 1 and a zero total. Throws
     // Failure, and then nothing is deleted and the receipt stays as it is.
+    //
+    // A receipt that another till's closing took in (its document is closed) is never
+    // changed afterwards: a line entry, cancel, zero-line drop, payment or printout of it
+    // throws Failure(documentClosedElsewhere), and the till stands on the next document.
     void cancelReceipt();
 
     // Printing: the zero lines dropped and the payment method stored on this till's
@@ -181,6 +185,10 @@ public:
                               std::function<void(const std::optional<Failure> &)> finished) const;
 
 private:
+    // Runs a change of this till's receipt. When another till has closed its document, the
+    // receipt stays in that closing unchanged, and the till moves on to the next document
+    // before the refusal goes on to the caller.
+    template <typename Change> auto changeOwnReceipt(Change change);
     QString documentText() const { return QString::number(m_numbers.document); }
     QString receiptText() const { return QString::number(m_numbers.receipt); }
     void startReceiptAgain();

@@ -70,7 +70,8 @@ int enterReceipts(const QCommandLineParser &options)
         // The operator signs in for every receipt; the till's code is its tag.
         if (session.signIn(tag) != till::SignIn::Accepted)
             throw Failure(FailureCode::NoCurrentRecord, u"No operator "_s + tag);
-        for (int k = 0; k < linesPerReceipt; ++k) {
+        bool closedElsewhere = false;
+        for (int k = 0; k < linesPerReceipt && !closedElsewhere; ++k) {
             const QString code = articleCodes.at(random.bounded(int(articleCodes.size())));
             const QString price = regional::money(session.lookUp(code).priceWithVat);
             const QString quantity = QString::number(random.bounded(1, 4));
@@ -80,22 +81,31 @@ int enterReceipts(const QCommandLineParser &options)
             try {
                 entered = session.enterLine(code, quantity, price, mode);
             } catch (const Failure &failure) {
-                // Another till closed the document: the cashier prints what the receipt
-                // holds and goes on with a new one.
+                // Another till closed the document with this receipt in it: the receipt
+                // stays in that closing as it is, and the till goes on in the next document.
                 if (failure.code() != till::documentClosedElsewhere)
                     throw;
-                report(u"R %1 %2"_s.arg(session.numbers().document).arg(session.numbers().receipt));
-                break;
+                closedElsewhere = true;
+                continue;
             }
             report(u"L %1 %2 %3 %4"_s.arg(session.numbers().document)
                        .arg(session.numbers().receipt)
                        .arg(entered.lineNumber)
                        .arg(code));
         }
+        if (closedElsewhere)
+            continue;
         // Printed as the print button prints: zero lines dropped, the payment stored, the
         // receipt written and the till on the next receipt.
-        session.dropZeroLines();
-        session.markPayment(PaymentMethod::Cash);
+        try {
+            session.dropZeroLines();
+            session.markPayment(PaymentMethod::Cash);
+        } catch (const Failure &failure) {
+            // A closing came before the payment: the receipt stays in it, unpaid.
+            if (failure.code() != till::documentClosedElsewhere)
+                throw;
+            continue;
+        }
         report(u"P %1 %2"_s.arg(session.numbers().document).arg(session.numbers().receipt));
         session.printReceipt({});
     }

@@ -14,6 +14,7 @@
 //   M TITLE | TEXT              a message box was shown (and answered)
 //   S DOC RECEIPT CODE=QTY ...  the receipt the till shows and its grid's lines, on change
 //   P DOC RECEIPT CODE=QTY ...  a receipt was written to the receipt file
+//   Z DOC TOTAL                 a closing report was written to the closing file
 //   ! N TEXT                    command N could not run
 //   < N                         command N has finished
 // The driver ends after the main window has closed, or at the end of its input.
@@ -89,6 +90,33 @@ QString printedReceipt(const QStringList &lines)
     return numbers + u' ' + items.join(u' ');
 }
 
+// The document number and the total with VAT of a closing report printout.
+QString closedDocument(const QStringList &lines)
+{
+    QString document;
+    QString total;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(u"Zakljucak za dokument broj"))
+            document = lines[i].mid(26).trimmed();
+        // The headings, a rule, then rate, net, VAT and total.
+        if (lines[i].startsWith(u" %     bez pdv") && i + 2 < lines.size())
+            total = lines[i + 2].split(u' ', Qt::SkipEmptyParts).value(3);
+    }
+    return document + u' ' + total;
+}
+
+QString readPrintout(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringDecoder decoder("windows-1250");
+    const QString text = decoder.decode(file.readAll());
+    file.close();
+    QFile::remove(path);
+    return text;
+}
+
 class Driver : public QObject
 {
 public:
@@ -110,7 +138,7 @@ public:
             if (!error.isEmpty())
                 report(u"! %1 %2"_s.arg(n).arg(error));
             settle();
-            reportPrintout();
+            reportPrintouts();
             reportReceipt();
             report(u"< %1"_s.arg(n));
             if (!m_mdi.isVisible())
@@ -216,17 +244,12 @@ private:
             box->reject();
     }
 
-    void reportPrintout()
+    static void reportPrintouts()
     {
-        const QString path = AppSettings::receiptFile();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        QStringDecoder decoder("windows-1250");
-        const QString text = decoder.decode(file.readAll());
-        file.close();
-        QFile::remove(path);
-        report(u"P "_s + printedReceipt(text.split(u"\r\n"_s)));
+        if (const QString receipt = readPrintout(AppSettings::receiptFile()); !receipt.isEmpty())
+            report(u"P "_s + printedReceipt(receipt.split(u"\r\n"_s)));
+        if (const QString closing = readPrintout(AppSettings::closingFile()); !closing.isEmpty())
+            report(u"Z "_s + closedDocument(closing.split(u"\r\n"_s)));
     }
 
     void reportReceipt()

@@ -114,6 +114,30 @@ QString shownDisagreement(const std::map<ReceiptKey, ReceiptLines> &stored, cons
     return {};
 }
 
+// A closed document never changes: its stored lines are all closed and still sum to the
+// total its report printed.
+QString closingDisagreement(const QSqlDatabase &db, const TillWindow &till)
+{
+    for (const auto &[document, printedTotal] : till.acknowledged().closings) {
+        double total = 0;
+        int open = 0;
+        for (zazo::RecordSet rows = zazo::RecordSet::open(
+                 db,
+                 u"SELECT Kolicina, CijenaJed, Odobren FROM Stavke WHERE BrDok = ? ORDER BY "
+                 u"BrBlok, BrStavka"_s,
+                 {document});
+             !rows.eof(); rows.moveNext()) {
+            total += double(rows.float4(u"Kolicina"_s)) * double(rows.float4(u"CijenaJed"_s));
+            open += rows.value(u"Odobren"_s).toString() == u"1" ? 0 : 1;
+        }
+        if (open > 0 || std::abs(total - quantityOf(printedTotal)) > 0.006)
+            return u"document %1 closed by %2 with the total %3, but stored with %4 (%5 lines "
+                   u"open)"_s.arg(QString::number(document), till.name(), printedTotal,
+                                  QString::number(total, 'f', 2), QString::number(open));
+    }
+    return {};
+}
+
 } // namespace
 
 TillWindow::TillWindow(const QString &name)
@@ -233,6 +257,9 @@ void TillWindow::take(const QString &line)
         m_shownReceipt = key;
     } else if (line.startsWith(u"P ")) {
         m_acknowledged.printed.push_back(receiptOf(fields));
+    } else if (line.startsWith(u"Z ")) {
+        m_acknowledged.closings.emplace_back(fields.section(u' ', 0, 0).toInt(),
+                                             fields.section(u' ', 1, 1));
     } else if (line.startsWith(u"M ")) {
         m_acknowledged.messages << fields;
     } else if (line.startsWith(u"! ")) {
@@ -318,6 +345,9 @@ QString windowDisagreement(const QSqlDatabase &db, const std::vector<const TillW
         for (const TillWindow *till : tills)
             if (found.isEmpty())
                 found = shownDisagreement(stored, *till);
+        for (const TillWindow *till : tills)
+            if (found.isEmpty())
+                found = closingDisagreement(db, *till);
         // One till per receipt, and Promet the sum of the lines.
         return found.isEmpty() ? disagreement(db, {}) : found;
     } catch (const zazo::Failure &failure) {

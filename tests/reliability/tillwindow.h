@@ -37,6 +37,8 @@ struct Acknowledged
     std::map<ReceiptKey, ReceiptLines> shown;
     // Every receipt printed, in order, with the lines the printout holds.
     std::vector<std::pair<ReceiptKey, ReceiptLines>> printed;
+    // Every closing report printed: the document and its total with VAT as printed.
+    std::vector<std::pair<int, QString>> closings;
     // "title | text" of every box shown.
     QStringList messages;
     // Commands that could not run (a hidden button, an unknown control).
@@ -105,9 +107,10 @@ private:
 
 // Empty when the stored lines agree with what the tills acknowledged: no receipt number
 // printed twice, every printed receipt stored exactly as printed, every line a till showed
-// stored with the quantity shown (unless that till discarded the receipt), no receipt
-// holding lines of two tills, and every article's Promet the sum of its lines. Otherwise
-// the first disagreement found.
+// stored with the quantity shown (unless that till discarded the receipt), every closed
+// document stored closed with the total its closing report printed, no receipt holding
+// lines of two tills, and every article's Promet the sum of its lines. Otherwise the first
+// disagreement found.
 QString windowDisagreement(const QSqlDatabase &db, const std::vector<const TillWindow *> &tills);
 
 // Article codes, operator codes and their names, and the board category "0" with its first

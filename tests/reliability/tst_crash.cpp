@@ -1,16 +1,23 @@
+#include "data/backup.h"
 #include "data/connection.h"
+#include "data/databasefile.h"
 #include "data/failure.h"
 #include "data/recordset.h"
+#include "data/settings.h"
 #include "storedlines.h"
 #include "testdatabase.h"
 #include "till/receiptstore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace zazo;
@@ -66,6 +73,56 @@ private Q_SLOTS:
             expectNumberingAfter(db, reports);
         }
         QVERIFY2(int(reports.printed.size()) > kills / 4, "the writer was killed before it wrote");
+    }
+
+    // Copies made in the background, as after a closing, while two tills in processes of
+    // their own read and write the file: every copy is written and is a whole database of
+    // ours, and nothing the tills reported is lost.
+    void backupWhileOtherTillsWrite()
+    {
+        reliability::addWriterOperator(u"other"_s);
+        AppSettings::store().setValue(u"backup/folder"_s, testdb::tempPath(u"kopije"_s));
+        AppSettings::store().setValue(u"backup/keep"_s, 3);
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (const QString &tag : {u"till"_s, u"other"_s}) {
+            writers.push_back(std::make_unique<QProcess>());
+            reliability::startWriter(*writers.back(), testdb::settings(), tag, 150, 3,
+                                     quint32(writers.size()));
+        }
+        QObject receiver;
+        int copies = 0;
+        int copiesBesideWriters = 0;
+        while (copies < 10 || std::any_of(writers.begin(), writers.end(), [](const auto &w) {
+                   return w->state() != QProcess::NotRunning;
+               })) {
+            bool finished = false;
+            std::optional<Failure> failure;
+            startBackupAfterClosing(prepareConnection(), ++copies, QDate(2027, 1, 4), &receiver,
+                                    [&](const std::optional<Failure> &result) {
+                                        failure = result;
+                                        finished = true;
+                                    });
+            QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+            QVERIFY2(!failure, failure ? qPrintable(failure->description()) : "");
+            const QString copy =
+                testdb::tempPath(u"kopije/%1-%2-2027-01-04.db"_s
+                                     .arg(QFileInfo(testdb::settings().name).completeBaseName())
+                                     .arg(copies, 6, 10, QChar(u'0')));
+            QCOMPARE(int(inspectDatabaseFile(copy).kind), int(DatabaseFileKind::Ours));
+            copiesBesideWriters += std::all_of(writers.begin(), writers.end(), [](const auto &w) {
+                return w->state() == QProcess::Running;
+            });
+        }
+        QVERIFY(copiesBesideWriters >= 3);
+        reliability::Reports reports;
+        for (const auto &writer : writers) {
+            QVERIFY(writer->state() == QProcess::NotRunning || writer->waitForFinished());
+            QCOMPARE(writer->exitCode(), 0);
+            QCOMPARE(writer->readAllStandardError(), QByteArray());
+            reports.add(writer->readAllStandardOutput());
+        }
+        QCOMPARE(testdb::scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        QCOMPARE(reliability::disagreement(prepareConnection(), reports), QString());
     }
 
 private:

@@ -86,6 +86,54 @@ private Q_SLOTS:
         }
         QVERIFY2(printed > kills / 4, "the till was killed before it printed");
     }
+
+    // Till a sells and closes the day every two receipts, each closing starting the copy of
+    // the database, while till b starts and quits, as a cashier opening and leaving the
+    // program would; then a sells on and is killed at a seeded random moment. No other
+    // connection holds the file meanwhile, so b's end is when a till whose locks were lost
+    // would be taken for gone, and its log removed under it.
+    void backupBesideAStartingTillLosesNothing()
+    {
+        const int rounds = 20 * reliability::scale();
+        const quint32 seed = 20270104;
+        QRandomGenerator random(seed);
+        TillWindow a(u"a"_s);
+        TillWindow b(u"b"_s);
+        const auto twoReceiptsAndClosing = [&random] {
+            QStringList work;
+            for (int receipt = 0; receipt < 2; ++receipt)
+                work += TillWindow::randomSale(random, u"7"_s, codes) + TillWindow::print();
+            return work + TillWindow::closeDocument();
+        };
+        int closings = 0;
+        for (int round = 0; round < rounds; ++round) {
+            Connection::close();
+            a.start();
+            QVERIFY(a.run(twoReceiptsAndClosing()));
+            b.start();
+            QVERIFY(b.quit());
+            const int last = a.send(twoReceiptsAndClosing() + twoReceiptsAndClosing());
+            const int killAt = random.bounded(a.finished() + 1, last + 1);
+            const int pause = random.bounded(3000);
+            a.waitFor(killAt);
+            QThread::usleep(pause);
+            a.kill();
+            Connection::open(testdb::settings());
+            const QString where =
+                u"seed %1, round %2, killed after command %3 of %4 and %5 us"_s.arg(seed)
+                    .arg(round)
+                    .arg(killAt)
+                    .arg(last)
+                    .arg(pause);
+            const QString integrity = testdb::scalar(u"PRAGMA integrity_check"_s).toString();
+            QVERIFY2(integrity == u"ok", qPrintable(where + u": " + integrity));
+            const QString lost = reliability::windowDisagreement(prepareConnection(), {&a});
+            QVERIFY2(lost.isEmpty(), qPrintable(where + u": " + lost));
+            QCOMPARE(a.acknowledged().errors, QStringList());
+            closings = int(a.acknowledged().closings.size());
+        }
+        QVERIFY(closings >= rounds);
+    }
 };
 
 ZAZO_DATABASE_TEST_MAIN(TestTillKill, QCoreApplication)

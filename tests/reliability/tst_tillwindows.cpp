@@ -1,6 +1,7 @@
 #include "data/connection.h"
 #include "data/failure.h"
 #include "maintenance/stockcounters.h"
+#include "reports/reportstream.h"
 #include "storedlines.h"
 #include "testdatabase.h"
 #include "tillwindow.h"
@@ -25,6 +26,23 @@ const QStringList codes{u"001"_s, u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s};
 bool duplicateLineBox(const QString &message)
 {
     return message.contains(u"Takav broj stavke u bazi vec postoji");
+}
+
+// The turnover report of today, read as the preview reads it over a connection of its own
+// that is closed afterwards; one call in eight, so the tills are not held up much.
+void readReport(int call)
+{
+    if (call % 8 != 0)
+        return;
+    const QString name = u"report"_s;
+    Connection::open(testdb::settings(), name);
+    const QDate today = QDate::currentDate();
+    const std::optional<reports::PageModel> pages = reports::layOutReport(
+        QSqlDatabase::database(name, false), reports::reportCatalogue().front(), today.addDays(-1),
+        today.addDays(1), [](const QString &) { return QString(); },
+        [](const reports::ReportLayout &, double) { return true; });
+    Connection::close(name);
+    QVERIFY(pages);
 }
 
 } // namespace
@@ -68,6 +86,60 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt(), 2);
     }
 
+    // Till a has receipt 1/1 open when till b closes the document: the receipt went into
+    // b's closing and stays there as it is, whatever a does next, and a is told so. Its next
+    // receipt starts in the next document from line 1.
+    void receiptClosedElsewhereStaysClosed_data()
+    {
+        QTest::addColumn<QStringList>("action");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("cancel") << TillWindow::cancelReceipt() << false;
+        QTest::newRow("print") << TillWindow::print() << false;
+        QTest::newRow("print with the End key") << TillWindow::printWithEndKey() << false;
+        QTest::newRow("another line") << TillWindow::enterLine(u"A3"_s, u"1"_s) << false;
+        QTest::newRow("leave the program") << TillWindow::leaveTill() << true;
+    }
+
+    void receiptClosedElsewhereStaysClosed()
+    {
+        QFETCH(QStringList, action);
+        QFETCH(bool, leaves);
+        TillWindow a(u"a"_s);
+        TillWindow b(u"b"_s);
+        a.start();
+        QVERIFY(a.run(TillWindow::signIn(u"1"_s) + TillWindow::enterLine(u"A1"_s, u"2"_s) +
+                      TillWindow::enterLine(u"A2"_s, u"1"_s)));
+        b.start();
+        QVERIFY(b.run(TillWindow::signIn(u"2"_s) + TillWindow::enterLine(u"A3"_s, u"1"_s) +
+                      TillWindow::print() + TillWindow::closeDocument()));
+        QCOMPARE(b.acknowledged().closings.size(), size_t(1));
+        // Leaving is the program's own end, which the till waits for.
+        QVERIFY(leaves ? a.quit() : a.run(action));
+        QCOMPARE(reliability::windowDisagreement(prepareConnection(), {&a, &b}), QString());
+        const QStringList &told = a.acknowledged().messages;
+        QVERIFY2(told.size() == 1 &&
+                     told[0].startsWith(u"TERVAL | Dokument 1 je zakljucen na drugoj kasi, a "
+                                        u"racun 1/1 je usao u taj zakljucak"_s),
+                 qPrintable(told.join(u"; ")));
+        // Its payment is left unstored, as for any receipt a closing takes in unprinted.
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke WHERE BrDok = 1 AND BrBlok = 1 "
+                                u"AND IznosGotovina IS NOT NULL"_s)
+                     .toInt(),
+                 0);
+        if (leaves)
+            a.start();
+        QVERIFY(a.run(TillWindow::signIn(u"1"_s) + TillWindow::enterLine(u"A4"_s, u"1"_s) +
+                      TillWindow::enterLine(u"A1"_s, u"1"_s) + TillWindow::print()));
+        QCOMPARE(reliability::windowDisagreement(prepareConnection(), {&a, &b}), QString());
+        QCOMPARE(a.acknowledged().printed.size(), size_t(1));
+        QCOMPARE(a.acknowledged().printed[0].first, reliability::ReceiptKey(2, 1));
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke WHERE BrDok = 1"_s).toInt(), 3);
+        QCOMPARE(testdb::scalar(u"SELECT MIN(BrStavka) * 10 + MAX(BrStavka) FROM Stavke WHERE "
+                                u"BrDok = 2"_s)
+                     .toInt(),
+                 12);
+    }
+
     // Till a closes the document; till b, open since before the closing, sells and prints
     // the first receipt of the next document; a then sells, correcting a quantity of an
     // article b sold too. Each receipt keeps its own till's lines.
@@ -100,9 +172,14 @@ private Q_SLOTS:
     }
 
     // Three tills sell at once, print, print with the End key, cancel, leave the program
-    // and come back, and two of them close the document every 7 and every 11 receipts.
+    // and come back, and two of them close the document every 7 and every 11 receipts, each
+    // closing copying the database. Beside them a fourth till starts and quits over and
+    // over, and a report is read now and then over a connection opened for it and closed
+    // again; no other connection stays open, so a till that starts or ends meets the others
+    // as they are in the shop.
     void tillsSellWhileDocumentsClose()
     {
+        Connection::close();
         const int receipts = 12 * reliability::scale();
         const std::vector<int> closingEvery{7, 11, 0};
         std::vector<std::unique_ptr<TillWindow>> tills;
@@ -132,8 +209,15 @@ private Q_SLOTS:
         };
         for (size_t t = 0; t < tills.size(); ++t)
             startRound(t);
+        TillWindow starting(u"starting"_s);
+        int reports = 0;
         for (bool working = true; working;) {
             working = false;
+            if (!starting.running()) {
+                starting.start();
+                starting.send(TillWindow::leaveTill());
+            }
+            readReport(++reports);
             for (size_t t = 0; t < tills.size(); ++t) {
                 TillWindow &till = *tills[t];
                 till.finished();
@@ -147,8 +231,12 @@ private Q_SLOTS:
             }
         }
 
+        starting.kill();
+        Connection::open(testdb::settings());
         std::vector<const TillWindow *> all;
+        size_t closings = 0;
         for (const auto &till : tills) {
+            closings += till->acknowledged().closings.size();
             all.push_back(till.get());
             QCOMPARE(till->acknowledged().errors, QStringList());
             QCOMPARE(till->acknowledged().refused, QStringList());
@@ -159,6 +247,9 @@ private Q_SLOTS:
         }
         QCOMPARE(reliability::windowDisagreement(prepareConnection(), all), QString());
         QVERIFY(testdb::scalar(u"SELECT MAX(BrDok) FROM Stavke"_s).toInt() > 1);
+        QVERIFY(closings >= 2);
+        if (testdb::engine() == Engine::Sqlite)
+            QCOMPARE(testdb::scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
     }
 
     // The sold quantities recomputed over and over from another connection while a till

@@ -239,7 +239,7 @@ private Q_SLOTS:
     void printWithoutLines_data();
     void printWithoutLines();
     void unwritableReceiptFileKeepsTheReceipt();
-    void receiptWithoutAFollowingNumberIsNotPrinted();
+    void lastReceiptOfADocumentPrintsAndTheNextIsRefused();
     void receiptPrinterOutput_data();
     void receiptPrinterOutput();
     void closeDocument_data();
@@ -1096,18 +1096,25 @@ void TestFrmZazo::unwritableReceiptFileKeepsTheReceipt()
     QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
 }
 
-// Printing the last receipt number a document can hold would leave the till writing on to
-// the printed receipt.
-void TestFrmZazo::receiptWithoutAFollowingNumberIsNotPrinted()
+// The last receipt number a document can hold prints as any other; the till then takes no
+// line until the day is closed, so no later sale merges into a printed receipt.
+void TestFrmZazo::lastReceiptOfADocumentPrintsAndTheNextIsRefused()
 {
     QVERIFY(openTill());
     m_till->session().moveTo({1, 32767, 1});
     enterLine(u"100"_s, u"1"_s);
     printWith(u"OptGotovina"_s);
-    QCOMPARE(m_catcher->messages, QStringList{u"Unexpected Error | Error: 6\r\nOverflow"_s});
-    QVERIFY(!QFile::exists(receiptFile()));
+    QCOMPARE(m_catcher->messages, QStringList());
+    QVERIFY(QFile::exists(receiptFile()));
     QCOMPARE(storedLines(1, 32767), QStringList{u"100 1 1,15 #1"_s});
-    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"32767"_s);
+    signInAs(u"7"_s);
+    enterLine(u"200"_s, u"2"_s);
+    QCOMPARE(m_catcher->messages,
+             QStringList{u"TERVAL | Dokument 1 je pun: ima 32767 racuna. Zakljucite dan, pa "
+                         u"nastavite prodaju na novom dokumentu."_s});
+    QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt(), 1);
+    QCOMPARE(promet(u"200"_s), 0.0);
+    QCOMPARE(control<QTableWidget>(u"MSFlexGrid1"_s)->rowCount(), 1);
 }
 
 void TestFrmZazo::receiptPrinterOutput_data()
