@@ -18,8 +18,10 @@ const QStringList codes{u"001"_s, u"A1"_s, u"A2"_s, u"A3"_s};
 #ifdef ZAZO_SANITIZED_BUILD
 // A start of the program costs several times as much under the sanitizers.
 constexpr int defaultKills = 20;
+constexpr int defaultRounds = 5;
 #else
 constexpr int defaultKills = 200;
+constexpr int defaultRounds = 20;
 #endif
 
 // A cashier's few receipts: sign in, lines typed, corrected and touched on the board,
@@ -94,7 +96,7 @@ private Q_SLOTS:
     // would be taken for gone, and its log removed under it.
     void backupBesideAStartingTillLosesNothing()
     {
-        const int rounds = 20 * reliability::scale();
+        const int rounds = defaultRounds * reliability::scale();
         const quint32 seed = 20270104;
         QRandomGenerator random(seed);
         TillWindow a(u"a"_s);
