@@ -9,9 +9,11 @@ target_compile_definitions(zazo_flags INTERFACE
   QT_USE_QSTRINGBUILDER
   QT_NO_KEYWORDS)
 if(ZAZO_FUZZ)
-  # Coverage for the fuzzers in everything they reach, with the sanitizers on.
+  # Coverage for the fuzzers in everything they reach, with the sanitizers on; undefined
+  # behaviour stops the run as a crash does, so the input that caused it is kept.
   target_compile_options(zazo_flags INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
   target_link_options(zazo_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(ZAZO_SANITIZE)

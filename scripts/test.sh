@@ -30,11 +30,12 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # A short fuzz run of every target, from the corpus kept in the repo (scripts/fuzz.sh runs
 # them for long). The Access library loops and floods its memory on some inputs, which in
 # the program only the limited reader process meets; its direct target goes on past them,
-# but a crash fails the run.
+# but a crash or a sanitizer report fails the run.
 # Each run lasts a set time on one core, so as many run at once as there are cores.
 fuzz_briefly() {
-  local target=$1 fuzzwork seconds=5 options=(-timeout=1 -rss_limit_mb=2048) result=0
+  local target=$1 fuzzwork log seconds=5 options=(-timeout=1 -rss_limit_mb=2048) result=0
   fuzzwork=$(mktemp -d)
+  log=$(mktemp)
   case $target in
   fuzz_regional) seconds=20 ;;
   fuzz_mdbreader) options=(-timeout=1 -rss_limit_mb=512 -fork=1 -ignore_ooms=1 -ignore_timeouts=1) ;;
@@ -44,9 +45,17 @@ fuzz_briefly() {
   else
     cp tests/fuzz/corpus/"${target#fuzz_}"/* "$fuzzwork"/
   fi
-  (cd "$fuzzwork" && ASAN_OPTIONS=detect_leaks=0 "$root/build-fuzz/tests/fuzz/$target" \
-    -max_total_time=$seconds "${options[@]}" "$fuzzwork" 2>&1 | tail -n 2) || result=1
-  rm -rf "$fuzzwork"
+  (cd "$fuzzwork" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$root/build-fuzz/tests/fuzz/$target" -max_total_time=$seconds "${options[@]}" "$fuzzwork" \
+    >"$log" 2>&1) || result=1
+  # A clean run shows its last figures; a finding shows all but the progress lines, so the
+  # report, its stack and the input stay in the log.
+  if [ $result -eq 0 ]; then
+    tail -n 2 "$log"
+  else
+    grep -v '^#[0-9]' "$log"
+  fi
+  rm -rf "$fuzzwork" "$log"
   return $result
 }
 fuzzlogs=$(mktemp -d)

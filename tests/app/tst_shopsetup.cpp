@@ -54,12 +54,6 @@ class TestShopSetup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!testdb::engineAvailable())
-            QSKIP("no PostgreSQL test server");
-        testdb::useTemporarySettings();
-    }
     void init() { testdb::openFresh(); }
 
     void newShopStoresSellerOperatorAndCategories()
@@ -214,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShopSetup)
+ZAZO_DATABASE_TEST_MAIN(TestShopSetup, QApplication)
 #include "tst_shopsetup.moc"

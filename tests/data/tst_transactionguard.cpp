@@ -25,6 +25,13 @@ private:
                 {line});
     }
 
+    // Waits for the writers' lock a moment only, so a refusal comes at once.
+    static void waitBrieflyForLock(const QSqlDatabase &db)
+    {
+        runStatement(db, testdb::engine() == Engine::Sqlite ? u"PRAGMA busy_timeout=50"_s
+                                                            : u"SET lock_timeout TO '50ms'"_s);
+    }
+
 private Q_SLOTS:
     void init() { testdb::openFresh(); }
     void cleanup() { Connection::close(u"other till"_s); }
@@ -34,9 +41,7 @@ private Q_SLOTS:
     void lockHeldByAnotherTill()
     {
         const QSqlDatabase db = prepareConnection();
-        // Waits for the lock a moment only, so the refusal comes at once.
-        runStatement(db, testdb::engine() == Engine::Sqlite ? u"PRAGMA busy_timeout=50"_s
-                                                            : u"SET lock_timeout TO '50ms'"_s);
+        waitBrieflyForLock(db);
         const QSqlDatabase other = Connection::openAlongside(testdb::settings(), u"other till"_s);
         {
             TransactionGuard holding(other);
@@ -58,6 +63,26 @@ private Q_SLOTS:
         writeLine(db, 2);
         next.commit();
         QCOMPARE(lineCount(), 2);
+    }
+
+    // A series left without its commit, as when the code after its writes throws, leaves
+    // nothing: its writes, the undoable steps' too, are gone and the writers' lock is free.
+    void destroyedWithoutCommitLeavesNothing()
+    {
+        const QSqlDatabase db = prepareConnection();
+        {
+            TransactionGuard transaction(db);
+            writeLine(db, 1);
+            transaction.runUndoable([&] { writeLine(db, 2); });
+        }
+        QCOMPARE(lineCount(), 0);
+
+        const QSqlDatabase other = Connection::openAlongside(testdb::settings(), u"other till"_s);
+        waitBrieflyForLock(other);
+        TransactionGuard next(other);
+        writeLine(other, 3);
+        next.commit();
+        QCOMPARE(lineCount(), 1);
     }
 
     // A step that fails is undone alone: the steps before and after it are committed, also

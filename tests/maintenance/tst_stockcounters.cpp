@@ -6,9 +6,14 @@
 #include "testdatabase.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -37,12 +42,34 @@ void TestStockCounters::init()
 
 namespace {
 
-// The recompute's connection is waiting for a lock another connection holds. SQLite
-// shows no waiter; there the write lock serialises the two whichever comes first.
+// SQLite shows no waiter to another connection: the recompute's own connection notes
+// each time the lock is refused, and waits on as long as its busy timeout says.
+std::atomic<bool> sqliteLockRefused = false;
+int sqliteBusyTimeoutMs = 0;
+
+int noteRefusalAndWait(void *, int refusals)
+{
+    sqliteLockRefused = true;
+    sqlite3_sleep(1);
+    return refusals < sqliteBusyTimeoutMs ? 1 : 0;
+}
+
+void noteLockRefusals(const QSqlDatabase &db)
+{
+    if (testdb::engine() != zazo::Engine::Sqlite)
+        return;
+    QSqlQuery timeout(db);
+    if (timeout.exec(u"PRAGMA busy_timeout"_s) && timeout.next())
+        sqliteBusyTimeoutMs = timeout.value(0).toInt();
+    sqlite3_busy_handler(*static_cast<sqlite3 *const *>(db.driver()->handle().constData()),
+                         noteRefusalAndWait, nullptr);
+}
+
+// The recompute's connection is waiting for a lock another connection holds.
 bool recomputeWaits()
 {
     if (testdb::engine() != zazo::Engine::Postgres)
-        return true;
+        return sqliteLockRefused;
     return testdb::scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
                           u"current_database() AND wait_event_type = 'Lock'"_s)
                .toInt() > 0;
@@ -55,6 +82,9 @@ void TestStockCounters::recomputeDuringATillsLineKeepsTheLine()
     const QString tillName = u"till"_s;
     zazo::Connection::open(testdb::settings(), tillName);
     std::optional<QString> recomputeFailure;
+    std::atomic<bool> recomputeEnded = false;
+    bool recomputeWaited = false;
+    sqliteLockRefused = false;
     {
         QSqlDatabase till = QSqlDatabase::database(tillName);
         auto line = std::make_unique<zazo::TransactionGuard>(till);
@@ -63,25 +93,31 @@ void TestStockCounters::recomputeDuringATillsLineKeepsTheLine()
                       u"VALUES (1, 2, 1, 'A1', 3, '')"_s);
         zazo::execute(till, u"UPDATE Artikal SET Promet = Promet + 3 WHERE SifArt = 'A1'"_s);
 
-        std::thread recompute([&recomputeFailure] {
+        std::thread recompute([&recomputeFailure, &recomputeEnded] {
             const QString name = u"recompute"_s;
             try {
                 zazo::Connection::open(testdb::settings(), name);
-                zazo::stock::recomputeSold(QSqlDatabase::database(name));
+                const QSqlDatabase db = QSqlDatabase::database(name);
+                noteLockRefusals(db);
+                zazo::stock::recomputeSold(db);
             } catch (const zazo::Failure &failure) {
                 recomputeFailure = failure.description();
             }
             zazo::Connection::close(name);
+            recomputeEnded = true;
         });
+        // The till's line stays uncommitted until the recompute waits for it.
         int polls = 0;
-        while (!recomputeWaits() && ++polls < 6000)
+        while (!recomputeWaits() && !recomputeEnded && ++polls < 6000)
             QThread::msleep(5);
+        recomputeWaited = recomputeWaits();
         line->commit();
         recompute.join();
     }
     zazo::Connection::close(tillName);
 
     QVERIFY2(!recomputeFailure, qPrintable(recomputeFailure.value_or(QString())));
+    QVERIFY2(recomputeWaited, "the recompute did not wait for the till's line");
     QCOMPARE(testdb::scalar(u"SELECT Promet FROM Artikal WHERE SifArt = 'A1'"_s).toDouble(), 5.0);
 }
 

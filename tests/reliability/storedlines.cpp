@@ -4,6 +4,9 @@
 #include "data/recordset.h"
 #include "testdatabase.h"
 
+#include <QDebug>
+#include <QTest>
+
 using namespace Qt::StringLiterals;
 
 namespace reliability {
@@ -119,6 +122,13 @@ QString disagreement(const QSqlDatabase &db, const Reports &reports)
 int scale()
 {
     return std::max(1, qEnvironmentVariableIntValue("ZAZO_RELIABILITY_SCALE"));
+}
+
+KillRound::~KillRound()
+{
+    if (QTest::currentTestFailed())
+        qWarning().noquote()
+            << u"Round %1 of seed %2 failed; its kill: %3"_s.arg(m_round).arg(m_seed).arg(m_point);
 }
 
 } // namespace reliability

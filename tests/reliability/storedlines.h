@@ -47,4 +47,26 @@ QString disagreement(const QSqlDatabase &db, const Reports &reports);
 // How many times the default sizes are run (ZAZO_RELIABILITY_SCALE, at least 1).
 int scale();
 
+// One round of a test that kills a till at a random moment. The moment comes from the
+// run's seed and from timing, so a round that fails says, as it ends, which round of
+// which seed it was and where its kill fell: enough to replay it.
+class KillRound
+{
+public:
+    KillRound(quint32 seed, int round)
+        : m_seed(seed)
+        , m_round(round)
+    {}
+    ~KillRound();
+    KillRound(const KillRound &) = delete;
+    KillRound &operator=(const KillRound &) = delete;
+
+    void killedAt(const QString &point) { m_point = point; }
+
+private:
+    quint32 m_seed;
+    int m_round;
+    QString m_point = QStringLiteral("not reached");
+};
+
 } // namespace reliability

@@ -48,22 +48,28 @@ private Q_SLOTS:
     void killedWriterLosesNothingReported()
     {
         const int kills = killsPerRun * reliability::scale();
-        QRandomGenerator random(20100517);
+        const quint32 seed = 20100517;
+        QRandomGenerator random(seed);
         reliability::Reports reports;
         const QSqlDatabase db = prepareConnection();
         for (int kill = 0; kill < kills; ++kill) {
+            reliability::KillRound round(seed, kill);
             QProcess writer;
-            reliability::startWriter(writer, testdb::settings(), u"till"_s, 0, 3,
-                                     random.generate());
+            const quint32 writerSeed = random.generate();
+            reliability::startWriter(writer, testdb::settings(), u"till"_s, 0, 3, writerSeed);
             QVERIFY(writer.waitForStarted());
             // Somewhere between opening the file and a few receipts in.
             QByteArray output;
             const int stepsFirst = random.bounded(8);
             while (output.count('\n') < stepsFirst && writer.waitForReadyRead(10000))
                 output += writer.readAllStandardOutput();
-            QThread::usleep(random.bounded(3000));
+            const int pause = random.bounded(3000);
+            QThread::usleep(pause);
             writer.kill();
             QVERIFY(writer.waitForFinished());
+            round.killedAt(u"%1 µs after report line %2 of the writer of seed %3"_s.arg(pause)
+                               .arg(output.count('\n'))
+                               .arg(writerSeed));
             output += writer.readAllStandardOutput();
             QCOMPARE(writer.readAllStandardError(), QByteArray());
             reports.add(output);

@@ -195,6 +195,7 @@ private Q_SLOTS:
         }
         const QSqlDatabase closer = QSqlDatabase::database(otherTill, false);
         int closings = 0;
+        int firstClosed = 0;
         const auto running = [&writers] {
             return std::any_of(writers.begin(), writers.end(), [](const auto &writer) {
                 return writer->state() != QProcess::NotRunning;
@@ -207,10 +208,15 @@ private Q_SLOTS:
         while (running()) {
             try {
                 const int document = till::documentNumber(closer);
-                if (!till::closeDocument(closer, QString::number(document)).items.isEmpty())
+                if (!till::closeDocument(closer, QString::number(document)).items.isEmpty()) {
+                    if (closings == 0)
+                        firstClosed = document;
                     ++closings;
-            } catch (const Failure &) {
+                }
+            } catch (const Failure &failure) {
                 // Nothing stored yet.
+                QVERIFY2(failure.code() == FailureCode::NoCurrentRecord,
+                         qPrintable(failure.description()));
             }
             for (const auto &writer : writers)
                 writer->waitForFinished(5);
@@ -222,6 +228,8 @@ private Q_SLOTS:
             reports.add(writer->readAllStandardOutput());
         }
         QVERIFY(closings >= 1);
+        // The tills wrote on after a closing, into the documents after it.
+        QVERIFY(testdb::scalar(u"SELECT MAX(BrDok) FROM Stavke"_s).toInt() > firstClosed);
         QCOMPARE(reliability::disagreement(prepareConnection(), reports), QString());
         QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM (SELECT BrDok FROM Stavke GROUP BY BrDok "
                                 u"HAVING MIN(Odobren) <> MAX(Odobren)) mixed"_s)

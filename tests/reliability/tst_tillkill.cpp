@@ -67,18 +67,26 @@ private Q_SLOTS:
     void killedTillLosesNothingAcknowledged()
     {
         const int kills = defaultKills * reliability::scale();
-        QRandomGenerator random(20261220);
+        const quint32 seed = 20261220;
+        QRandomGenerator random(seed);
         TillWindow till(u"till"_s);
         const QSqlDatabase db = prepareConnection();
         int printed = 0;
         for (int kill = 0; kill < kills; ++kill) {
+            reliability::KillRound round(seed, kill);
             till.start();
             const QStringList work = cashiersWork(random);
             const int last = till.send(work);
             // Anywhere from opening the till to the end of the work.
-            till.waitFor(random.bounded(1, last + 1));
-            QThread::usleep(random.bounded(3000));
+            const int awaited = random.bounded(1, last + 1);
+            till.waitFor(awaited);
+            const int pause = random.bounded(3000);
+            QThread::usleep(pause);
             till.kill();
+            round.killedAt(u"%1 µs after command %2 of %3, with %4 finished"_s.arg(pause)
+                               .arg(awaited)
+                               .arg(last)
+                               .arg(till.finished()));
 
             QCOMPARE(testdb::scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
             QCOMPARE(reliability::windowDisagreement(db, {&till}), QString());

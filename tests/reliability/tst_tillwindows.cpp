@@ -276,9 +276,13 @@ private Q_SLOTS:
             while (till.finished() < last && till.running()) {
                 try {
                     stock::recomputeSold(db);
-                    ++recomputes;
-                } catch (const Failure &) {
-                    // No line stored yet, or the engine gave up the recompute.
+                    // One during the sales: the till still had work left after it.
+                    if (till.finished() < last)
+                        ++recomputes;
+                } catch (const Failure &failure) {
+                    // No line stored yet.
+                    QVERIFY2(failure.code() == FailureCode::NoCurrentRecord,
+                             qPrintable(failure.description()));
                 }
                 QThread::usleep(200);
             }

@@ -1,5 +1,4 @@
 #include "data/connection.h"
-#include "data/regional.h"
 #include "filechooser.h"
 #include "messagecatcher.h"
 #include "reports/frmizvjestaj.h"
@@ -62,6 +61,7 @@ class TestFrmIzvjestaj : public QObject
 
 private:
     std::unique_ptr<FrmIzvjestaj> m_window;
+    QDate m_openedOn;
 
     template <typename T> T *control(const QString &name) const
     {
@@ -108,6 +108,7 @@ private Q_SLOTS:
     void init()
     {
         testdb::openFresh();
+        m_openedOn = QDate::currentDate();
         m_window = std::make_unique<FrmIzvjestaj>();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -118,8 +119,11 @@ private Q_SLOTS:
     void loadProposesToday()
     {
         QCOMPARE(m_window->windowTitle(), u"Izvjestaj"_s);
-        const QString today = regional::dateText(QDate::currentDate());
-        QCOMPARE(datOd()->text(), today);
+        // The day the window opened on, which is yesterday once midnight has passed.
+        const QString today = datOd()->text();
+        QVERIFY2(today == m_openedOn.toString(u"dd.MM.yyyy") ||
+                     today == QDate::currentDate().toString(u"dd.MM.yyyy"),
+                 qPrintable(today));
         QCOMPARE(datDo()->text(), today);
         QCOMPARE(datOd()->toolTip(), u"Upisati datum u format dd.mm.gggg"_s);
         for (const QString &name : allOptions)

@@ -30,7 +30,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QTableWidget>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -426,6 +426,7 @@ void TestFrmZazo::opensWithItsControls()
 
 void TestFrmZazo::startUpState()
 {
+    const QDate openedOn = QDate::currentDate();
     QVERIFY(openTill());
     QCOMPARE(m_till->windowTitle(), u"Zazo"_s);
     for (const QString &name :
@@ -454,7 +455,11 @@ void TestFrmZazo::startUpState()
     QCOMPARE(m_till->saleSign(), u"+"_s);
     QCOMPARE(m_till->boardCategory(), u"a"_s);
     QCOMPARE(m_till->operatorFlag(), QString());
-    QCOMPARE(edit(u"txtDatum"_s)->text(), zazo::regional::dateText(QDate::currentDate()));
+    // The day the till opened on, which is yesterday once midnight has passed.
+    const QString date = edit(u"txtDatum"_s)->text();
+    QVERIFY2(date == openedOn.toString(u"dd.MM.yyyy") ||
+                 date == QDate::currentDate().toString(u"dd.MM.yyyy"),
+             qPrintable(date));
     QCOMPARE(edit(u"txtKolicina"_s)->text(), u"1"_s);
     QCOMPARE(labelText(u"Label11"_s), u"0"_s);
     QCOMPARE(labelText(u"Label7"_s), u"0"_s);
@@ -1142,6 +1147,9 @@ void TestFrmZazo::receiptPrinterOutput()
     QFETCH(QString, message);
 
     std::optional<NetworkPrinter> printer;
+    // A port bound but not listening refuses every connection, and no other test can
+    // listen on it while the case holds it.
+    QTcpSocket refusing;
     const QString portFile = testdb::tempPath(u"lp0"_s);
     QFile::remove(portFile);
     if (port == u"file") {
@@ -1149,10 +1157,9 @@ void TestFrmZazo::receiptPrinterOutput()
     } else if (port == u"tcp") {
         setSetting(u"printer/port"_s, printer.emplace().port());
     } else {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        QVERIFY(refusing.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
         setSetting(u"printer/port"_s,
-                   QString(u"tcp://127.0.0.1:"_s + QString::number(closed.serverPort())));
+                   QString(u"tcp://127.0.0.1:"_s + QString::number(refusing.localPort())));
     }
     setSetting(u"receipt/output"_s, u"printer"_s);
     setSetting(u"printer/drawer"_s, true);
