@@ -101,6 +101,11 @@ private Q_SLOTS:
         QCOMPARE(filedUnder(write(there, entryFor(1, 1, 2, u"A2"_s, otherTill))), u"1/1 #2"_s);
         // The first till prints receipt 1 and shows 2, which the second till holds.
         QCOMPARE(filedUnder(write(there, entryFor(1, 2, 1, u"A3"_s, otherTill))), u"1/3 #1"_s);
+        // A till still showing a later line number, whose own lines of the receipt are gone,
+        // starts the receipt it moves on to from line 1.
+        till::LineEntry stale = entryFor(1, 3, 5, u"A4"_s, u"t"_s);
+        stale.receiptOwned = false;
+        QCOMPARE(filedUnder(write(here, stale)), u"1/4 #1"_s);
         QCOMPARE(reliability::disagreement(here, {}), QString());
     }
 
