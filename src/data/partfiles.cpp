@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zazo::partfiles {
@@ -76,6 +77,24 @@ PartFile::~PartFile()
         ::close(m_fd);
     if (m_created && !m_renamed)
         ::unlink(QFile::encodeName(m_path).constData());
+}
+
+bool PartFile::takeTargetMode()
+{
+    static const mode_t umaskNow = [] {
+        const mode_t current = ::umask(022);
+        ::umask(current);
+        return current;
+    }();
+    struct stat target
+    {};
+    const mode_t mode = ::stat(QFile::encodeName(m_target).constData(), &target) == 0
+                            ? target.st_mode & 07777
+                            : 0666 & ~umaskNow;
+    if (::fchmod(m_fd, mode) == 0)
+        return true;
+    m_error = errno;
+    return false;
 }
 
 bool PartFile::close()

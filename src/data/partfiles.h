@@ -34,6 +34,9 @@ public:
     int error() const { return m_error; }
     const QString &path() const { return m_path; }
 
+    // Gives the file the target's permissions, or those a new file gets when there is
+    // none yet (0666 less the umask), for a file that replaces one the user reads.
+    bool takeTargetMode();
     // False, with error() set, when the file does not close cleanly.
     bool close();
     // Replaces the target by the file in one step; false, with error() set, when the

@@ -111,17 +111,6 @@ QString printoutTarget(const QString &path, const QString &setting)
     throw notARegularFile(path, setting);
 }
 
-// The mode a new printout file gets, as a plain create would give it.
-mode_t newFileMode()
-{
-    static const mode_t mask = [] {
-        const mode_t current = ::umask(022);
-        ::umask(current);
-        return current;
-    }();
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 QString withoutControls(const QString &line)
@@ -167,13 +156,8 @@ void writePrintoutBytes(const QString &path, const QByteArray &bytes, const QStr
     partfiles::PartFile part(target);
     if (!part.isOpen())
         throw openFailure(target, part.error());
-    struct stat old
-    {};
-    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &old) == 0
-                            ? old.st_mode & 07777
-                            : newFileMode();
-    if (::fchmod(part.handle(), mode) != 0)
-        throw openFailure(target, errno);
+    if (!part.takeTargetMode())
+        throw openFailure(target, part.error());
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t written =
