@@ -37,6 +37,24 @@ bool processGone(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// The process's umask, read where reading it does not change it for the other threads
+// for a moment, as umask() does.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    return 022;
+}
+
 QString randomLetters()
 {
     static constexpr char letters[] =
@@ -81,16 +99,10 @@ PartFile::~PartFile()
 
 bool PartFile::takeTargetMode()
 {
-    static const mode_t umaskNow = [] {
-        const mode_t current = ::umask(022);
-        ::umask(current);
-        return current;
-    }();
-    struct stat target
-    {};
+    struct stat target = {};
     const mode_t mode = ::stat(QFile::encodeName(m_target).constData(), &target) == 0
                             ? target.st_mode & 07777
-                            : 0666 & ~umaskNow;
+                            : 0666 & ~processUmask();
     if (::fchmod(m_fd, mode) == 0)
         return true;
     m_error = errno;

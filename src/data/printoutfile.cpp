@@ -87,8 +87,7 @@ QString printoutTarget(const QString &path, const QString &setting)
     QString current = QFileInfo(path).absoluteFilePath();
     for (int hops = 0; hops < 40; ++hops) {
         const QByteArray name = QFile::encodeName(current);
-        struct stat status
-        {};
+        struct stat status = {};
         if (::lstat(name.constData(), &status) != 0)
             return current; // a new file: what stands in the way shows when it is made
         if (S_ISREG(status.st_mode))

@@ -219,8 +219,7 @@ private Q_SLOTS:
         const BackupResult result = backupAfterClosing(db, 8, QDate(2026, 6, 1), {folder, 30});
         ::umask(oldMask);
         const auto mode = [](const QString &path) {
-            struct stat status
-            {};
+            struct stat status = {};
             return ::stat(QFile::encodeName(path).constData(), &status) == 0
                        ? int(status.st_mode & 07777)
                        : -1;

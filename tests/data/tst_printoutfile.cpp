@@ -215,7 +215,7 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
 
-    // A receipt file made private stays private; a new one gets the usual mode.
+    // A receipt file made private stays private; a new one gets the mode the umask gives.
     void modeIsKept_data()
     {
         QTest::addColumn<int>("mode");
@@ -229,13 +229,12 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"racun.txt"_s);
-        const mode_t oldMask = ::umask(022);
+        const mode_t oldMask = ::umask(027);
         writePrintoutFile(path, {u"prvi"_s}, u"files/receipt"_s);
         ::umask(oldMask);
-        struct stat status
-        {};
+        struct stat status = {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
-        QCOMPARE(int(status.st_mode & 07777), 0644);
+        QCOMPARE(int(status.st_mode & 07777), 0640);
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         writePrintoutFile(path, {u"drugi"_s}, u"files/receipt"_s);
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
