@@ -7,7 +7,8 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
-  libgl-dev libsqlite3-dev libpq-dev libicu-dev mdbtools-dev fonts-dejavu-core fonts-liberation
+  libgl-dev libsqlite3-dev libpq-dev libicu-dev mdbtools-dev libseccomp-dev fonts-dejavu-core
+  fonts-liberation
 )
 if [ "${1:-}" = "--run" ]; then
   shift

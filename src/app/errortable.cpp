@@ -1,5 +1,7 @@
 #include "app/errortable.h"
 
+#include "data/failure.h"
+
 namespace zazo {
 
 namespace {
@@ -81,6 +83,8 @@ QString knownMessage(qint32 code)
 
 ErrorMessage errorMessageFor(qint32 code, const QString &description)
 {
+    if (code == FailureCode::UnsafePrintoutFile)
+        return {QStringLiteral("TERVAL"), description};
     const QString known = knownMessage(code);
     if (!known.isEmpty())
         return {QStringLiteral("TERVAL"), known};

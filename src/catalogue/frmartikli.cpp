@@ -386,7 +386,8 @@ void FrmArtikli::CmdBrisi_Click()
 void FrmArtikli::cmdEtiketa_Click()
 {
     try {
-        writePrintoutFile(AppSettings::labelFile(), m_catalogue.shelfLabel(m_txtSifra->text()));
+        writePrintoutFile(AppSettings::labelFile(), m_catalogue.shelfLabel(m_txtSifra->text()),
+                          QStringLiteral("files/label"));
     } catch (const Failure &failure) {
         reportError(this, failure);
         return;

@@ -4,6 +4,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/partfiles.h"
+#include "data/schema.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,11 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
+#include <sqlite3.h>
 
 namespace zazo {
 
@@ -43,10 +46,17 @@ QString backupFolder(const QSqlDatabase &db, const BackupSettings &settings)
     return QFileInfo(file).absoluteDir().filePath(QStringLiteral("backup"));
 }
 
+// A folder the program makes for the copies is its user's alone: every copy holds every
+// sale.
 void makeFolder(const QString &folder)
 {
     errno = 0;
-    if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
+    if (QFileInfo(folder).isDir())
+        return;
+    const QFileInfo leaf(folder);
+    if (QDir().mkpath(leaf.absolutePath()) &&
+        (QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+         QFileInfo(folder).isDir()))
         return;
     const int error = errno;
     const QString description =
@@ -65,13 +75,40 @@ QRegularExpression copyName(const QString &baseName)
                               QStringLiteral(R"(-(\d+)-(\d{4}-\d{2}-\d{2})\.db)"));
 }
 
-QList<Copy> copiesIn(const QDir &folder, const QString &baseName)
+// The shop id a copy carries, read through SQLite alone and without a lock (a copy is
+// never written again); empty for a file that is no copy of a database of this program.
+QString shopIdOfCopy(const QString &path)
+{
+    QUrl uri = QUrl::fromLocalFile(path);
+    uri.setQuery(QStringLiteral("immutable=1"));
+    sqlite3 *handle = nullptr;
+    QString id;
+    if (sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &handle,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT id FROM zazo_shop", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            id = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(handle);
+    return id;
+}
+
+// The copies of this shop in the folder, newest first. Files that merely bear such a
+// name (another shop's copies, files planted in a shared folder) are not counted, so they
+// never push a real copy out.
+QList<Copy> copiesIn(const QDir &folder, const QString &baseName, const QString &shopId)
 {
     const QRegularExpression pattern(u'^' + copyName(baseName).pattern() + u'$');
     QList<Copy> copies;
     for (const QString &name : folder.entryList(QDir::Files)) {
         const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
+        if (!match.hasMatch() || QFileInfo(folder.filePath(name)).isSymLink() ||
+            shopIdOfCopy(folder.filePath(name)) != shopId)
             continue;
         const QDate date = QDate::fromString(match.captured(2), Qt::ISODate);
         if (date.isValid())
@@ -144,33 +181,34 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
     // is this process's own, as another till may be backing up the same database; copies
     // cut short by a kill are removed here, the next time.
     partfiles::removeStaleParts(folderPath, copyName(baseName));
-    const QString partial = partfiles::partFileFor(target);
-    QFile::remove(partial);
+    const QString shopId = Schema::shopId(db);
+    // The part file is made empty and private first (VACUUM INTO fills an empty file), so
+    // the copy is never readable by other users of the machine.
+    partfiles::PartFile partial(target);
+    if (!partial.isOpen() || !partial.close())
+        throw Failure(FailureCode::CannotOpenDatabase,
+                      QStringLiteral("kopija %1 nije upisana: %2")
+                          .arg(target, reasonCopyFailed(FailureCode::CannotOpenDatabase)));
     QSqlQuery vacuum(db);
     vacuum.prepare(QStringLiteral("VACUUM INTO ?"));
-    vacuum.addBindValue(QDir::toNativeSeparators(partial));
+    vacuum.addBindValue(QDir::toNativeSeparators(partial.path()));
     if (!vacuum.exec()) {
-        QFile::remove(partial);
         const Failure failure = dialect::failureFrom(vacuum.lastError(), Engine::Sqlite);
         throw Failure(failure.code(), QStringLiteral("kopija %1 nije upisana: %2")
                                           .arg(target, reasonCopyFailed(failure.code())));
     }
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(partial);
+    if (!partial.renameOverTarget())
         throw Failure(FailureCode::PermissionDenied,
                       QStringLiteral("ranija kopija %1 se ne moze zamijeniti").arg(target));
-    }
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        throw Failure(FailureCode::DeviceIo,
-                      QStringLiteral("kopija %1 se ne moze preimenovati u svoje ime").arg(target));
-    }
     result.written = true;
     result.file = target;
 
-    const QList<Copy> copies = copiesIn(folder, baseName);
+    const QList<Copy> copies = copiesIn(folder, baseName, shopId);
     QStringList stuck;
     for (qsizetype i = settings.keep; i < copies.size(); ++i) {
+        // The copy just made stays whatever its date: it is the one the closing is safe in.
+        if (copies[i].name == name)
+            continue;
         if (QFile::remove(folder.filePath(copies[i].name)))
             result.removed.append(folder.filePath(copies[i].name));
         else

@@ -11,15 +11,54 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace zazo {
 
 namespace {
+
+// The TLS settings as libpq's connection options; Qt's driver turns the semicolons
+// between them into spaces. A value is quoted the way libpq reads it back.
+QString postgresOptions(const ConnectionSettings &settings)
+{
+    static const QStringList modes{u"disable"_s, u"allow"_s,     u"prefer"_s,
+                                   u"require"_s, u"verify-ca"_s, u"verify-full"_s};
+    QStringList options;
+    if (!settings.sslMode.isEmpty()) {
+        if (!modes.contains(settings.sslMode))
+            throw Failure(FailureCode::BadFileMode,
+                          u"Postavka database/sslmode mora biti jedno od: "_s +
+                              modes.join(u", "_s) + u", a ne \""_s + settings.sslMode + u"\"."_s);
+        options << u"sslmode="_s + settings.sslMode;
+    }
+    if (!settings.sslRootCert.isEmpty()) {
+        if (settings.sslRootCert.contains(u';'))
+            throw Failure(FailureCode::BadFileName,
+                          u"Postavka database/sslrootcert ne smije sadrzavati \";\": "_s +
+                              settings.sslRootCert);
+        QString quoted = settings.sslRootCert;
+        quoted.replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"\\'"_s);
+        options << u"sslrootcert='"_s + quoted + u"'"_s;
+    }
+    return options.join(u';');
+}
+
+// The TLS settings back from a connection's options, as postgresOptions wrote them.
+void readPostgresOptions(const QString &options, ConnectionSettings &settings)
+{
+    static const QRegularExpression mode(uR"((?:^|;)sslmode=([a-z-]+))"_s);
+    static const QRegularExpression rootCert(uR"((?:^|;)sslrootcert='((?:[^'\\]|\\.)*)')"_s);
+    settings.sslMode = mode.match(options).captured(1);
+    static const QRegularExpression escaped(uR"(\\(.))"_s);
+    settings.sslRootCert = rootCert.match(options).captured(1).replace(escaped, u"\\1"_s);
+}
 
 // A line the till reports as written must survive a crash or a power cut.
 void makeDurable(QSqlDatabase &db)
@@ -166,6 +205,8 @@ bool Connection::create(const ConnectionSettings &settings, const QString &name)
 
 QSqlDatabase Connection::add(const ConnectionSettings &settings, const QString &name)
 {
+    // Settings at fault are refused before the connection is registered.
+    const QString options = settings.driver == u"QPSQL"_s ? postgresOptions(settings) : QString();
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, name);
     if (!db.isValid())
         throw Failure(FailureCode::CannotOpenDatabase,
@@ -177,6 +218,7 @@ QSqlDatabase Connection::add(const ConnectionSettings &settings, const QString &
     if (!settings.user.isEmpty())
         db.setUserName(settings.user);
     db.setDatabaseName(settings.name);
+    db.setConnectOptions(options);
     return db;
 }
 
@@ -188,6 +230,7 @@ ConnectionSettings Connection::settingsOf(const QSqlDatabase &db)
     settings.host = db.hostName();
     settings.port = std::max(0, db.port());
     settings.user = db.userName();
+    readPostgresOptions(db.connectOptions(), settings);
     return settings;
 }
 

@@ -54,6 +54,9 @@ inline constexpr qint32 ReadOnlyDatabase = 3027;
 // address answers with a closed port; the old printer port had neither.
 inline constexpr qint32 PrinterNotAnswering = 9001;
 inline constexpr qint32 PrinterPortClosed = 9002;
+// A printout file setting that names a device, a pipe, a folder or another user's link:
+// the description says which setting, in the cashier's words.
+inline constexpr qint32 UnsafePrintoutFile = 9003;
 // A file that is not a database of this program, one of a newer version, or one whose
 // data this version cannot migrate as it stands.
 inline constexpr qint32 UnrecognizedDatabase = 3343;

@@ -409,7 +409,7 @@ QVariant MdbReader::dateTimeValue(double value)
     return QDateTime(date, time, Qt::UTC);
 }
 
-MdbReader::MdbReader(const QString &path)
+MdbReader::MdbReader(const QString &path, const std::function<void()> &beforeParsing)
     : m_file(std::make_unique<File>())
 {
     m_file->path = path;
@@ -423,6 +423,8 @@ MdbReader::MdbReader(const QString &path)
     // whose pages are gone.
     if (QFileInfo(path).size() % static_cast<qint64>(m_file->mdb->fmt->pg_size) != 0)
         throw damaged(path, QStringLiteral("datoteka zavrsava usred stranice (nepotpuna kopija?)"));
+    if (beforeParsing)
+        beforeParsing();
     m_file->readCatalogue();
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace zazo {
@@ -52,7 +53,10 @@ public:
     // rows give it.
     static QVariant dateTimeValue(double days);
 
-    explicit MdbReader(const QString &path);
+    // beforeParsing runs once the file is open and its code page set up, before its
+    // catalogue is read: where the reader program shuts itself off from everything else
+    // (mdbsandbox.h).
+    explicit MdbReader(const QString &path, const std::function<void()> &beforeParsing = {});
     ~MdbReader() override;
     MdbReader(const MdbReader &) = delete;
     MdbReader &operator=(const MdbReader &) = delete;

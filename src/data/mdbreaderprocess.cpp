@@ -110,9 +110,12 @@ struct MdbReaderProcess::Child
         if (addressSanitizer) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            // The leak check at exit attaches to the reader's threads and reads /proc, which
+            // the reader's confinement (mdbsandbox.h) forbids.
             environment.insert(QStringLiteral("ASAN_OPTIONS"),
                                options + (options.isEmpty() ? u"" : u":") + u"hard_rss_limit_mb=" +
-                                   QString::number(limits.memoryBytes / (1024 * 1024)));
+                                   QString::number(limits.memoryBytes / (1024 * 1024)) +
+                                   u":detect_leaks=0");
             process.setProcessEnvironment(environment);
         }
         const rlimit memory{static_cast<rlim_t>(limits.memoryBytes),

@@ -6,6 +6,7 @@
 #include "data/failure.h"
 #include "data/mdbframes.h"
 #include "data/mdbreader.h"
+#include "data/mdbsandbox.h"
 
 #include <QCoreApplication>
 
@@ -121,13 +122,18 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<MdbReader> reader;
     try {
-        reader = std::make_unique<MdbReader>(arguments.at(1));
-        out.send(frames::Kind::Opened, frames::encodeText(reader->formatName()));
-        out.flush();
+        reader = std::make_unique<MdbReader>(arguments.at(1), [] {
+            if (!mdbsandbox::confineToOpenFiles())
+                throw Failure(FailureCode::CannotOpenDatabase,
+                              QStringLiteral("citac Access baza se ne moze ograniciti na svoju "
+                                             "datoteku (jezgro ne prima seccomp filter)"));
+        });
     } catch (const Failure &failure) {
         fail(out, failure.code(), failure.description());
         return 1;
     }
+    out.send(frames::Kind::Opened, frames::encodeText(reader->formatName()));
+    out.flush();
 
     frames::FrameBuffer requests;
     try {

@@ -1,14 +1,18 @@
 #include "data/printoutfile.h"
 
 #include "data/failure.h"
+#include "data/partfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zazo {
 
@@ -21,7 +25,7 @@ QByteArray encodeLine(QStringEncoder &encoder, QStringDecoder &decoder, const QS
 {
     QByteArray bytes;
     bytes.reserve(line.size());
-    for (const QChar ch : line) {
+    for (const QChar ch : withoutControls(line)) {
         const QByteArray one = encoder.encode(QStringView(&ch, 1));
         const QString back = decoder.decode(one);
         if (one.size() != 1 || back != QString(ch)) {
@@ -33,14 +37,16 @@ QByteArray encodeLine(QStringEncoder &encoder, QStringDecoder &decoder, const QS
     return bytes;
 }
 
-Failure openFailure(const QString &path, const QFile &file)
+QString errorText(int error)
 {
-    const int error = errno;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+Failure openFailure(const QString &path, int error)
+{
     const QFileInfo info(path);
-    const QString description = file.errorString() + u": " + path;
+    const QString description = errorText(error) + u": " + path;
     if (error == ENOENT || error == ENOTDIR) {
-        if (path.startsWith(u"/dev/"))
-            return Failure(FailureCode::DeviceUnavailable, description);
         if (!info.absoluteDir().exists())
             return Failure(FailureCode::PathNotFound, description);
         return Failure(FailureCode::FileNotFound, description);
@@ -51,21 +57,70 @@ Failure openFailure(const QString &path, const QFile &file)
         return Failure(FailureCode::DiskFull, description);
     if (error == EBUSY || error == ETXTBSY)
         return Failure(FailureCode::FileAlreadyOpen, description);
-    if (error == ENXIO || error == ENODEV)
-        return Failure(FailureCode::DeviceUnavailable, description);
     return Failure(FailureCode::DeviceIo, description);
 }
 
-Failure writeFailure(const QString &path, const QFile &file)
+Failure writeFailure(const QString &path, int error)
 {
-    const int error = errno;
-    const QString description = file.errorString() + u": " + path;
+    const QString description = errorText(error) + u": " + path;
     if (error == ENOSPC || error == EDQUOT)
         return Failure(FailureCode::DiskFull, description);
     return Failure(FailureCode::DeviceIo, description);
 }
 
+Failure notARegularFile(const QString &path, const QString &setting)
+{
+    return Failure(FailureCode::UnsafePrintoutFile,
+                   QStringLiteral("%1 nije obicna datoteka (nego uredjaj, cijev ili folder): u "
+                                  "postavci %2 navedite obicnu datoteku; stampac se podesava u "
+                                  "postavci printer/port.")
+                       .arg(path, setting));
+}
+
+// The file a printout replaces: the path itself, or the file its links lead to. A link
+// of another user (root's aside) could send the till's text anywhere the till's user may
+// write, so it is not followed.
+QString printoutTarget(const QString &path, const QString &setting)
+{
+    if (path.startsWith(u"/dev/"))
+        throw notARegularFile(path, setting);
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat status = {};
+        if (::lstat(name.constData(), &status) != 0)
+            return current; // a new file: what stands in the way shows when it is made
+        if (S_ISREG(status.st_mode))
+            return current;
+        if (!S_ISLNK(status.st_mode))
+            throw notARegularFile(path, setting);
+        if (status.st_uid != ::geteuid() && status.st_uid != 0)
+            throw Failure(FailureCode::UnsafePrintoutFile,
+                          QStringLiteral("%1 je veza (link) drugog korisnika i ispis kroz nju "
+                                         "je odbijen: u postavci %2 navedite obicnu datoteku.")
+                              .arg(path, setting));
+        QByteArray target(4096, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length < 0 || length >= target.size())
+            throw openFailure(path, length < 0 ? errno : ENAMETOOLONG);
+        target.truncate(length);
+        current = QDir::cleanPath(
+            QFileInfo(current).absoluteDir().absoluteFilePath(QFile::decodeName(target)));
+    }
+    throw notARegularFile(path, setting);
+}
+
 } // namespace
+
+QString withoutControls(const QString &line)
+{
+    QString clean = line;
+    for (QChar &ch : clean) {
+        if (ch.category() == QChar::Other_Control)
+            ch = u'?';
+    }
+    return clean;
+}
 
 QByteArray encodePrintout(const QStringList &lines)
 {
@@ -82,31 +137,45 @@ QByteArray encodePrintout(const QStringList &lines)
     return bytes;
 }
 
-void writePrintoutFile(const QString &path, const QStringList &lines)
+void writePrintoutFile(const QString &path, const QStringList &lines, const QString &setting)
 {
-    writePrintoutBytes(path, encodePrintout(lines));
+    writePrintoutBytes(path, encodePrintout(lines), setting);
 }
 
-void writePrintoutBytes(const QString &path, const QByteArray &bytes)
+void writePrintoutBytes(const QString &path, const QByteArray &bytes, const QString &setting)
 {
     if (path.isEmpty())
         throw Failure(FailureCode::BadFileName, QStringLiteral("No file name"));
-    QFile file(path);
-    errno = 0;
-    // Plain files are replaced; a device is only opened, never created, so a printer
-    // that is not plugged in is reported instead of turning into a file in /dev.
-    const QFileInfo info(path);
-    const bool device = path.startsWith(u"/dev/") || (info.exists() && !info.isFile());
-    const QIODevice::OpenMode mode = device ? QIODevice::WriteOnly | QIODevice::ExistingOnly
-                                            : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!file.open(mode))
-        throw openFailure(path, file);
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw writeFailure(path, file);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw writeFailure(path, file);
+    const QString target = printoutTarget(path, setting);
+    // Another till may be writing the same file this moment: each writes its own part
+    // file, and removes those that killed tills left behind.
+    const QFileInfo info(target);
+    partfiles::removeStaleParts(info.absolutePath(),
+                                QRegularExpression(QRegularExpression::escape(info.fileName())));
+    partfiles::PartFile part(target);
+    if (!part.isOpen())
+        throw openFailure(target, part.error());
+    if (!part.takeTargetMode())
+        throw openFailure(target, part.error());
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(part.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw writeFailure(target, written < 0 ? errno : EIO);
+        done += written;
+    }
+    if (!part.close())
+        throw writeFailure(target, part.error());
+    if (!part.renameOverTarget()) {
+        const int error = part.error();
+        throw Failure(error == EACCES || error == EPERM || error == EROFS || error == EISDIR
+                          ? FailureCode::PermissionDenied
+                          : FailureCode::DeviceIo,
+                      errorText(error) + u": " + path);
+    }
 }
 
 } // namespace zazo

@@ -52,18 +52,6 @@ char cp852Byte(char16_t ch)
     return '?';
 }
 
-// ESC, GS and the like inside the text would drive the printer; a receipt line never
-// needs them.
-QString withoutControls(const QString &line)
-{
-    QString clean = line;
-    for (QChar &ch : clean) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
-            ch = u'?';
-    }
-    return clean;
-}
-
 // Longer than any printer takes to wake up; beyond it the till would seem hung.
 constexpr int maxTimeoutSeconds = 300;
 
@@ -269,16 +257,12 @@ ReceiptPrinterSettings ReceiptPrinterSettings::fromSettings()
 
 QByteArray encodeForPrinter(const QStringList &lines, PrinterCodePage codePage)
 {
-    QStringList clean;
-    clean.reserve(lines.size());
-    for (const QString &line : lines)
-        clean.append(withoutControls(line));
     if (codePage == PrinterCodePage::Windows1250)
-        return encodePrintout(clean);
+        return encodePrintout(lines);
 
     QByteArray bytes;
-    for (const QString &line : clean) {
-        for (const QChar ch : line)
+    for (const QString &line : lines) {
+        for (const QChar ch : withoutControls(line))
             bytes.append(cp852Byte(ch.unicode()));
         bytes.append("\r\n");
     }
@@ -322,7 +306,7 @@ void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs)
         return;
     }
 #endif
-    writePrintoutBytes(port, bytes);
+    writePrintoutBytes(port, bytes, QStringLiteral("printer/port"));
 }
 
 void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer)

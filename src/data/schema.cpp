@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUuid>
 
 namespace zazo {
 
@@ -161,6 +162,17 @@ void versionSix(QSqlDatabase &db, Engine engine)
     runStatement(db, nameOrderIndexStatement(engine));
 }
 
+// Version 8: the shop's id (Schema::shopId), a random one of its own.
+void versionEight(QSqlDatabase &db)
+{
+    runStatement(db, QStringLiteral("CREATE TABLE zazo_shop (id TEXT NOT NULL)"));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO zazo_shop (id) VALUES (?)"));
+    insert.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!insert.exec())
+        throw dialect::failureFrom(insert.lastError(), dialect::engineOf(db));
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -191,6 +203,8 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionSix(db, engine);
     if (fromVersion < 5)
         versionFive(db, engine);
+    if (fromVersion < 8)
+        versionEight(db);
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)
@@ -257,6 +271,14 @@ bool Schema::ensure(QSqlDatabase &db)
     }
     transaction.commit();
     return found == 0;
+}
+
+QString Schema::shopId(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT id FROM zazo_shop")))
+        throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 } // namespace zazo

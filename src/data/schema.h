@@ -9,12 +9,15 @@ namespace zazo {
 class Schema
 {
 public:
-    static constexpr int currentVersion = 6;
+    static constexpr int currentVersion = 8;
 
     // Creates the tables in an empty database or migrates an older one. Returns
     // true when the tables were created now. Throws Failure.
     static bool ensure(QSqlDatabase &db);
     static int version(QSqlDatabase &db);
+    // The shop's own id, made once with its database; every backup copy carries it, so
+    // copies of this shop are told from other files in a shared backup folder.
+    static QString shopId(const QSqlDatabase &db);
 };
 
 } // namespace zazo

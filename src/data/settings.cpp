@@ -65,6 +65,8 @@ ConnectionSettings AppSettings::connection()
     c.host = text("database/host", {});
     c.port = store().value(QStringLiteral("database/port"), 0).toInt();
     c.user = text("database/user", {});
+    c.sslMode = text("database/sslmode", {});
+    c.sslRootCert = text("database/sslrootcert", {});
     return c;
 }
 
@@ -76,6 +78,14 @@ void AppSettings::setConnection(const ConnectionSettings &connection)
     s.setValue(QStringLiteral("database/host"), connection.host);
     s.setValue(QStringLiteral("database/port"), connection.port);
     s.setValue(QStringLiteral("database/user"), connection.user);
+    for (const auto &[key, value] :
+         {std::pair{QStringLiteral("database/sslmode"), connection.sslMode},
+          std::pair{QStringLiteral("database/sslrootcert"), connection.sslRootCert}}) {
+        if (value.isEmpty())
+            s.remove(key);
+        else
+            s.setValue(key, value);
+    }
 }
 
 QString AppSettings::receiptFile()

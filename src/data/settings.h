@@ -13,6 +13,11 @@ struct ConnectionSettings
     QString host;
     int port = 0; // 0: the driver's default
     QString user;
+    // PostgreSQL's TLS, passed to libpq: sslmode (disable, allow, prefer, require,
+    // verify-ca, verify-full) and sslrootcert, the file of the authorities the server's
+    // certificate must come from. Empty: libpq's own defaults.
+    QString sslMode;
+    QString sslRootCert;
 };
 
 // The installation's settings, one INI file. Paths and devices that a till in a shop

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +20,8 @@ namespace {
 struct Text
 {
     int x = 0;
+    int width = 0;
+    bool caption = false; // a label's fixed text rather than a field's value
     QString text;
 };
 
@@ -32,7 +36,8 @@ std::vector<std::vector<Text>> rowsOf(const Section &section, const PlacedSectio
         const QString text =
             element.kind == ElementKind::Label ? element.caption : placed.fieldTexts[field++];
         if (!text.trimmed().isEmpty())
-            byTop[element.y].push_back({element.x, text.trimmed()});
+            byTop[element.y].push_back(
+                {element.x, element.width, element.kind == ElementKind::Label, text.trimmed()});
     }
     std::vector<std::vector<Text>> rows;
     for (auto &[top, texts] : byTop) {
@@ -53,13 +58,92 @@ QString spreadsheetValue(const QString &text)
     return text;
 }
 
+// A text a spreadsheet would take for a formula (an article named "=HYPERLINK(...)")
+// gets an apostrophe before it, which makes it plain text there; numbers, negative ones
+// too, stay numbers.
+QString withoutFormula(const QString &value)
+{
+    static const QRegularExpression number(u"^-?\\d+(,\\d+)?$"_s);
+    if (value.isEmpty() || !u"=+-@\t\r"_s.contains(value.front()) || number.match(value).hasMatch())
+        return value;
+    return u'\'' + value;
+}
+
 QString csvField(const QString &text)
 {
-    const QString value = spreadsheetValue(text);
+    const QString value = withoutFormula(spreadsheetValue(text));
     if (!value.contains(u';') && !value.contains(u'"') && !value.contains(u'\n') &&
         !value.contains(u'\r'))
         return value;
     return u'"' + QString(value).replace(u'"', u"\"\""_s) + u'"';
+}
+
+struct Span
+{
+    int left = 0;
+    int right = 0;
+};
+
+// The table's columns: the boxes of the page header's fullest row of headings. Empty
+// when no row there has two of them.
+std::vector<Span> columnsOf(const PageModel &model)
+{
+    std::vector<Span> columns;
+    for (const std::vector<PlacedSection> &page : model.pages) {
+        for (const PlacedSection &placed : page) {
+            const Section &section = model.sections[static_cast<size_t>(placed.section)];
+            if (section.kind() != SectionKind::PageHeader)
+                continue;
+            for (const std::vector<Text> &row : rowsOf(section, placed)) {
+                if (row.size() < 2 || row.size() <= columns.size())
+                    continue;
+                columns.clear();
+                for (const Text &text : row)
+                    columns.push_back({text.x, text.x + text.width});
+            }
+            return columns;
+        }
+    }
+    return columns;
+}
+
+// The column a text stands under: the one its box overlaps most, else the nearest.
+size_t columnOf(const Text &text, const std::vector<Span> &columns)
+{
+    size_t best = 0;
+    int bestOverlap = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    const int centre = text.x + text.width / 2;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int overlap =
+            std::min(text.x + text.width, columns[i].right) - std::max(text.x, columns[i].left);
+        const int distance = std::abs(centre - (columns[i].left + columns[i].right) / 2);
+        if (overlap > bestOverlap ||
+            (bestOverlap == 0 && overlap <= 0 && distance < bestDistance)) {
+            best = i;
+            bestOverlap = std::max(overlap, 0);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// A row of a section under the table's headings, each text in the column it is printed
+// under, so that sums stand under their own headings even where the name is left
+// empty. A caption leading a row ("Ukupno:") takes the first column, where a row's name
+// stands; two texts under one heading take the next free columns.
+QStringList cellsUnder(const std::vector<Text> &row, const std::vector<Span> &columns)
+{
+    QStringList cells;
+    for (size_t i = 0; i < row.size(); ++i) {
+        qsizetype column = i == 0 && row[i].caption ? 0 : qsizetype(columnOf(row[i], columns));
+        while (column < cells.size() && !cells[column].isEmpty())
+            ++column;
+        while (cells.size() <= column)
+            cells.append(QString());
+        cells[column] = csvField(row[i].text);
+    }
+    return cells;
 }
 
 bool printedOnce(SectionKind kind)
@@ -121,6 +205,7 @@ QString exportBaseName(const PageModel &model)
 
 QByteArray csvText(const PageModel &model)
 {
+    const std::vector<Span> columns = columnsOf(model);
     QStringList lines;
     std::vector<bool> shown(model.sections.size(), false);
     for (const std::vector<PlacedSection> &page : model.pages) {
@@ -134,10 +219,14 @@ QByteArray csvText(const PageModel &model)
                 shown[static_cast<size_t>(placed.section)] = true;
             }
             for (const std::vector<Text> &row : rowsOf(section, placed)) {
-                QStringList fields;
-                for (const Text &text : row)
-                    fields << csvField(text.text);
-                lines << fields.join(u';');
+                if (printedOnce(section.kind()) || columns.empty()) {
+                    QStringList fields;
+                    for (const Text &text : row)
+                        fields << csvField(text.text);
+                    lines << fields.join(u';');
+                } else {
+                    lines << cellsUnder(row, columns).join(u';');
+                }
             }
         }
     }

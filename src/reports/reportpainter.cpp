@@ -1,9 +1,9 @@
 #include "reports/reportpainter.h"
 
 #include "data/failure.h"
+#include "data/partfiles.h"
 #include "data/settings.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -13,9 +13,8 @@
 #include <QPdfWriter>
 
 #include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 namespace zazo::reports {
 
@@ -120,22 +119,18 @@ bool printPages(QPagedPaintDevice &device, const PageModel &model, int first, in
 
 namespace {
 
-// A name beside the target that no other export uses at the same time.
-QString temporaryBeside(const QString &path)
+// Writes the pages into a file beside the target (partfiles.h), made by this export alone.
+// Returns false when progress stopped it.
+bool writePdfFile(partfiles::PartFile &part, const PageModel &model, const PaintProgress &progress)
 {
-    static std::atomic<int> count = 0;
-    return path + u".part-" + QString::number(QCoreApplication::applicationPid()) + u'-' +
-           QString::number(++count);
-}
-
-// Writes the pages to path, a file of its own. Returns false when progress stopped it.
-bool writePdfFile(const QString &path, const PageModel &model, const PaintProgress &progress)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(file.error() == QFileDevice::PermissionsError ? FailureCode::PermissionDenied
-                                                                    : FailureCode::PathNotFound,
-                      file.errorString());
+    if (!part.isOpen() || !part.takeTargetMode())
+        throw Failure(part.error() == EACCES || part.error() == EPERM || part.error() == EROFS
+                          ? FailureCode::PermissionDenied
+                          : FailureCode::PathNotFound,
+                      QString::fromLocal8Bit(std::strerror(part.error())) + u": " + part.path());
+    QFile file;
+    if (!file.open(part.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        throw Failure(FailureCode::DeviceIo, file.errorString());
     bool complete = false;
     {
         QPdfWriter writer(&file);
@@ -151,35 +146,26 @@ bool writePdfFile(const QString &path, const PageModel &model, const PaintProgre
 }
 
 // Puts the finished temporary file in the target's place in one step.
-void putInPlace(const QString &temporary, const QString &path)
+void putInPlace(partfiles::PartFile &part)
 {
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
-                            QFile::encodeName(path).toStdString(), error);
-    if (error) {
-        QFile::remove(temporary);
-        throw Failure(FailureCode::PermissionDenied, QString::fromStdString(error.message()));
-    }
+    if (!part.renameOverTarget())
+        throw Failure(FailureCode::PermissionDenied,
+                      QString::fromLocal8Bit(std::strerror(part.error())) + u": " + part.path());
 }
 
 } // namespace
 
 void writePdf(const QString &path, const PageModel &model)
 {
-    const QString temporary = temporaryBeside(path);
-    try {
-        writePdfFile(temporary, model, {});
-    } catch (const Failure &) {
-        QFile::remove(temporary);
-        throw;
-    }
-    putInPlace(temporary, path);
+    partfiles::PartFile part(path);
+    writePdfFile(part, model, {});
+    putInPlace(part);
 }
 
 PdfExport::PdfExport(QString path, const PageModel &model, QObject *parent)
     : BackgroundWork(parent)
     , m_path(std::move(path))
-    , m_temporary(temporaryBeside(m_path))
+    , m_part(std::make_unique<partfiles::PartFile>(m_path))
     , m_model(model)
 {}
 
@@ -187,13 +173,12 @@ PdfExport::~PdfExport()
 {
     cancel();
     wait();
-    QFile::remove(m_temporary);
 }
 
 void PdfExport::start()
 {
     BackgroundWork::start([this](BackgroundWork &) {
-        writePdfFile(m_temporary, m_model, [this](int painted, int total) {
+        writePdfFile(*m_part, m_model, [this](int painted, int total) {
             progress(painted, total);
             return !isCancelled();
         });
@@ -202,15 +187,11 @@ void PdfExport::start()
 
 bool PdfExport::conclude()
 {
-    if (const std::optional<Failure> failure = this->failure()) {
-        QFile::remove(m_temporary);
+    if (const std::optional<Failure> failure = this->failure())
         throw *failure;
-    }
-    if (isCancelled()) {
-        QFile::remove(m_temporary);
+    if (isCancelled())
         return false;
-    }
-    putInPlace(m_temporary, m_path);
+    putInPlace(*m_part);
     return true;
 }
 

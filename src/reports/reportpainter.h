@@ -1,9 +1,11 @@
 #pragma once
 
 #include "data/backgroundwork.h"
+#include "data/partfiles.h"
 #include "reports/reportengine.h"
 
 #include <functional>
+#include <memory>
 
 class QFont;
 class QPainter;
@@ -59,7 +61,7 @@ public:
 
 private:
     QString m_path;
-    QString m_temporary;
+    std::unique_ptr<partfiles::PartFile> m_part; // removed unless the export is concluded
     const PageModel &m_model;
 };
 

@@ -1,12 +1,12 @@
 #include "till/tillsession.h"
 
 #include "data/backup.h"
+#include "data/printoutfile.h"
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "data/settings.h"
 #include "till/boardstore.h"
 #include "till/closingreport.h"
-#include "till/printoutreplace.h"
 
 #include <QTime>
 
@@ -314,7 +314,7 @@ QStringList Session::printReceipt(const Payment &payment)
     receipt.changeText = payment.changeText;
     receipt.items = stored.items;
     const QStringList lines = receipt.text();
-    replacePrintoutFile(AppSettings::receiptFile(), lines);
+    writePrintoutFile(AppSettings::receiptFile(), lines, QStringLiteral("files/receipt"));
     startReceiptAgain();
     m_numbers.receipt = nextReceipt;
     return lines;
@@ -337,7 +337,8 @@ Session::Closing Session::closeDocument()
         report.date = closed.date;
         report.timeOfDay = timeOfDayNow();
         report.items = closed.items;
-        replacePrintoutFile(AppSettings::closingFile(), report.text());
+        writePrintoutFile(AppSettings::closingFile(), report.text(),
+                          QStringLiteral("files/closing"));
     } catch (const Failure &failure) {
         closing.reportFailure = failure;
     }

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void label_data();
     void label();
     void labelOfAMissingArticle();
+    void labelFileThatIsNotAFile();
 
 private:
     QLineEdit *edit(const QString &name) const;
@@ -599,6 +602,26 @@ void TestFrmArtikli::label()
     QCOMPARE(file.readAll(),
              rule + "\r\nA1  kom\r\n\r\n\xC8okolada\r\n\r\n" + priceLine + "\r\n" + rule + "\r\n");
     QCOMPARE(m_window->focusWidget(), edit(u"txtSifra"_s));
+}
+
+// A pipe or a device named as the label file is refused in words naming the setting; a
+// pipe without a reader would otherwise hold the window for good.
+void TestFrmArtikli::labelFileThatIsNotAFile()
+{
+    const QString pipe = testdb::tempPath(u"etiketa-cijev"_s);
+    QFile::remove(pipe);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {pipe, u"/dev/null"_s}) {
+        zazo::AppSettings::store().setValue(u"files/label"_s, path);
+        loadByCode(u"A1"_s);
+        click(u"cmdEtiketa"_s);
+        QCOMPARE(m_messages->take(),
+                 QStringList{u"TERVAL|"_s + path +
+                             u" nije obicna datoteka (nego uredjaj, cijev ili folder): u "
+                             u"postavci files/label navedite obicnu datoteku; stampac se "
+                             u"podesava u postavci printer/port."_s});
+    }
+    QFile::remove(pipe);
 }
 
 void TestFrmArtikli::labelOfAMissingArticle()

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace zazo;
 
 namespace {
@@ -132,6 +134,100 @@ private Q_SLOTS:
         QCOMPARE(filesIn(folder), expected);
     }
 
+    // Two closings on one day: the later one (the higher document number) is the newer
+    // copy. And whatever the dates, the copy just made is never the one removed.
+    void copiesOfOneDay()
+    {
+        QSqlDatabase db = testdb::openFresh();
+        if (testdb::engine() == Engine::Postgres)
+            QSKIP("nothing is copied on PostgreSQL");
+        const QString folder = folderFor("oneday");
+        const QString base = QFileInfo(db.databaseName()).completeBaseName();
+        const BackupSettings keepOne{folder, 1};
+        backupAfterClosing(db, 5, QDate(2026, 3, 4), keepOne);
+        const BackupResult later = backupAfterClosing(db, 6, QDate(2026, 3, 4), keepOne);
+        QCOMPARE(filesIn(folder), QStringList{base + QStringLiteral("-000006-2026-03-04.db")});
+        QCOMPARE(later.removed, QStringList{QDir(folder).filePath(
+                                    base + QStringLiteral("-000005-2026-03-04.db"))});
+
+        // A closing of an earlier day backed up late stays beside the newest copy.
+        const BackupResult late = backupAfterClosing(db, 4, QDate(2026, 3, 3), keepOne);
+        QVERIFY(late.removed.isEmpty());
+        QCOMPARE(filesIn(folder), (QStringList{base + QStringLiteral("-000004-2026-03-03.db"),
+                                               base + QStringLiteral("-000006-2026-03-04.db")}));
+    }
+
+    // A shared backup folder holds files the till did not make under names of its copies:
+    // short files planted with dates far ahead, and another shop's copies of a database of
+    // the same name. None of them counts against the copies kept, none is removed, and
+    // the copies of this shop are kept as many as set.
+    void strangersFilesAreNotCounted()
+    {
+        QSqlDatabase db = testdb::openFresh();
+        if (testdb::engine() == Engine::Postgres)
+            QSKIP("nothing is copied on PostgreSQL");
+        const QString folder = folderFor("strangers");
+        QVERIFY(QDir().mkpath(folder));
+        const QString base = QFileInfo(db.databaseName()).completeBaseName();
+        QStringList strangers;
+        for (int day = 1; day <= 3; ++day) {
+            const QString planted =
+                QDir(folder).filePath(base + QStringLiteral("-00009%1-2099-12-0%1.db").arg(day));
+            QFile file(planted);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("planted!");
+            strangers << planted;
+        }
+        // Another shop: a database of this program with an id of its own.
+        const QString otherShop =
+            QDir(folder).filePath(base + QStringLiteral("-000099-2099-01-01.db"));
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-shop"));
+            other.setDatabaseName(otherShop);
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE zazo_shop (id TEXT NOT NULL)")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO zazo_shop (id) VALUES ('drugi')")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-shop"));
+        strangers << otherShop;
+
+        const BackupSettings keepTwo{folder, 2};
+        backupAfterClosing(db, 1, QDate(2026, 5, 1), keepTwo);
+        backupAfterClosing(db, 2, QDate(2026, 5, 2), keepTwo);
+        const BackupResult last = backupAfterClosing(db, 3, QDate(2026, 5, 3), keepTwo);
+        QVERIFY(last.written);
+        QCOMPARE(last.removed, QStringList{QDir(folder).filePath(
+                                   base + QStringLiteral("-000001-2026-05-01.db"))});
+        for (const QString &stranger : strangers)
+            QVERIFY2(QFile::exists(stranger), qPrintable(stranger));
+        for (const QString &kept :
+             {QStringLiteral("-000002-2026-05-02.db"), QStringLiteral("-000003-2026-05-03.db")})
+            QVERIFY(QFile::exists(QDir(folder).filePath(base + kept)));
+    }
+
+    // Every copy holds every sale: other users of the machine read none of them.
+    void copiesArePrivate()
+    {
+        QSqlDatabase db = testdb::openFresh();
+        if (testdb::engine() == Engine::Postgres)
+            QSKIP("nothing is copied on PostgreSQL");
+        const QString folder = folderFor("private") + QStringLiteral("/kopije");
+        const mode_t oldMask = ::umask(022);
+        const BackupResult result = backupAfterClosing(db, 8, QDate(2026, 6, 1), {folder, 30});
+        ::umask(oldMask);
+        const auto mode = [](const QString &path) {
+            struct stat status = {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0
+                       ? int(status.st_mode & 07777)
+                       : -1;
+        };
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(result.file), 0600);
+    }
+
     // A till killed in the middle of a backup leaves its part files; the next backup
     // removes them, and leaves those of backups still running and others' files alone.
     void backupCutShortIsRemovedNextTime()
@@ -144,26 +240,31 @@ private Q_SLOTS:
         const QString base = QFileInfo(db.databaseName()).completeBaseName();
         const QString earlier =
             QDir(folder).filePath(base + QStringLiteral("-000004-2026-01-04.db"));
-        const QString mine = partfiles::partFileFor(earlier);
-        const QString suffix = QStringLiteral("-%1.part").arg(QCoreApplication::applicationPid());
-        QVERIFY(mine.endsWith(suffix));
+        const QString prefix = partfiles::partNamePrefix(earlier);
+        const QString ownPid = QStringLiteral("-%1-").arg(QCoreApplication::applicationPid());
+        QVERIFY(prefix.endsWith(ownPid));
         const auto ofProcess = [&](qint64 pid) -> QString {
-            return mine.left(mine.size() - suffix.size()) + QStringLiteral("-%1.part").arg(pid);
+            return prefix.left(prefix.size() - ownPid.size()) +
+                   QStringLiteral("-%1-Ab12Cd.part").arg(pid);
         };
-        const QString killed = ofProcess(endedProcess());
+        const QString mine = ofProcess(QCoreApplication::applicationPid());
+        const qint64 ended = endedProcess();
+        const QString killed = ofProcess(ended);
+        // Tills of before the random part named them without it.
+        const QString killedEarlier =
+            prefix.left(prefix.size() - ownPid.size()) + QStringLiteral("-%1.part").arg(ended);
         const QString running = ofProcess(1);
         const QString elsewhereFresh = earlier + QStringLiteral(".othertill-77.part");
         const QString elsewhereOld = earlier + QStringLiteral(".othertill-78.part");
         const QString killedJournal = killed + QStringLiteral("-journal");
         const QString notABackup = QDir(folder).filePath(QStringLiteral("notes.txt.till-9.part"));
-        for (const QString &file : {killed, killedJournal, mine, running,
-                                    elsewhereFresh, notABackup})
+        for (const QString &file :
+             {killed, killedEarlier, killedJournal, mine, running, elsewhereFresh, notABackup})
             touch(file);
         touch(elsewhereOld, QDateTime::currentDateTime().addDays(-2));
 
         backupAfterClosing(db, 5, QDate(2026, 1, 5), {folder, 30});
-        for (const QString &gone :
-             {killed, killedJournal, mine, elsewhereOld})
+        for (const QString &gone : {killed, killedEarlier, killedJournal, mine, elsewhereOld})
             QVERIFY2(!QFile::exists(gone), qPrintable(gone));
         for (const QString &kept : {running, elsewhereFresh, notABackup})
             QVERIFY2(QFile::exists(kept), qPrintable(kept));

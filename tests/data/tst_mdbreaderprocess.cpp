@@ -1,10 +1,18 @@
 #include "data/failure.h"
 #include "data/mdbreader.h"
 #include "data/mdbreaderprocess.h"
+#include "data/mdbsandbox.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace zazo;
@@ -48,6 +56,50 @@ private:
 
 private Q_SLOTS:
     void init() { useReader(ZAZO_MDBREADER); }
+
+    // A reader confined as the reader program confines itself goes on reading its file,
+    // but every socket, every other file (to read or to make) and every other program is
+    // refused. Each refusal that fails to happen sets a bit of the exit status.
+    void confinedReaderReachesNothingElse()
+    {
+        const QByteArray file = QFile::encodeName(sample(u"nwind.mdb"_s));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int escaped = 0;
+            try {
+                MdbReader reader(QFile::decodeName(file), [] {
+                    if (!mdbsandbox::confineToOpenFiles())
+                        ::_exit(100);
+                });
+                if (reader.tables().isEmpty() || reader.columns(reader.tables().first()).isEmpty())
+                    escaped |= 1;
+            } catch (...) {
+                escaped |= 1;
+            }
+            const auto refused = [](int result) { return result < 0 && errno == EACCES; };
+            if (!refused(::socket(AF_INET, SOCK_STREAM, 0)))
+                escaped |= 2;
+            if (!refused(::socket(AF_UNIX, SOCK_STREAM, 0)))
+                escaped |= 4;
+            if (!refused(::open("/etc/passwd", O_RDONLY)))
+                escaped |= 8;
+            if (!refused(::open(file.constData(), O_RDONLY)))
+                escaped |= 16;
+            if (!refused(::open("/tmp/zazo-reader-wrote-this", O_WRONLY | O_CREAT, 0600)))
+                escaped |= 32;
+            // A program that starts all the same ends the child with status 128.
+            char *const arguments[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                                       const_cast<char *>("exit 128"), nullptr};
+            if (!refused(::execv("/bin/sh", arguments)))
+                escaped |= 64;
+            ::_exit(escaped);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
 
     void sameValuesAsTheLibrary_data()
     {

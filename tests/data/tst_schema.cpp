@@ -27,10 +27,18 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
+// A database as the sixth version of the program left it: no shop id.
+void downgradeToVersionSix()
+{
+    ddl(u"DROP TABLE zazo_shop"_s);
+    ddl(u"UPDATE zazo_schema SET version = 6"_s);
+}
+
 // A database as the fifth version of the program left it: on PostgreSQL the order index
 // by name led by a term for names left empty.
 void downgradeToVersionFive()
 {
+    downgradeToVersionSix();
     if (testdb::engine() == Engine::Postgres) {
         ddl(u"DROP INDEX artikal_nazart_red"_s);
         ddl(u"CREATE INDEX artikal_nazart_red ON Artikal ((NazArt IS NULL), (CAST(NazArt AS "
@@ -138,6 +146,23 @@ private Q_SLOTS:
         QCOMPARE(Schema::version(db), Schema::currentVersion);
     }
 
+    // Each shop's database gets an id of its own when it is made or migrated, and keeps it.
+    void shopIdIsMadeOnce()
+    {
+        const QString made = Schema::shopId(prepareConnection());
+        QCOMPARE(made.size(), 36);
+        Connection::open(testdb::settings());
+        QCOMPARE(Schema::shopId(prepareConnection()), made);
+        downgradeToVersionSix();
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        const QString migrated = Schema::shopId(db);
+        QCOMPARE(migrated.size(), 36);
+        QVERIFY(migrated != made);
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM zazo_shop"_s).toInt(), 1);
+    }
+
     // A database whose version is gone belongs to someone else and is refused untouched;
     // one without any table is where a new shop may be made on the server, while an
     // SQLite file is made new only where there is none.
@@ -172,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(!QSqlDatabase::contains(Connection::mainName));
 
         dropTables({QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac"),
-                    QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad")});
+                    QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad"),
+                    QStringLiteral("zazo_shop")});
         if (testdb::engine() == Engine::Postgres) {
             QCOMPARE(refusal(false), FailureCode::FileNotFound);
             QVERIFY(Connection::create(testdb::settings()));

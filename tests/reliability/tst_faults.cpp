@@ -160,7 +160,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<qint32>("code");
-        QTest::newRow("disk full") << u"/dev/full"_s << FailureCode::DiskFull;
+        QTest::newRow("a device") << u"/dev/full"_s << FailureCode::UnsafePrintoutFile;
         QTest::newRow("folder missing")
             << testdb::tempPath(u"no-such-folder/TEST_PARAGON.TXT"_s) << FailureCode::PathNotFound;
         // Not even root may create a file in /sys.
@@ -173,14 +173,14 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(qint32, code);
         try {
-            writePrintoutFile(path, {u"ZAZO"_s});
+            writePrintoutFile(path, {u"ZAZO"_s}, u"files/receipt"_s);
             QFAIL("the printout was reported written");
         } catch (const Failure &failure) {
             QCOMPARE(reporterMessage(failure.code(), failure.description()),
                      reporterMessage(code, failure.description()));
         }
         const QString good = testdb::tempPath(u"TEST_PARAGON.TXT"_s);
-        writePrintoutFile(good, {u"ZAZO"_s});
+        writePrintoutFile(good, {u"ZAZO"_s}, u"files/receipt"_s);
         QVERIFY(QFile::exists(good));
     }
 

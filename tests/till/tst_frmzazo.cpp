@@ -38,6 +38,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using zazo::FrmMDI;
 using zazo::FrmZazo;
@@ -247,6 +249,7 @@ private Q_SLOTS:
     void closeDocumentWithoutLines();
     void closingOnAFailingDatabaseIsReported();
     void unwritableClosingReportStillCloses();
+    void printoutFileThatIsAPipe();
     void failedBackupLeavesTheDocumentClosed();
 
     void anotherTillsPrintedReceiptStays_data();
@@ -1335,6 +1338,36 @@ void TestFrmZazo::unwritableClosingReportStillCloses()
              qPrintable(m_catcher->messages[1]));
     QCOMPARE(testdb::scalar(u"SELECT Odobren FROM Stavke"_s).toString(), u"1"_s);
     QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+}
+
+// A FIFO named as the receipt and closing files has no reader: opened, it would hold the
+// till for good. The till refuses it at once, in words naming the setting, keeps the
+// receipt for printing again, and still closes the day.
+void TestFrmZazo::printoutFileThatIsAPipe()
+{
+    const QString pipe = testdb::tempPath(u"cijev"_s);
+    QFile::remove(pipe);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    setSetting(u"files/receipt"_s, pipe);
+    setSetting(u"files/closing"_s, pipe);
+
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"2"_s);
+    printWith(u"OptGotovina"_s);
+    const QString refused = u"TERVAL | "_s + pipe +
+                            u" nije obicna datoteka (nego uredjaj, cijev ili folder): u postavci "
+                            u"%1 navedite obicnu datoteku; stampac se podesava u postavci "
+                            u"printer/port."_s;
+    QCOMPARE(m_catcher->messages, QStringList{refused.arg(u"files/receipt"_s)});
+    QCOMPARE(storedLines(), QStringList{u"100 2 2,3 #1"_s});
+    QCOMPARE(edit(u"txtBrblok"_s)->text(), u"1"_s);
+
+    m_catcher->messages.clear();
+    closeWith(u"z"_s);
+    QVERIFY(m_catcher->messages.contains(refused.arg(u"files/closing"_s)));
+    QCOMPARE(edit(u"txtBrdok"_s)->text(), u"2"_s);
+    QFile::remove(pipe);
 }
 
 void TestFrmZazo::failedBackupLeavesTheDocumentClosed()

@@ -1,7 +1,4 @@
-#include "till/printoutreplace.h"
-
 #include "data/failure.h"
-#include "data/partfiles.h"
 #include "data/printoutfile.h"
 
 #include <QCoreApplication>
@@ -11,12 +8,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 using namespace zazo;
 
 namespace {
 
 constexpr int receiptsPerTill = 300;
+const QString receiptSetting = u"files/receipt"_s;
 
 QStringList receipt(const QString &till)
 {
@@ -40,28 +41,37 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"racun.txt"_s);
-        replacePrintoutFile(path, {u"prvi račun"_s, u"drugi red"_s});
-        replacePrintoutFile(path, {u"šećer"_s});
+        writePrintoutFile(path, {u"prvi račun"_s, u"drugi red"_s}, receiptSetting);
+        writePrintoutFile(path, {u"šećer"_s}, receiptSetting);
         QCOMPARE(contents(path), QByteArray("\x9a"
                                             "e\xe6"
                                             "er\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"racun.txt"_s});
     }
 
-    // The new text is written beside the old one; when that fails the old one stays whole.
+    // The new text is written beside the old one; when that fails part-way (here at a
+    // file size limit) the old one stays whole and the part file goes.
     void failedWriteKeepsTheLastPrintout()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"racun.txt"_s);
-        replacePrintoutFile(path, {u"dobar račun"_s});
-        QVERIFY(QDir().mkdir(partfiles::partFileFor(path)));
+        writePrintoutFile(path, {u"dobar"_s}, receiptSetting);
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const rlimit small{8, before.rlim_max};
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool failed = false;
         try {
-            replacePrintoutFile(path, {u"novi račun"_s});
-            QFAIL("the file beside it cannot be written");
+            writePrintoutFile(path, {u"novi račun, duži od granice"_s}, receiptSetting);
         } catch (const Failure &failure) {
-            QCOMPARE(failure.code(), FailureCode::PermissionDenied);
+            failed = failure.code() == FailureCode::DeviceIo;
         }
-        QCOMPARE(contents(path), encodePrintout({u"dobar račun"_s}));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(failed);
+        QCOMPARE(contents(path), encodePrintout({u"dobar"_s}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"racun.txt"_s});
     }
 
     // Two tills print into one receipt file at the same time, each receipt whole: every
@@ -92,7 +102,7 @@ private Q_SLOTS:
     void missingFolderIsReported()
     {
         try {
-            replacePrintoutFile(u"/nonexistent-zazo/racun.txt"_s, {u"x"_s});
+            writePrintoutFile(u"/nonexistent-zazo/racun.txt"_s, {u"x"_s}, receiptSetting);
             QFAIL("there is no such folder");
         } catch (const Failure &failure) {
             QCOMPARE(failure.code(), FailureCode::PathNotFound);
@@ -109,7 +119,7 @@ int main(int argc, char *argv[])
     if (arguments.size() == 5 && arguments[1] == u"--print-receipts") {
         try {
             for (int i = 0; i < arguments[4].toInt(); ++i)
-                replacePrintoutFile(arguments[2], receipt(arguments[3]));
+                writePrintoutFile(arguments[2], receipt(arguments[3]), receiptSetting);
         } catch (const Failure &failure) {
             qWarning("%s", qPrintable(failure.description()));
             return 1;
