@@ -84,13 +84,14 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
         addGroup(this, layout, "fraKategorije", QStringLiteral("Kategorije na ekranu kase"));
     auto *boardLayout = new QVBoxLayout(board);
     auto *grid = new QGridLayout;
-    for (int digit = 0; digit < int(m_categories.size()); ++digit) {
+    // Two columns, 1 to 9 first and 0 last, as the digits stand on a keyboard; Tab goes
+    // through them in that order, as they are made.
+    for (int place = 0; place < int(m_categories.size()); ++place) {
+        const int digit = (place + 1) % 10;
         auto *field = new QLineEdit(board);
         field->setObjectName(u"txtKategorija" + QString::number(digit));
         field->setMaxLength(40);
         m_categories[digit] = field;
-        // Two columns, 1 to 9 first and 0 last, as the digits stand on a keyboard.
-        const int place = digit == 0 ? 9 : digit - 1;
         auto *label = new QLabel(QString::number(digit) + u':', board);
         label->setBuddy(field);
         grid->addWidget(label, place % 5, (place / 5) * 2);
