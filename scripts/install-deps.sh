@@ -17,7 +17,7 @@ else
     "${run_packages[@]}"
     libqt6sql6-psql sqlite3 clang libclang-rt-14-dev
     postgresql postgresql-contrib libbenchmark-dev
-    dpkg-dev lintian
+    dpkg-dev lintian xvfb
     "$@"
   )
 fi

@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
     }
 
     zazo::FrmMDI mainWindow;
-    mainWindow.showMaximized();
+    mainWindow.showFillingScreen();
     if (*created && !line.demo)
         QTimer::singleShot(0, &mainWindow, &zazo::FrmMDI::setUpNewShop);
     return QApplication::exec();

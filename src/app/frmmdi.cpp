@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QShortcut>
 #include <QThread>
 
@@ -208,6 +209,13 @@ void FrmMDI::unloadChildWindows()
     const QList<ChildWindow *> loaded = childWindows();
     for (ChildWindow *window : loaded)
         window->close();
+}
+
+void FrmMDI::showFillingScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
 }
 
 void FrmMDI::showHelp()

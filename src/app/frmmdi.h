@@ -43,6 +43,11 @@ public:
     // F1: the help file from the settings, when it exists.
     void showHelp();
 
+    // Shows the window maximised. Its normal size is the screen's too: without a window
+    // manager (a kiosk, X and the till alone) nothing maximises it, and it fills the screen
+    // all the same.
+    void showFillingScreen();
+
     // The first-run window of a shop whose database was made just now.
     void setUpNewShop();
 
