@@ -27,6 +27,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QThread>
 
 #include <atomic>
@@ -76,6 +77,8 @@ FrmMDI::FrmMDI(QWidget *parent)
     setCentralWidget(m_mdiArea);
 
     buildMenu();
+    // The line stands from the start, so a working window keeps its room when it speaks.
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::ApplicationShortcut);

@@ -310,6 +310,7 @@ Session::Closing Session::closeDocument()
         return closing;
     closing.document = closed.document;
     closing.items = closed.items;
+    closing.receipts = closed.receipts;
     try {
         ClosingReport report;
         report.heading = ClosingHeading::fromSettings();
@@ -319,7 +320,10 @@ Session::Closing Session::closeDocument()
         report.date = closed.date;
         report.timeOfDay = timeOfDayNow();
         report.items = closed.items;
-        replacePrintoutFile(AppSettings::closingFile(), report.text());
+        const QStringList text = report.text();
+        closing.total = report.total();
+        replacePrintoutFile(AppSettings::closingFile(), text);
+        closing.report = text;
     } catch (const Failure &failure) {
         closing.reportFailure = failure;
     }
