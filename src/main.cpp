@@ -97,7 +97,6 @@ int main(int argc, char *argv[])
     if (line.importing())
         return openAndImport(line, connection);
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Zazo"));
     const std::optional<bool> created =
         zazo::openShopDatabase(connection, line.mayCreate(), line.database.isEmpty());
     if (!created)

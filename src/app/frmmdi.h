@@ -53,6 +53,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
@@ -68,6 +69,7 @@ private Q_SLOTS:
 
 private:
     void buildMenu();
+    void showTitle();
     ChildWindow *placeChildWindow(const QString &windowName);
     QMdiSubWindow *frameOf(const ChildWindow *window) const;
 

@@ -464,6 +464,11 @@ QIcon programIcon()
         if (QFileInfo(path).isFile() && QImageReader(path).canRead())
             return QIcon(path);
     }
+    // The package's icon needs Qt's SVG support (libqt6svg6); without it the program
+    // draws a plain one.
+    const QString packageIcon = QStringLiteral(":/zazo.svg");
+    if (QImageReader(packageIcon).canRead())
+        return QIcon(packageIcon);
     QIcon drawn;
     for (const int size : {16, 24, 32, 48, 64})
         drawn.addPixmap(drawnIcon(size));

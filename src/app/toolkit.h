@@ -101,7 +101,7 @@ void setBackColor(QAbstractButton *button, const QColor &color);
 QString inProgramFolder(const QString &path);
 
 // The icon of the main window, of every working window and of the About box: the file
-// named in the settings when it exists, else the program's own.
+// named in the settings when it exists, else the package's icon (zazo.svg).
 QIcon programIcon();
 
 } // namespace zazo

@@ -427,6 +427,8 @@ void TestToolkit::programIcon()
     zazo::AppSettings::store().setValue(u"files/icon"_s, dir.filePath(u"missing.ico"_s));
     const QImage drawn = zazo::programIcon().pixmap(32).toImage();
     QVERIFY2(!drawn.isNull(), "a missing icon file keeps the program's own icon");
+    // The program's own icon is the one the package installs for the desktop.
+    QCOMPARE(drawn, QIcon(QStringLiteral(ZAZO_PACKAGE_ICON)).pixmap(32).toImage());
 
     QImage blue(32, 32, QImage::Format_ARGB32);
     blue.fill(Qt::blue);
