@@ -361,15 +361,16 @@ QRect DesignSurface::pixelRect(const QWidget *control, const QRect &twips) const
     return pixels;
 }
 
-// The bounding box of the controls placed on the window that are not hidden, with a
-// small margin as far as the design reaches; the whole design when it has none.
+// The bounding box of the controls placed on the window, with a small margin as far as the
+// design reaches; the whole design when it has none. A control hidden now counts too: it
+// may show later (the closing's confirmation, a category), and must then be inside.
 QRect DesignSurface::contentTwips() const
 {
     constexpr int margin = 60;
     QRect content;
     for (QObject *child : m_window->children()) {
         const auto *w = qobject_cast<QWidget *>(child);
-        if (w && !w->isWindow() && !w->isHidden()) {
+        if (w && !w->isWindow()) {
             const QRect twips = designRectTwips(w);
             if (twips.isValid())
                 content = content.united(twips);

@@ -13,8 +13,8 @@ class QWidget;
 namespace zazo {
 
 // Every window is drawn in twips at one design size. Its design surface maps that design
-// onto the window as it is now: the bounding box of the controls that show (not the empty
-// bands a design leaves around them) fills the window, each control's twips rectangle and
+// onto the window as it is now: the bounding box of its controls (not the empty bands a
+// design leaves around them) fills the window, each control's twips rectangle and
 // the grid column widths following the window's scale across and its scale down, which
 // stay within half again of each other; what is left over stays as an even margin. Fonts
 // follow the smaller of the two, never below the readable floor from a 1024 × 768 screen

@@ -166,8 +166,8 @@ void TestToolkit::designFillsTheWindow()
     QCOMPARE(zazo::twipsToPixels(control, {1500, 750, 1500, 750}), placed);
 }
 
-// The empty bands a design leaves around its controls, and hidden controls, take no room:
-// the controls that show fill the window, but for a margin of 60 twips (4 pixels).
+// The empty bands a design leaves around its controls take no room: the controls, hidden
+// ones too (they may show later), fill the window but for a margin of 60 twips (4 pixels).
 void TestToolkit::emptyBandsTakeNoRoom()
 {
     QWidget window;
@@ -175,9 +175,9 @@ void TestToolkit::emptyBandsTakeNoRoom()
         QSKIP("the screen is not at 96 dpi");
     new zazo::DesignSurface(&window, {3000, 1500}, zazo::DesignSurface::Fit::Window);
     auto *control = new QWidget(&window);
-    zazo::placeInTwips(control, 1500, 750, 1440, 690);
+    zazo::placeInTwips(control, 1500, 750, 1200, 690);
     auto *hidden = new QWidget(&window);
-    zazo::placeInTwips(hidden, 0, 0, 300, 300);
+    zazo::placeInTwips(hidden, 2700, 750, 240, 300);
     hidden->hide();
     window.resize(200, 100);
     window.show();
@@ -187,7 +187,10 @@ void TestToolkit::emptyBandsTakeNoRoom()
     const double across = 200.0 / 104;
     const double down = 100.0 / 54;
     QCOMPARE(control->geometry(),
-             QRect(qRound(4 * across), qRound(4 * down), qRound(96 * across), qRound(46 * down)));
+             QRect(qRound(4 * across), qRound(4 * down), qRound(80 * across), qRound(46 * down)));
+    hidden->show();
+    QCOMPARE(hidden->geometry(),
+             QRect(qRound(84 * across), qRound(4 * down), qRound(16 * across), qRound(20 * down)));
 }
 
 void TestToolkit::longCaptionShrinksAlone()
