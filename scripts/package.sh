@@ -3,14 +3,19 @@
 # program, its Access reader, desktop entry, icon, man page, manual, copyright and changelog
 # are in it, it declares the Qt packages it needs, each once, and lintian finds no error in
 # it. ZAZO_MAINTAINER="Name <address>" in the environment names the package's maintainer.
+# Only what the package holds is built: a new folder is configured without the tests and
+# benchmarks, and the package's install step builds nothing else in an existing one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
-[ -f "$dir/CPackConfig.cmake" ] || scripts/build.sh "$dir"
-if [ -n "${ZAZO_MAINTAINER:-}" ]; then
-  cmake -S . -B "$dir" "-DZAZO_MAINTAINER=$ZAZO_MAINTAINER" >/dev/null
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZAZO_BENCH=OFF \
+    >/dev/null
 fi
-cmake --build "$dir" --parallel "$(nproc)" --target zazo zazo_docs
+settings=(-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+[ -z "${ZAZO_MAINTAINER:-}" ] || settings+=("-DZAZO_MAINTAINER=$ZAZO_MAINTAINER")
+cmake -S . -B "$dir" "${settings[@]}" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)" --target zazo zazo-mdbreader zazo_docs
 rm -f "$dir"/zazo_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 deb=$(ls "$dir"/zazo_*.deb)
@@ -24,7 +29,7 @@ for file in ./usr/bin/zazo ./usr/libexec/zazo/zazo-mdbreader ./usr/share/applica
   grep -q " $file\$" <<<"$contents" || { echo "$deb lacks $file" >&2; status=1; }
 done
 for package in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6 \
-  libqt6network6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation libseccomp2; do
+  libqt6network6 libqt6svg6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation libseccomp2; do
   count=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -cx "$package" || true)
   [ "$count" -eq 1 ] || { echo "$deb lists $package $count times in Depends" >&2; status=1; }
 done

@@ -97,7 +97,6 @@ int main(int argc, char *argv[])
     if (line.importing())
         return openAndImport(line, connection);
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Zazo"));
     const std::optional<bool> created =
         zazo::openShopDatabase(connection, line.mayCreate(), line.database.isEmpty());
     if (!created)
@@ -111,7 +110,7 @@ int main(int argc, char *argv[])
     }
 
     zazo::FrmMDI mainWindow;
-    mainWindow.showMaximized();
+    mainWindow.showFillingScreen();
     if (*created && !line.demo)
         QTimer::singleShot(0, &mainWindow, &zazo::FrmMDI::setUpNewShop);
     return QApplication::exec();

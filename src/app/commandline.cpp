@@ -102,6 +102,18 @@ QString versionLine()
     return u"zazo " + QStringLiteral(ZAZO_VERSION) + u'\n';
 }
 
+// An option the parser does not know, as the user typed it: its dashes, without a value.
+QString optionAsTyped(const QStringList &arguments, const QString &name)
+{
+    for (const QString &argument : arguments) {
+        const QString option = argument.section(u'=', 0, 0);
+        const qsizetype dashes = option.startsWith(u"--") ? 2 : option.startsWith(u'-') ? 1 : 0;
+        if (dashes > 0 && QStringView(option).mid(dashes) == name)
+            return option;
+    }
+    return (name.size() == 1 ? u"-" : u"--") + name;
+}
+
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -116,11 +128,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (!parser.parse(withoutToolkitOptions(arguments))) {
         line.action = CommandLine::Action::Error;
         const QStringList unknown = parser.unknownOptionNames();
-        line.output = u"zazo: " +
-                      (unknown.isEmpty()
-                           ? QString(u"opciji nedostaje vrijednost (" + parser.errorText() + u')')
-                           : QString(u"nepoznata opcija " + unknown.constFirst())) +
-                      u"\nzazo --help ispisuje opcije.\n";
+        line.output =
+            u"zazo: " +
+            (unknown.isEmpty()
+                 ? QString(u"opciji nedostaje vrijednost (" + parser.errorText() + u')')
+                 : u"nepoznata opcija " + optionAsTyped(arguments, unknown.constFirst())) +
+            u"\nzazo --help ispisuje opcije.\n";
         return line;
     }
     if (parser.isSet(QStringLiteral("help"))) {

@@ -5,18 +5,22 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVariant>
 
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace zazo {
@@ -34,9 +38,8 @@ constexpr char baseFontProperty[] = "zazoBaseFont";
 constexpr char appliedFontsProperty[] = "zazoAppliedFonts";
 constexpr char columnsProperty[] = "zazoColumnTwips";
 
-// Each step takes a tenth of the size off; a caption that fits nowhere stops at the floor.
+// Each step takes a tenth of the size off, down to the readable floor.
 constexpr double shrinkStep = 0.9;
-constexpr double smallestPoints = 2.0;
 
 QFont resized(QFont font, double factor)
 {
@@ -50,6 +53,68 @@ QFont resized(QFont font, double factor)
 double pointsOf(const QFont &font)
 {
     return font.pixelSize() > 0 ? font.pixelSize() * 0.75 : font.pointSizeF();
+}
+
+// The font made large enough to read, when it is not.
+QFont readable(QFont font)
+{
+    if (isReadable(font))
+        return font;
+    if (font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * 0.75);
+    font.setPointSizeF(qMax(font.pointSizeF(), smallestReadablePoints));
+    while (!isReadable(font))
+        font.setPointSizeF(font.pointSizeF() + 0.25);
+    return font;
+}
+
+// The floor holds from a 1024 × 768 screen up. A smaller screen scrolls its windows at their
+// smallest scale, and there a caption that fits nowhere still shrinks until it shows whole.
+bool keepsReadable(const QWidget *w)
+{
+    const QScreen *screen = w->screen();
+    return !screen || (screen->size().width() >= 1024 && screen->size().height() >= 768);
+}
+
+// One shrinking step, or nothing when it would go below the floor.
+std::optional<QFont> smaller(const QFont &font, bool floored);
+
+// The largest font from start down to the floor at which the caption fits. At the floor
+// the narrow cut of the stand-in face is tried too: its capitals are as tall. The
+// floor's font when nothing fits.
+QFont fittingFont(const QFont &start, bool floored, const std::function<bool(const QFont &)> &fits)
+{
+    const auto shrunk = [&](QFont font) {
+        while (!fits(font)) {
+            const std::optional<QFont> next = smaller(font, floored);
+            if (!next)
+                break;
+            font = *next;
+        }
+        return font;
+    };
+    const QFont font = shrunk(start);
+    const QString narrowFace = QStringLiteral("Liberation Sans Narrow");
+    if (fits(font) || !floored || !QFontDatabase::hasFamily(narrowFace))
+        return font;
+    QFont narrow = start;
+    narrow.setFamilies({narrowFace});
+    narrow = shrunk(narrow);
+    return fits(narrow) ? narrow : font;
+}
+
+std::optional<QFont> smaller(const QFont &font, bool floored)
+{
+    constexpr double smallestPoints = 2.0;
+    const QFont next = resized(font, shrinkStep);
+    if (!floored)
+        return pointsOf(font) > smallestPoints ? std::optional<QFont>(next) : std::nullopt;
+    if (isReadable(next))
+        return next;
+    const QFont floor = readable(next);
+    if (floor.key() != font.key() && pointsOf(floor) < pointsOf(font))
+        return floor;
+    return std::nullopt;
 }
 
 // The controls of a window, parents before their children, leaving out other windows
@@ -186,13 +251,22 @@ double scaleOfParent(const QWidget *control)
     return surface ? surface->scale() : 1.0;
 }
 
+double scaleAcross(const QWidget *control)
+{
+    const DesignSurface *surface = DesignSurface::of(control);
+    return surface ? surface->scaleX() : 1.0;
+}
+
 // Heading cells of a grid that draws its headings in its first row: they carry their own
 // font (bold) and keep to their column's width, less the grid line and the style's text
 // margin, which an item view takes once for the cell and once more for its text.
+// A heading that does not fit at the readable floor gets room from the column with the most
+// to spare, as a wider column.
 void fitHeadingCells(QTableWidget *grid)
 {
     const int margins =
         1 + 4 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    QList<int> needed(grid->columnCount(), 0);
     for (int column = 0; column < grid->columnCount(); ++column) {
         QTableWidgetItem *cell = grid->item(0, column);
         if (!cell || !cell->data(Qt::FontRole).isValid())
@@ -202,12 +276,46 @@ void fitHeadingCells(QTableWidget *grid)
         font.setBold(own.bold());
         font.setItalic(own.italic());
         const int room = grid->columnWidth(column) - margins;
-        while (QFontMetrics(font).horizontalAdvance(cell->text()) > room &&
-               pointsOf(font) > smallestPoints)
-            font = resized(font, shrinkStep);
+        const auto width = [&cell](const QFont &f) {
+            return QFontMetrics(f).horizontalAdvance(cell->text());
+        };
+        font = fittingFont(font, keepsReadable(grid),
+                           [&](const QFont &f) { return width(f) <= room; });
+        needed[column] = width(font) + margins;
         if (font.key() != own.key())
             cell->setFont(font);
     }
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        const int missing = needed[column] - grid->columnWidth(column);
+        if (missing <= 0)
+            continue;
+        int widest = -1;
+        for (int other = 0; other < grid->columnCount(); ++other) {
+            const int spare = grid->columnWidth(other) - needed[other];
+            if (other != column && spare >= missing &&
+                (widest < 0 || spare > grid->columnWidth(widest) - needed[widest]))
+                widest = other;
+        }
+        if (widest < 0)
+            continue;
+        grid->setColumnWidth(widest, grid->columnWidth(widest) - missing);
+        grid->setColumnWidth(column, needed[column]);
+    }
+}
+
+// The designs name Windows faces. Where they are missing, the stand-in the system picks
+// (DejaVu Sans) is a good deal wider than they are, and the captions would not fit their
+// controls at a readable size; Liberation Sans has Arial's widths.
+void standInForWindowsFaces()
+{
+    static const bool done = [] {
+        for (const QString &face : {QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma")}) {
+            if (!QFontDatabase::hasFamily(face))
+                QFont::insertSubstitution(face, QStringLiteral("Liberation Sans"));
+        }
+        return true;
+    }();
+    Q_UNUSED(done);
 }
 
 } // namespace
@@ -218,11 +326,13 @@ DesignSurface::DesignSurface(QWidget *window, QSize designSizeTwips, Fit fit)
     , m_designSizeTwips(designSizeTwips)
     , m_fit(fit)
 {
+    standInForWindowsFaces();
     window->setProperty(surfaceProperty, QVariant::fromValue(static_cast<QObject *>(this)));
-    if (fit == Fit::Owner && window->parentWidget())
-        m_scale = scaleOfParent(window->parentWidget());
-    const QSize design = extentPixelsAtScaleOne();
-    window->resize(qRound(design.width() * m_scale), qRound(design.height() * m_scale));
+    if (fit != Fit::Window && window->parentWidget())
+        setScale(ownerScale(), ownerScale());
+    m_content = contentTwips();
+    const QSize content = contentPixelsAtScaleOne();
+    window->resize(qRound(content.width() * m_scaleX), qRound(content.height() * m_scaleY));
     window->installEventFilter(this);
 }
 
@@ -240,29 +350,55 @@ DesignSurface *DesignSurface::of(const QWidget *w)
 
 QRect DesignSurface::pixelRect(const QWidget *control, const QRect &twips) const
 {
-    const double perTwipX = control->logicalDpiX() * m_scale / twipsPerInch;
-    const double perTwipY = control->logicalDpiY() * m_scale / twipsPerInch;
-    QRect pixels(qRound(twips.left() * perTwipX), qRound(twips.top() * perTwipY),
-                 qRound(twips.width() * perTwipX), qRound(twips.height() * perTwipY));
-    if (control->parentWidget() == m_window)
+    const double perTwipX = control->logicalDpiX() * m_scaleX / twipsPerInch;
+    const double perTwipY = control->logicalDpiY() * m_scaleY / twipsPerInch;
+    const bool onWindow = control->parentWidget() == m_window;
+    const QRect shown = onWindow ? twips.translated(-m_content.topLeft()) : twips;
+    QRect pixels(qRound(shown.left() * perTwipX), qRound(shown.top() * perTwipY),
+                 qRound(shown.width() * perTwipX), qRound(shown.height() * perTwipY));
+    if (onWindow)
         pixels.translate(m_origin);
     return pixels;
 }
 
-// The design size, widened to take in every control placed beyond it.
-QSize DesignSurface::extentPixelsAtScaleOne() const
+// The bounding box of the controls placed on the window, with a small margin as far as the
+// design reaches; the whole design when it has none. A control hidden now counts too: it
+// may show later (the closing's confirmation, a category), and must then be inside.
+QRect DesignSurface::contentTwips() const
 {
-    QRect extent(QPoint(0, 0), m_designSizeTwips);
+    constexpr int margin = 60;
+    QRect content;
     for (QObject *child : m_window->children()) {
         const auto *w = qobject_cast<QWidget *>(child);
         if (w && !w->isWindow()) {
             const QRect twips = designRectTwips(w);
             if (twips.isValid())
-                extent = extent.united(QRect(QPoint(0, 0), twips.bottomRight()));
+                content = content.united(twips);
         }
     }
-    return QSize(qRound((extent.right() + 1) * m_window->logicalDpiX() / twipsPerInch),
-                 qRound((extent.bottom() + 1) * m_window->logicalDpiY() / twipsPerInch));
+    if (content.isEmpty())
+        return QRect(QPoint(0, 0), m_designSizeTwips);
+    const QRect reach = content.united(QRect(QPoint(0, 0), m_designSizeTwips));
+    return content.adjusted(-margin, -margin, margin, margin).intersected(reach);
+}
+
+QSize DesignSurface::contentPixelsAtScaleOne() const
+{
+    return QSize(qRound(m_content.width() * m_window->logicalDpiX() / twipsPerInch),
+                 qRound(m_content.height() * m_window->logicalDpiY() / twipsPerInch));
+}
+
+double DesignSurface::ownerScale() const
+{
+    const double owner = scaleOfParent(m_window->parentWidget());
+    return m_fit == Fit::OwnerOrLarger ? qMax(1.0, owner) : owner;
+}
+
+void DesignSurface::setScale(double across, double down)
+{
+    m_scaleX = across;
+    m_scaleY = down;
+    m_scale = qMin(across, down);
 }
 
 void DesignSurface::relayout()
@@ -270,10 +406,11 @@ void DesignSurface::relayout()
     if (m_relayingOut)
         return;
     m_relayingOut = true;
-    const QSize extent = extentPixelsAtScaleOne();
-    if (m_fit == Fit::Window && !extent.isEmpty()) {
-        const QSize smallest(qRound(extent.width() * minimumScale),
-                             qRound(extent.height() * minimumScale));
+    m_content = contentTwips();
+    const QSize content = contentPixelsAtScaleOne();
+    if (m_fit == Fit::Window && !content.isEmpty()) {
+        const QSize smallest(qRound(content.width() * minimumScale),
+                             qRound(content.height() * minimumScale));
         if (m_window->minimumSize() != smallest) {
             m_window->setMinimumSize(smallest);
             // The frame of a working window keeps it whole too, so that the main window's
@@ -281,14 +418,18 @@ void DesignSurface::relayout()
             if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
                 frame->setMinimumSize(frame->minimumSizeHint());
         }
+        // Controls drawn half again as tall as wide still read well; beyond that the
+        // design keeps its proportions and the rest is margin.
+        constexpr double widestStretch = 1.5;
         const QSize area = m_window->size();
-        m_scale = qMax(minimumScale, qMin(double(area.width()) / extent.width(),
-                                          double(area.height()) / extent.height()));
-        m_origin = QPoint(qMax(0, qRound((area.width() - extent.width() * m_scale) / 2)),
-                          qMax(0, qRound((area.height() - extent.height() * m_scale) / 2)));
-    } else if (m_fit == Fit::Owner && m_window->parentWidget()) {
-        m_scale = scaleOfParent(m_window->parentWidget());
-        m_window->resize(qRound(extent.width() * m_scale), qRound(extent.height() * m_scale));
+        const double across = qMax(minimumScale, double(area.width()) / content.width());
+        const double down = qMax(minimumScale, double(area.height()) / content.height());
+        setScale(qMin(across, down * widestStretch), qMin(down, across * widestStretch));
+        m_origin = QPoint(qMax(0, qRound((area.width() - content.width() * m_scaleX) / 2)),
+                          qMax(0, qRound((area.height() - content.height() * m_scaleY) / 2)));
+    } else if (m_fit != Fit::Window && m_window->parentWidget()) {
+        setScale(ownerScale(), ownerScale());
+        m_window->resize(qRound(content.width() * m_scaleX), qRound(content.height() * m_scaleY));
     }
     placeControls();
     scaleFonts();
@@ -310,7 +451,7 @@ void DesignSurface::placeControls()
                 const int width = columns[column].toInt();
                 if (width >= 0)
                     view->setColumnWidth(
-                        column, qRound(width * view->logicalDpiX() * m_scale / twipsPerInch));
+                        column, qRound(width * view->logicalDpiX() * m_scaleX / twipsPerInch));
             }
         }
     }
@@ -321,6 +462,7 @@ void DesignSurface::scaleFonts()
     QList<QWidget *> controls{m_window};
     collectControls(m_window, controls);
     QList<QWidget *> own;
+    const bool floored = keepsReadable(m_window);
     // First every design font is read, while none has changed yet: a control that takes
     // part of its font from its parent must not read the parent's scaled size as design.
     for (QWidget *w : std::as_const(controls)) {
@@ -332,7 +474,8 @@ void DesignSurface::scaleFonts()
             w->setProperty(designFontProperty, w->font());
     }
     for (QWidget *w : std::as_const(own)) {
-        w->setFont(resized(w->property(designFontProperty).value<QFont>(), m_scale));
+        const QFont scaled = resized(w->property(designFontProperty).value<QFont>(), m_scale);
+        w->setFont(floored ? readable(scaled) : scaled);
         w->setProperty(baseFontProperty, w->font());
         w->setProperty(appliedFontsProperty, QStringList{w->font().key()});
     }
@@ -375,6 +518,12 @@ bool DesignSurface::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+bool isReadable(const QFont &font)
+{
+    return pointsOf(font) >= smallestReadablePoints - 0.01 &&
+           QFontMetricsF(font).capHeight() >= smallestCapHeightPixels - 0.01;
+}
+
 QRect designRectTwips(const QWidget *control)
 {
     return control->property(rectProperty).toRect();
@@ -391,7 +540,7 @@ void setColumnWidthsInTwips(QTableView *view, const QList<int> &widths)
     for (const int width : widths)
         columns.append(width);
     view->setProperty(columnsProperty, columns);
-    const double scale = scaleOfParent(view);
+    const double scale = scaleAcross(view);
     for (int column = 0; column < widths.size(); ++column) {
         if (widths[column] >= 0)
             view->setColumnWidth(
@@ -406,9 +555,15 @@ void fitCaption(QWidget *control)
         return;
     }
     const QFont base = baseFont(control);
-    QFont font = base;
-    while (!captionFits(control, font) && pointsOf(font) > smallestPoints)
-        font = resized(font, shrinkStep);
+    const QFont font = fittingFont(base, keepsReadable(control),
+                                   [control](const QFont &f) { return captionFits(control, f); });
+    // A label that still does not fit at the floor goes on more lines when it has the room.
+    auto *label = qobject_cast<QLabel *>(control);
+    if (label && !label->wordWrap() && !captionFits(control, font)) {
+        label->setWordWrap(true);
+        if (!captionFits(control, font))
+            label->setWordWrap(false);
+    }
     if (font.key() == control->font().key())
         return;
     const double scale = scaleOfParent(control);

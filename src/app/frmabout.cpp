@@ -44,7 +44,7 @@ FrmAbout::FrmAbout(QWidget *parent)
     addLabel(this, layout, "lblUputstvo",
              u"Pritiskom na tipku F1 na tastaturi" + QStringLiteral(" ") +
                  u"otvarate Uputstvo (Help meni) koje vas vodi korak po korak" +
-                 QStringLiteral(" ") + u"ili koristite Uputstvo u PDF formatu.",
+                 QStringLiteral(" ") + u"ili koristite Uputstvo u HTML formatu.",
              8.25);
 
     auto *cmdOK = new QPushButton(QStringLiteral("&NAPUSTI"), this);

@@ -1,6 +1,7 @@
 #include "app/frmmdi.h"
 
 #include "app/childwindow.h"
+#include "app/filedialogs.h"
 #include "app/frmabout.h"
 #include "app/frmnovaprodavnica.h"
 #include "app/frmprodavac.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -25,7 +25,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QThread>
 
 #include <atomic>
@@ -75,6 +77,9 @@ FrmMDI::FrmMDI(QWidget *parent)
     setCentralWidget(m_mdiArea);
 
     buildMenu();
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &FrmMDI::showTitle);
+    // The line stands from the start, so a working window keeps its room when it speaks.
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::ApplicationShortcut);
@@ -210,6 +215,13 @@ void FrmMDI::unloadChildWindows()
         window->close();
 }
 
+void FrmMDI::showFillingScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+}
+
 void FrmMDI::showHelp()
 {
     // The working window's section, also when the focus is on its frame or the menu; a
@@ -236,6 +248,25 @@ bool FrmMDI::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+// The title names the program once, then the working window: "Zazo — Artikli". The client
+// area would write "Zazo - [Artikli]" over it while a child is maximised.
+void FrmMDI::showTitle()
+{
+    QString title = applicationTitle();
+    const QMdiSubWindow *current = m_mdiArea->currentSubWindow();
+    if (current && current->widget() && !current->widget()->windowTitle().isEmpty())
+        title += u" — " + current->widget()->windowTitle();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void FrmMDI::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        showTitle();
+}
+
 void FrmMDI::closeEvent(QCloseEvent *event)
 {
     unloadChildWindows();
@@ -260,8 +291,8 @@ void FrmMDI::mnuAzuriranje_Click()
 void FrmMDI::mnuUvoz_Click()
 {
     const QString title = QStringLiteral("Uvoz stare baze");
-    const QString file = QFileDialog::getOpenFileName(
-        this, title, QString(), QStringLiteral("Access baza (*.mdb);;Sve datoteke (*)"));
+    const QString file = chooseFileToOpen(this, title, QString(),
+                                          QStringLiteral("Access baza (*.mdb);;Sve datoteke (*)"));
     if (file.isEmpty())
         return;
     unloadChildWindows();

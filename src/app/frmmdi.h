@@ -43,11 +43,17 @@ public:
     // F1: the help file from the settings, when it exists.
     void showHelp();
 
+    // Shows the window maximised. Its normal size is the screen's too: without a window
+    // manager (a kiosk, X and the till alone) nothing maximises it, and it fills the screen
+    // all the same.
+    void showFillingScreen();
+
     // The first-run window of a shop whose database was made just now.
     void setUpNewShop();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
@@ -63,6 +69,7 @@ private Q_SLOTS:
 
 private:
     void buildMenu();
+    void showTitle();
     ChildWindow *placeChildWindow(const QString &windowName);
     QMdiSubWindow *frameOf(const ChildWindow *window) const;
 

@@ -59,12 +59,21 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
                            "prvog operatera i kategorije za ekran kase; sve se može i kasnije "
                            "promijeniti."));
 
-    QGroupBox *seller = addGroup(this, layout, "fraProdavac", QStringLiteral("Podaci o prodavcu"));
+    // Side by side, so that the window fits a low screen: who sells on the left, the
+    // board's categories on the right.
+    auto *columns = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    layout->addLayout(columns);
+
+    QGroupBox *seller = addGroup(this, left, "fraProdavac", QStringLiteral("Podaci o prodavcu"));
     auto *sellerLayout = new QVBoxLayout(seller);
     m_seller->setParent(seller);
     sellerLayout->addWidget(m_seller);
 
-    QGroupBox *cashier = addGroup(this, layout, "fraOperater", QStringLiteral("Prvi operater"));
+    QGroupBox *cashier = addGroup(this, left, "fraOperater", QStringLiteral("Prvi operater"));
     auto *cashierLayout = new QVBoxLayout(cashier);
     auto *cashierForm = new QFormLayout;
     m_operatorCode->setObjectName(QStringLiteral("txtSifraOperatera"));
@@ -81,16 +90,17 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
                            "je red sa šifrom K i šifra operatera (K1 za šifru 1)."));
 
     QGroupBox *board =
-        addGroup(this, layout, "fraKategorije", QStringLiteral("Kategorije na ekranu kase"));
+        addGroup(this, right, "fraKategorije", QStringLiteral("Kategorije na ekranu kase"));
     auto *boardLayout = new QVBoxLayout(board);
     auto *grid = new QGridLayout;
-    for (int digit = 0; digit < int(m_categories.size()); ++digit) {
+    // Two columns, 1 to 9 first and 0 last, as the digits stand on a keyboard; Tab goes
+    // through them in that order, as they are made.
+    for (int place = 0; place < int(m_categories.size()); ++place) {
+        const int digit = (place + 1) % 10;
         auto *field = new QLineEdit(board);
         field->setObjectName(u"txtKategorija" + QString::number(digit));
         field->setMaxLength(40);
         m_categories[digit] = field;
-        // Two columns, 1 to 9 first and 0 last, as the digits stand on a keyboard.
-        const int place = digit == 0 ? 9 : digit - 1;
         auto *label = new QLabel(QString::number(digit) + u':', board);
         label->setBuddy(field);
         grid->addWidget(label, place % 5, (place / 5) * 2);
@@ -104,6 +114,8 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
                            "njenim dugmadima imaju šifru od cifre kategorije i mjesta 01–44 "
                            "(101 je prvo dugme kategorije 1). Prazna polja se preskaču."));
 
+    left->addStretch();
+    right->addStretch();
     auto *buttons = new QHBoxLayout;
     auto *cmdSnimi = new QPushButton(QStringLiteral("&Snimi"), this);
     cmdSnimi->setObjectName(QStringLiteral("cmdSnimi"));
@@ -116,6 +128,7 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
     layout->addLayout(buttons);
     connect(cmdSnimi, &QPushButton::clicked, this, &FrmNovaProdavnica::cmdSnimi_Click);
     connect(cmdKasnije, &QPushButton::clicked, this, &QDialog::reject);
+    sizeToContents(this, 110);
 }
 
 void FrmNovaProdavnica::cmdSnimi_Click()

@@ -48,6 +48,7 @@ FrmProdavac::FrmProdavac(QWidget *parent)
     layout->addLayout(buttons);
     connect(cmdSnimi, &QPushButton::clicked, this, &FrmProdavac::cmdSnimi_Click);
     connect(cmdOdustani, &QPushButton::clicked, this, &QDialog::reject);
+    sizeToContents(this, 60);
 
     try {
         m_fields->setSeller(shop::readSeller(prepareConnection()));

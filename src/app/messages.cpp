@@ -4,8 +4,10 @@
 #include "data/failure.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace zazo {
 
@@ -44,6 +46,12 @@ void reportError(QWidget *parent, const std::exception &error)
         return;
     }
     reportError(parent, Failure(0, QString::fromLocal8Bit(error.what())));
+}
+
+void showStatus(QWidget *from, const QString &text)
+{
+    if (auto *mainWindow = qobject_cast<QMainWindow *>(from ? from->window() : nullptr))
+        mainWindow->statusBar()->showMessage(text);
 }
 
 void beep()

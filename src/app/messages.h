@@ -27,6 +27,10 @@ void reportError(QWidget *parent, const Failure &failure);
 // has no code of its own and is shown as code 0 with its what() text as the description.
 void reportError(QWidget *parent, const std::exception &error);
 
+// What a working window did, in the status line of the main window that holds it; nothing
+// when the window stands alone.
+void showStatus(QWidget *from, const QString &text);
+
 void beep();
 
 } // namespace zazo

@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
+#include "app/filedialogs.h"
 #include "app/messages.h"
 #include "data/connection.h"
 #include "data/databasefile.h"
 #include "data/failure.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,10 +73,10 @@ std::optional<bool> openShopDatabase(ConnectionSettings &connection, bool mayCre
                 create = true;
                 break;
             case Choice::OtherFile: {
-                const QString chosen = QFileDialog::getOpenFileName(
-                    nullptr, QStringLiteral("Izaberite bazu prodavnice"),
-                    QFileInfo(connection.name).absolutePath(),
-                    QStringLiteral("Zazo baza (*.db);;Sve datoteke (*)"));
+                const QString chosen =
+                    chooseFileToOpen(nullptr, QStringLiteral("Izaberite bazu prodavnice"),
+                                     QFileInfo(connection.name).absolutePath(),
+                                     QStringLiteral("Zazo baza (*.db);;Sve datoteke (*)"));
                 if (!chosen.isEmpty()) {
                     connection.name = chosen;
                     create = false;

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -43,10 +44,16 @@ qreal dpiY(const QWidget *w)
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
-double scaleOf(const QWidget *w)
+double scaleXOf(const QWidget *w)
 {
     const DesignSurface *surface = w ? DesignSurface::of(w) : nullptr;
-    return surface ? surface->scale() : 1.0;
+    return surface ? surface->scaleX() : 1.0;
+}
+
+double scaleYOf(const QWidget *w)
+{
+    const DesignSurface *surface = w ? DesignSurface::of(w) : nullptr;
+    return surface ? surface->scaleY() : 1.0;
 }
 
 // All event hooks of one control live in one filter, so that their order does not depend
@@ -244,22 +251,22 @@ QPixmap drawnIcon(int size)
 
 int twipsToPixelsX(int twips, const QWidget *w)
 {
-    return qRound(twips * dpiX(w) * scaleOf(w) / twipsPerInch);
+    return qRound(twips * dpiX(w) * scaleXOf(w) / twipsPerInch);
 }
 
 int twipsToPixelsY(int twips, const QWidget *w)
 {
-    return qRound(twips * dpiY(w) * scaleOf(w) / twipsPerInch);
+    return qRound(twips * dpiY(w) * scaleYOf(w) / twipsPerInch);
 }
 
 int pixelsToTwipsX(int pixels, const QWidget *w)
 {
-    return qRound(pixels * twipsPerInch / (dpiX(w) * scaleOf(w)));
+    return qRound(pixels * twipsPerInch / (dpiX(w) * scaleXOf(w)));
 }
 
 int pixelsToTwipsY(int pixels, const QWidget *w)
 {
-    return qRound(pixels * twipsPerInch / (dpiY(w) * scaleOf(w)));
+    return qRound(pixels * twipsPerInch / (dpiY(w) * scaleYOf(w)));
 }
 
 QRect twipsToPixels(const QWidget *control, const QRect &twips)
@@ -324,6 +331,24 @@ void keepOnScreen(QWidget *window)
     place.setX(qMax(area.left(), qMin(place.x(), area.right() + 1 - size.width())));
     place.setY(qMax(area.top(), qMin(place.y(), area.bottom() + 1 - size.height())));
     window->move(place);
+}
+
+void sizeToContents(QWidget *dialog, int characters)
+{
+    // The most a window manager's frame takes on a side.
+    constexpr int frameAllowance = 8;
+    QLayout *layout = dialog->layout();
+    layout->activate();
+    // Within the screen, frame and all, as far as the layout can go.
+    const QScreen *screen = dialog->screen();
+    const int room = screen ? screen->availableGeometry().width() - 2 * frameAllowance : INT_MAX;
+    const int width = qMax(layout->minimumSize().width(),
+                           qMin(room, qMax(layout->sizeHint().width(),
+                                           dialog->fontMetrics().averageCharWidth() * characters)));
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->sizeHint().height();
+    dialog->setMinimumSize(width, height);
+    dialog->resize(width, height);
 }
 
 void keepReadableWhenDisabled(QWidget *control)
@@ -439,6 +464,11 @@ QIcon programIcon()
         if (QFileInfo(path).isFile() && QImageReader(path).canRead())
             return QIcon(path);
     }
+    // The package's icon needs Qt's SVG support (libqt6svg6); without it the program
+    // draws a plain one.
+    const QString packageIcon = QStringLiteral(":/zazo.svg");
+    if (QImageReader(packageIcon).canRead())
+        return QIcon(packageIcon);
     QIcon drawn;
     for (const int size : {16, 24, 32, 48, 64})
         drawn.addPixmap(drawnIcon(size));

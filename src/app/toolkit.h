@@ -40,6 +40,11 @@ void placeBeside(QWidget *window, const QWidget *box);
 // A window moved back inside the screen it is on, wholly when it fits.
 void keepOnScreen(QWidget *window);
 
+// A dialog built with a layout opens at the size its contents need: wide enough for a line
+// of about `characters` characters of its font (its notes wrap at that width), and as tall
+// as its layout asks for at that width; it never gets smaller than that.
+void sizeToContents(QWidget *dialog, int characters);
+
 // A box or label the cashier reads but does not type into: disabled, yet drawn in the
 // normal text colours rather than greyed, so that a price or a change reads at a glance.
 void keepReadableWhenDisabled(QWidget *control);
@@ -96,7 +101,7 @@ void setBackColor(QAbstractButton *button, const QColor &color);
 QString inProgramFolder(const QString &path);
 
 // The icon of the main window, of every working window and of the About box: the file
-// named in the settings when it exists, else the program's own.
+// named in the settings when it exists, else the package's icon (zazo.svg).
 QIcon programIcon();
 
 } // namespace zazo

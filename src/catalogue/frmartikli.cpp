@@ -8,6 +8,7 @@
 #include "data/connection.h"
 #include "data/failure.h"
 #include "data/printoutfile.h"
+#include "data/receiptprinter.h"
 #include "data/settings.h"
 
 #include <QGroupBox>
@@ -386,8 +387,10 @@ void FrmArtikli::CmdBrisi_Click()
 void FrmArtikli::cmdEtiketa_Click()
 {
     try {
-        writePrintoutFile(AppSettings::labelFile(), m_catalogue.shelfLabel(m_txtSifra->text()),
-                          QStringLiteral("files/label"));
+        const QStringList label = m_catalogue.shelfLabel(m_txtSifra->text());
+        writePrintoutFile(AppSettings::labelFile(), label, QStringLiteral("files/label"));
+        if (labelOutput() == ReceiptOutput::Printer)
+            printOnReceiptPrinter(label);
     } catch (const Failure &failure) {
         reportError(this, failure);
         return;

@@ -53,7 +53,8 @@ LookupDialog::LookupDialog(const QString &name, const QString &caption, QSize si
     setObjectName(name);
     setWindowTitle(caption);
     setWindowIcon(programIcon());
-    new DesignSurface(this, sizeTwips, DesignSurface::Fit::Owner);
+    // However small the till is drawn, the list shows at its design size at least.
+    new DesignSurface(this, sizeTwips, DesignSurface::Fit::OwnerOrLarger);
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("MSHFlexGrid2"));
@@ -66,7 +67,9 @@ LookupDialog::LookupDialog(const QString &name, const QString &caption, QSize si
     m_grid->setWordWrap(false);
     m_grid->setFocusPolicy(Qt::ClickFocus);
     placeInTwips(m_grid, 0, 0, 4215, 2295);
-    setColumnWidthsInTwips(m_grid, {1400, 3200});
+    // The name takes what the code leaves, so the list never scrolls sideways.
+    setColumnWidthsInTwips(m_grid, {1400, -1});
+    m_grid->horizontalHeader()->setStretchLastSection(true);
 
     filterCaption(this, QStringLiteral("Label2"), QStringLiteral("Po šifri"), 120);
     m_txtSifart = filterField(this, QStringLiteral("txtSifart"), 120);

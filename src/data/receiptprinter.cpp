@@ -199,16 +199,37 @@ int defaultCodePageNumber(PrinterCodePage codePage)
     return codePage == PrinterCodePage::Cp852 ? 18 : 45;
 }
 
-ReceiptOutput receiptOutput()
+namespace {
+
+ReceiptOutput outputSetting(const char *key, ReceiptOutput fallback)
 {
-    const QString value = setting("receipt/output", QStringLiteral("file")).toLower();
+    const QString value = setting(key, {}).toLower();
+    if (value.isEmpty())
+        return fallback;
     if (value == u"file")
         return ReceiptOutput::File;
     if (value == u"printer")
         return ReceiptOutput::Printer;
     throw Failure(FailureCode::BadFileMode,
-                  QStringLiteral("The setting receipt/output must be file or printer, not \"%1\"")
-                      .arg(value));
+                  QStringLiteral("The setting %1 must be file or printer, not \"%2\"")
+                      .arg(QLatin1StringView(key), value));
+}
+
+} // namespace
+
+ReceiptOutput receiptOutput()
+{
+    return outputSetting("receipt/output", ReceiptOutput::File);
+}
+
+ReceiptOutput closingOutput()
+{
+    return outputSetting("closing/output", receiptOutput());
+}
+
+ReceiptOutput labelOutput()
+{
+    return outputSetting("label/output", receiptOutput());
 }
 
 ReceiptPrinterSettings ReceiptPrinterSettings::fromSettings()

@@ -33,6 +33,10 @@ struct ReceiptPrinterSettings
 
 // Reads receipt/output. Throws Failure(BadFileMode) for a value it does not know.
 ReceiptOutput receiptOutput();
+// The closing report and the shelf labels go to their files, and with Printer to the
+// receipt printer too: closing/output and label/output, each as receipt/output when unset.
+ReceiptOutput closingOutput();
+ReceiptOutput labelOutput();
 
 // The Epson ESC t number of a code page, the default when none is set.
 int defaultCodePageNumber(PrinterCodePage codePage);

@@ -1,5 +1,6 @@
 #include "reports/reportpreview.h"
 
+#include "app/filedialogs.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "data/failure.h"
@@ -290,7 +291,7 @@ QString ReportPreview::askExportFile(const QString &title, const char *dialogNam
 {
     QFileDialog dialog(this, title);
     dialog.setObjectName(QLatin1StringView(dialogName));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    listFilesInBosnian(&dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);

@@ -18,6 +18,20 @@ ClosingHeading ClosingHeading::fromSettings()
     return heading;
 }
 
+printout::VatSummary ClosingReport::summary() const
+{
+    // The value of a line stands in a field of eleven here, one wider than on the receipt.
+    printout::VatSummary summary(11);
+    for (const printout::SaleLine &item : items)
+        summary.add(item);
+    return summary;
+}
+
+double ClosingReport::total() const
+{
+    return summary().total();
+}
+
 QStringList ClosingReport::text() const
 {
     printout::requireItems(items);
@@ -25,10 +39,7 @@ QStringList ClosingReport::text() const
     using printout::spacer;
     using regional::numberText;
 
-    // The value of a line stands in a field of eleven here, one wider than on the receipt.
-    printout::VatSummary summary(11);
-    for (const printout::SaleLine &item : items)
-        summary.add(item);
+    const printout::VatSummary summary = this->summary();
 
     QStringList lines{heading.firm,
                       seller.town,

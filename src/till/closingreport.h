@@ -32,6 +32,11 @@ struct ClosingReport
     // document without lines, which has no report, and Failure(DivisionByZero) for a rate
     // of -100.
     QStringList text() const;
+    // The value with VAT of every line, as the report's summary adds it.
+    double total() const;
+
+private:
+    printout::VatSummary summary() const;
 };
 
 } // namespace zazo

@@ -8,6 +8,7 @@
 #include "data/failure.h"
 #include "data/receiptprinter.h"
 #include "data/regional.h"
+#include "data/settings.h"
 #include "till/boardlayout.h"
 #include "till/frmtast.h"
 #include "till/frmtastkol.h"
@@ -1040,7 +1041,39 @@ std::optional<int> FrmZazo::printClosingReport()
     // The document is closed all the same; the cashier learns why there is no report.
     if (closing.reportFailure)
         reportError(this, *closing.reportFailure);
+    QString whereTo = u"zaključak nije napravljen"_s;
+    if (!closing.report.isEmpty()) {
+        whereTo = u"zaključak je u datoteci "_s + AppSettings::closingFile();
+        switch (sendClosingToPrinter(closing.report)) {
+        case PrinterOutcome::Printed:
+            whereTo += u" i na štampaču računa"_s;
+            break;
+        case PrinterOutcome::Failed:
+            whereTo += u"; štampač računa ga nije odštampao"_s;
+            break;
+        case PrinterOutcome::NotAsked:
+            break;
+        }
+    }
+    showStatus(this, u"Dokument "_s + QString::number(*closing.document) + u" zaključen: "_s +
+                         QString::number(closing.receipts) + u" računa, ukupno "_s +
+                         regional::money(closing.total) + u" KM; "_s + whereTo + u'.');
     return closing.document;
+}
+
+// The report is in its file already; a printer that fails is reported and the report
+// stays there.
+FrmZazo::PrinterOutcome FrmZazo::sendClosingToPrinter(const QStringList &report)
+{
+    try {
+        if (closingOutput() != ReceiptOutput::Printer)
+            return PrinterOutcome::NotAsked;
+        printOnReceiptPrinter(report);
+        return PrinterOutcome::Printed;
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+        return PrinterOutcome::Failed;
+    }
 }
 
 void FrmZazo::moveToNextDocument()

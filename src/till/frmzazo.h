@@ -85,10 +85,14 @@ public:
     // True when the receipt was written to the receipt file and the till stands on the
     // next receipt; otherwise the receipt stays open as it is stored.
     bool printReceipt();
-    // Closes the lines of the document and writes its closing report. Returns the document
-    // closed, nothing when it had no lines; throws Failure when the lines could not be
-    // closed, and then none of them is.
+    // Closes the lines of the document and writes its closing report, on the receipt
+    // printer too when closing/output asks for it, and says in the main window's status
+    // line what was closed and where the report went. Returns the document closed, nothing
+    // when it had no lines; throws Failure when the lines could not be closed, and then
+    // none of them is.
     std::optional<int> printClosingReport();
+    enum class PrinterOutcome { NotAsked, Printed, Failed };
+    PrinterOutcome sendClosingToPrinter(const QStringList &report);
     void CmdStampa_Click();
     void Command61_Click();
     void cmdZakljucak_Click();

@@ -130,7 +130,10 @@ StoredLines storedLines(const QSqlDatabase &db, const QString &condition,
             item.catalogueRate = set.float8(u"ArticleRate"_s);
         item.storedRate = set.isNull(u"LineRate"_s) ? 0.0 : set.float8(u"LineRate"_s);
         lines.items << item;
-        lines.lastReceipt = set.int16(u"BrBlok"_s);
+        const int receipt = set.int16(u"BrBlok"_s);
+        if (lines.receipts == 0 || receipt != lines.lastReceipt)
+            ++lines.receipts;
+        lines.lastReceipt = receipt;
     }
     return lines;
 }

@@ -151,6 +151,7 @@ struct StoredLines
     int document = 0;     // BrDok of the first line
     int firstReceipt = 0; // BrBlok of the first line
     int lastReceipt = 0;  // BrBlok of the last line, the highest of a document
+    int receipts = 0;     // the receipts the lines belong to
     QDate date;           // Datum of the first line; null when it has none
 };
 

@@ -328,6 +328,7 @@ Session::Closing Session::closeDocument()
         return closing;
     closing.document = closed.document;
     closing.items = closed.items;
+    closing.receipts = closed.receipts;
     try {
         ClosingReport report;
         report.heading = ClosingHeading::fromSettings();
@@ -337,8 +338,10 @@ Session::Closing Session::closeDocument()
         report.date = closed.date;
         report.timeOfDay = timeOfDayNow();
         report.items = closed.items;
-        writePrintoutFile(AppSettings::closingFile(), report.text(),
-                          QStringLiteral("files/closing"));
+        const QStringList text = report.text();
+        closing.total = report.total();
+        writePrintoutFile(AppSettings::closingFile(), text, QStringLiteral("files/closing"));
+        closing.report = text;
     } catch (const Failure &failure) {
         closing.reportFailure = failure;
     }

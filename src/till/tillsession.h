@@ -174,6 +174,9 @@ public:
     {
         std::optional<int> document;
         QList<printout::SaleLine> items; // the lines closed, as the report reads them
+        int receipts = 0;                // the receipts they make
+        double total = 0;                // their value with VAT, as the report sums it
+        QStringList report;              // the report's lines, empty when it failed
         std::optional<Failure> reportFailure;
     };
     Closing closeDocument();

@@ -119,10 +119,37 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const Run unknown = runZazo({u"--databse"_s, u"x.db"_s}, folder.path());
         QCOMPARE(unknown.status, 1);
-        QVERIFY2(unknown.err.contains(u"nepoznata opcija databse"_s), qPrintable(unknown.err));
+        QVERIFY2(unknown.err.contains(u"nepoznata opcija --databse"_s), qPrintable(unknown.err));
+        const Run shortOne = runZazo({u"-q"_s}, folder.path());
+        QCOMPARE(shortOne.status, 1);
+        QVERIFY2(shortOne.err.contains(u"nepoznata opcija -q\n"_s), qPrintable(shortOne.err));
         const zazo::CommandLine missingValue = zazo::parseCommandLine({u"zazo"_s, u"--database"_s});
         QCOMPARE(missingValue.action, zazo::CommandLine::Action::Error);
         QVERIFY(missingValue.output.contains(u"nedostaje vrijednost"_s));
+    }
+
+    // The man page reads in Bosnian; the page in the source stands as it is, the built one
+    // names the version.
+    void manPage()
+    {
+        QFile source(QStringLiteral(ZAZO_MAN_SOURCE));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(source.readAll());
+        QVERIFY(!page.contains(u'@'));
+        QStringList headings;
+        for (const QString &line : page.split(u'\n')) {
+            if (line.startsWith(u".SH "_s))
+                headings << line.mid(4).remove(u'"');
+        }
+        QCOMPARE(headings.mid(0, 4),
+                 (QStringList{u"IME"_s, u"UPOTREBA"_s, u"OPIS"_s, u"OPCIJE"_s}));
+        for (const QString &english : {u"NAME"_s, u"SYNOPSIS"_s, u"DESCRIPTION"_s, u"OPTIONS"_s,
+                                       u"FILES"_s, u"ENVIRONMENT"_s, u"EXIT STATUS"_s})
+            QVERIFY2(!headings.contains(english), qPrintable(english));
+        QFile built(QStringLiteral(ZAZO_MAN_BUILT));
+        QVERIFY(built.open(QIODevice::ReadOnly));
+        QVERIFY(
+            built.readLine().contains("\"zazo " ZAZO_VERSION "\" \"Korisni\xc4\x8dke naredbe\""));
     }
 
     // Each refusal names the file, exits with a failure and leaves the folder as it was.

@@ -17,11 +17,14 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -113,6 +116,34 @@ bool captionFits(const QWidget *control)
     return true;
 }
 
+// Text a cashier reads at arm's length: capitals at least 7 pixels high as drawn, and at
+// least 8 points, where a capital's accent still shows.
+bool readable(const QFont &font)
+{
+    const double points = font.pixelSize() > 0 ? font.pixelSize() * 0.75 : font.pointSizeF();
+    return QFontMetricsF(font).capHeight() >= 6.99 && points >= 7.99;
+}
+
+// Every font the control draws text in: its own, and that of a grid's heading cells.
+QList<QFont> fontsOf(const QWidget *control)
+{
+    QList<QFont> fonts{control->font()};
+    if (const auto *grid = qobject_cast<const QTableWidget *>(control)) {
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            if (const QTableWidgetItem *cell = grid->item(0, column))
+                fonts << cell->font();
+        }
+    }
+    return fonts;
+}
+
+// A box the cashier types into shows at least one whole line of its font.
+bool holdsALine(const QWidget *control)
+{
+    const auto *field = qobject_cast<const QLineEdit *>(control);
+    return !field || field->height() >= QFontMetrics(field->font()).height();
+}
+
 // The named controls of a window that show, without the toolkit's own parts.
 QList<QWidget *> shownControls(QWidget *window)
 {
@@ -148,6 +179,9 @@ private Q_SLOTS:
     void windowFitsScreen_data();
     void windowFitsScreen();
     void aboutBoxFitsScreen();
+    void dialogFitsScreen_data();
+    void dialogFitsScreen();
+    void accentsShowOnTheBoard();
     void saleAndClosingByTouch();
 
 private:
@@ -218,6 +252,12 @@ void TestScreens::checkControls(QWidget *window, bool inClientArea)
         QVERIFY2(onScreen(w->parentWidget()).contains(onScreen(w)),
                  qPrintable(describe(w) + u" outside "_s + describe(w->parentWidget())));
         QVERIFY2(captionFits(w), qPrintable(describe(w) + u" clips its caption"_s));
+        QVERIFY2(holdsALine(w), qPrintable(describe(w) + u" is lower than a line"_s));
+        // Smaller screens scroll the design at its readable size.
+        if (w->screen()->size().width() < 1024)
+            continue;
+        for (const QFont &font : fontsOf(w))
+            QVERIFY2(readable(font), qPrintable(describe(w) + u" writes in "_s + font.toString()));
     }
 }
 
@@ -278,6 +318,78 @@ void TestScreens::aboutBoxFitsScreen()
     });
     m_mdi->findChild<QAction *>(u"mnuHelpAbout"_s)->trigger();
     QVERIFY(checked);
+}
+
+void TestScreens::dialogFitsScreen_data()
+{
+    QTest::addColumn<QString>("opener"); // a menu action, or a button of the till
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("new shop") << QString() << u"frmNovaProdavnica"_s;
+    QTest::newRow("seller") << u"mnuProdavac"_s << u"frmProdavac"_s;
+    QTest::newRow("lookup") << u"cmdArtikal"_s << u"FrmSifart1"_s;
+}
+
+// A dialog opens at the size its contents need, on the screen, every field a line high.
+void TestScreens::dialogFitsScreen()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, name);
+
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), name);
+        const auto closing = qScopeGuard([dialog] { dialog->close(); });
+        QVERIFY2(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()),
+                 qPrintable(describe(dialog)));
+        checkControls(dialog, false);
+        for (const QAbstractScrollArea *view : dialog->findChildren<QAbstractScrollArea *>())
+            QVERIFY2(!view->horizontalScrollBar()->isVisible(), qPrintable(describe(view)));
+        checked = true;
+    });
+    if (opener.isEmpty()) {
+        m_mdi->setUpNewShop();
+    } else if (opener.startsWith(u"mnu"_s)) {
+        m_mdi->findChild<QAction *>(opener)->trigger();
+    } else {
+        m_mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();
+        m_window = m_mdi->childWindow(u"frmZazo"_s);
+        QVERIFY(touch(opener));
+    }
+    QVERIFY(checked);
+}
+
+// A capital's accent shows at the board's font: "PIĆA" does not read "PICA".
+void TestScreens::accentsShowOnTheBoard()
+{
+    if (m_mdi->screen()->size().width() < 1024)
+        QSKIP("Smaller screens scroll the till at its smallest scale.");
+    m_mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();
+    m_window = m_mdi->childWindow(u"frmZazo"_s);
+    QVERIFY(m_window);
+    checkControls(m_window);
+    auto *category = qobject_cast<QAbstractButton *>(control(u"Command1"_s));
+    QCOMPARE(category->text(), u"PIĆA"_s);
+    // The highest inked row of a letter drawn in the button's font.
+    const auto top = [font = category->font()](const QString &letter) {
+        QImage image(64, 64, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(8, 48), letter);
+        painter.end();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 160)
+                    return y;
+            }
+        }
+        return image.height();
+    };
+    QVERIFY2(top(u"Ć"_s) + 2 <= top(u"C"_s), qPrintable(category->font().toString()));
 }
 
 QWidget *TestScreens::control(const QString &name) const

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void closedFrameUnloadsOnce();
     void loadingBehindKeepsTheOthers();
     void tillOpensMaximised();
+    void titleNamesTheWindowOnce();
     void placeholdersCarryTheirNames_data();
     void placeholdersCarryTheirNames();
 
@@ -302,6 +303,21 @@ void TestShell::tillOpensMaximised()
     QCOMPARE(m_mdi->childWindows().size(), 1);
 }
 
+// The main window's title names the program once and then the working window.
+void TestShell::titleNamesTheWindowOnce()
+{
+    QCOMPARE(m_mdi->windowTitle(), u"Zazo"_s);
+    m_mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();
+    QTRY_COMPARE(m_mdi->windowTitle(), u"Zazo — Zazo"_s);
+    m_mdi->openChildWindow(u"tstA"_s);
+    QTRY_COMPARE(m_mdi->windowTitle(), u"Zazo — tstA"_s);
+    frameOf(m_mdi->childWindow(u"tstA"_s))->showMaximized();
+    QTRY_COMPARE(m_mdi->windowTitle(), u"Zazo — tstA"_s);
+    m_mdi->unloadChildWindows();
+    deleteClosedWindows();
+    QTRY_COMPARE(m_mdi->windowTitle(), u"Zazo"_s);
+}
+
 void TestShell::placeholdersCarryTheirNames_data()
 {
     QTest::addColumn<QString>("item");
@@ -384,7 +400,7 @@ void TestShell::aboutBox()
                         u"Aplikacija za POS sisteme namijenjena je svima koji se bave usluznom "
                         u"djelatnoscu i prodajom."_s,
                         u"Pritiskom na tipku F1 na tastaturi otvarate Uputstvo (Help meni) "
-                        u"koje vas vodi korak po korak ili koristite Uputstvo u PDF formatu."_s}));
+                        u"koje vas vodi korak po korak ili koristite Uputstvo u HTML formatu."_s}));
     QCOMPARE(titleFont, u"Tahoma 12"_s);
     QVERIFY(!QApplication::activeModalWidget());
 }
@@ -441,6 +457,14 @@ void TestShell::helpOnF1()
     QCOMPARE(browser->source().toLocalFile(), help);
     QCOMPARE(browser->source().fragment(), section);
     QVERIFY(browser->toPlainText().contains(u"Prodaja na kasi"_s));
+
+    // Escape closes the manual, from wherever its focus stands.
+    QApplication::setActiveWindow(manual);
+    QVERIFY(QTest::qWaitForWindowActive(manual));
+    QPointer<QWidget> open(manual);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : manual,
+                    Qt::Key_Escape);
+    QTRY_VERIFY(!open || !open->isVisible());
 }
 
 QTEST_MAIN(TestShell)

@@ -94,6 +94,30 @@ private Q_SLOTS:
         QCOMPARE(zazo::ClosingHeading::fromSettings().taxNumber, QString());
     }
 
+    // Tab from the operator's name walks the categories as they stand: 1 to 9, then 0.
+    void newShopTabOrderFollowsTheCategories()
+    {
+        zazo::FrmNovaProdavnica window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.findChild<QLineEdit *>(u"txtImeOperatera"_s)->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int step = 0; step < 10; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QStringList expected;
+        for (const int digit : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+            expected << u"txtKategorija"_s + QString::number(digit);
+        QCOMPARE(visited, expected);
+        // The first category typed after the name lands in 1.
+        window.findChild<QLineEdit *>(u"txtImeOperatera"_s)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), u"PICE"_s);
+        QCOMPARE(window.findChild<QLineEdit *>(u"txtKategorija1"_s)->text(), u"PICE"_s);
+    }
+
     // Firm lines a shop has set already stay as they are.
     void ownFirmLinesStay()
     {

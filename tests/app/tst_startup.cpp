@@ -1,3 +1,4 @@
+#include "app/frmmdi.h"
 #include "app/qttranslations.h"
 #include "app/startup.h"
 #include "data/connection.h"
@@ -5,11 +6,17 @@
 #include "filechooser.h"
 #include "testdatabase.h"
 
+#include <QAbstractProxyModel>
+#include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +102,42 @@ private Q_SLOTS:
         QVERIFY2(loaded == u"qtbase_bs"_s || loaded == u"qtbase_hr"_s, qPrintable(loaded));
         QMessageBox box(QMessageBox::NoIcon, u"Zazo"_s, u"?"_s, QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"Odustani"_s);
+    }
+
+    // The chooser of "Uvoz stare baze" lists dates and types of files in Bosnian/Croatian,
+    // whatever language the desktop speaks.
+    void fileChooserSpeaksBosnian()
+    {
+        QVERIFY(!zazo::installQtTranslations(*qApp).isEmpty());
+        QTemporaryDir folder;
+        zazo::FrmMDI mainWindow;
+        const QString text = folder.filePath(u"popis.txt"_s);
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("artikli\n");
+        file.close();
+        const QString date = QFileInfo(text).lastModified().toString(u"dd.MM.yyyy. HH:mm"_s);
+
+        QStringList shown;
+        QTimer::singleShot(0, &mainWindow, [&] {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(chooser);
+            const auto closing = qScopeGuard([chooser] { chooser->reject(); });
+            chooser->setDirectory(folder.path());
+            chooser->selectNameFilter(u"Sve datoteke (*)"_s);
+            QAbstractProxyModel *list = chooser->proxyModel();
+            QVERIFY(list);
+            auto *files = qobject_cast<QFileSystemModel *>(list->sourceModel());
+            QVERIFY(files);
+            const QModelIndex name = list->mapFromSource(files->index(text));
+            QTRY_VERIFY(!name.siblingAtColumn(3).data().toString().isEmpty());
+            for (int column = 0; column < 4; ++column)
+                shown << list->headerData(column, Qt::Horizontal).toString()
+                      << name.siblingAtColumn(column).data().toString();
+        });
+        mainWindow.findChild<QAction *>(u"mnuUvoz"_s)->trigger();
+        QCOMPARE(shown.mid(4), (QStringList{u"Vrsta"_s, u"Običan tekstovni dokument"_s,
+                                            u"Datum promjene"_s, date}));
     }
 
     void missingFileBecomesANewShopOnlyWhenAsked()

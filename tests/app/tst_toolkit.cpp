@@ -54,8 +54,9 @@ private Q_SLOTS:
     void twipsAt96Dpi_data();
     void twipsAt96Dpi();
     void placeInTwips();
-    void designScalesUniformly_data();
-    void designScalesUniformly();
+    void designFillsTheWindow_data();
+    void designFillsTheWindow();
+    void emptyBandsTakeNoRoom();
     void longCaptionShrinksAlone();
 
     void enterActsAsTab();
@@ -116,26 +117,29 @@ void TestToolkit::placeInTwips()
     QCOMPARE(child.geometry(), QRect(4, 290, 100, 20));
 }
 
-void TestToolkit::designScalesUniformly_data()
+void TestToolkit::designFillsTheWindow_data()
 {
     QTest::addColumn<QSize>("windowSize");
     QTest::addColumn<QRect>("placed");
     QTest::addColumn<qreal>("points");
     QTest::addColumn<QSize>("smallest");
 
-    // The design is 3000 x 1500 twips, 200 x 100 pixels at 96 dpi; the control stands at
-    // 1500,750 and is 1500 x 750 twips, its font 10 points.
+    // The design is 3000 x 1500 twips, 200 x 100 pixels at 96 dpi, its controls reaching
+    // from corner to corner; the control stands at 1500,750 and is 1500 x 750 twips, its
+    // font 10 points.
     QTest::newRow("design size") << QSize(200, 100) << QRect(100, 50, 100, 50) << 10.0
                                  << QSize(110, 55);
-    QTest::newRow("twice, wider window")
-        << QSize(500, 200) << QRect(250, 100, 200, 100) << 20.0 << QSize(110, 55);
-    QTest::newRow("smaller, taller window")
-        << QSize(160, 100) << QRect(80, 50, 80, 40) << 8.0 << QSize(110, 55);
+    QTest::newRow("wider window: stretched across, the font as the height goes")
+        << QSize(500, 200) << QRect(250, 100, 250, 100) << 20.0 << QSize(110, 55);
+    QTest::newRow("taller window: stretched down, the font as the width goes")
+        << QSize(160, 100) << QRect(80, 50, 80, 50) << 8.0 << QSize(110, 55);
+    QTest::newRow("far wider window: stretched half again, the rest margin")
+        << QSize(800, 100) << QRect(400, 50, 150, 50) << 10.0 << QSize(110, 55);
     QTest::newRow("below readable")
         << QSize(40, 20) << QRect(55, 28, 55, 28) << 5.5 << QSize(110, 55);
 }
 
-void TestToolkit::designScalesUniformly()
+void TestToolkit::designFillsTheWindow()
 {
     QFETCH(QSize, windowSize);
     QFETCH(QRect, placed);
@@ -146,6 +150,7 @@ void TestToolkit::designScalesUniformly()
     if (window.logicalDpiX() != 96 || window.logicalDpiY() != 96)
         QSKIP("the screen is not at 96 dpi");
     new zazo::DesignSurface(&window, {3000, 1500}, zazo::DesignSurface::Fit::Window);
+    zazo::placeInTwips(new QWidget(&window), 0, 0, 1500, 750);
     auto *control = new QWidget(&window);
     QFont font(u"DejaVu Sans"_s);
     font.setPointSizeF(10);
@@ -155,11 +160,37 @@ void TestToolkit::designScalesUniformly()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // The left-over room is shared evenly on both sides of the design.
     QCOMPARE(control->geometry(), placed);
     QCOMPARE(control->font().pointSizeF(), points);
     QCOMPARE(window.minimumSize(), smallest);
     QCOMPARE(zazo::twipsToPixels(control, {1500, 750, 1500, 750}), placed);
+}
+
+// The empty bands a design leaves around its controls take no room: the controls, hidden
+// ones too (they may show later), fill the window but for a margin of 60 twips (4 pixels).
+void TestToolkit::emptyBandsTakeNoRoom()
+{
+    QWidget window;
+    if (window.logicalDpiX() != 96 || window.logicalDpiY() != 96)
+        QSKIP("the screen is not at 96 dpi");
+    new zazo::DesignSurface(&window, {3000, 1500}, zazo::DesignSurface::Fit::Window);
+    auto *control = new QWidget(&window);
+    zazo::placeInTwips(control, 1500, 750, 1200, 690);
+    auto *hidden = new QWidget(&window);
+    zazo::placeInTwips(hidden, 2700, 750, 240, 300);
+    hidden->hide();
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // 1560 x 810 twips shown over 200 x 100 pixels.
+    const double across = 200.0 / 104;
+    const double down = 100.0 / 54;
+    QCOMPARE(control->geometry(),
+             QRect(qRound(4 * across), qRound(4 * down), qRound(80 * across), qRound(46 * down)));
+    hidden->show();
+    QCOMPARE(hidden->geometry(),
+             QRect(qRound(84 * across), qRound(4 * down), qRound(16 * across), qRound(20 * down)));
 }
 
 void TestToolkit::longCaptionShrinksAlone()
@@ -399,6 +430,8 @@ void TestToolkit::programIcon()
     zazo::AppSettings::store().setValue(u"files/icon"_s, dir.filePath(u"missing.ico"_s));
     const QImage drawn = zazo::programIcon().pixmap(32).toImage();
     QVERIFY2(!drawn.isNull(), "a missing icon file keeps the program's own icon");
+    // The program's own icon is the one the package installs for the desktop.
+    QCOMPARE(drawn, QIcon(QStringLiteral(ZAZO_PACKAGE_ICON)).pixmap(32).toImage());
 
     QImage blue(32, 32, QImage::Format_ARGB32);
     blue.fill(Qt::blue);

@@ -1,6 +1,7 @@
 #include "catalogue/frmartikli.h"
 #include "data/settings.h"
 #include "messagewatcher.h"
+#include "networkprinter.h"
 #include "testdatabase.h"
 
 #include <QApplication>
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void label();
     void labelOfAMissingArticle();
     void labelFileThatIsNotAFile();
+    void labelOnTheReceiptPrinter_data();
+    void labelOnTheReceiptPrinter();
 
 private:
     QLineEdit *edit(const QString &name) const;
@@ -634,6 +637,46 @@ void TestFrmArtikli::labelOfAMissingArticle()
     QCOMPARE(m_messages->take(), QStringList{u"TERVAL|Niste unijeli artikal!"_s});
     QVERIFY(inCorrectionMode());
     QCOMPARE(edit(u"txtSifra"_s)->text(), u"A1"_s);
+}
+
+void TestFrmArtikli::labelOnTheReceiptPrinter_data()
+{
+    QTest::addColumn<QString>("receiptOutput");
+    QTest::addColumn<QString>("labelOutput"); // empty for none
+
+    QTest::newRow("as the receipts") << u"printer"_s << QString();
+    QTest::newRow("labels alone") << u"file"_s << u"printer"_s;
+}
+
+// With label/output, or receipt/output when it is unset, the label printed on the receipt
+// printer is the one of the label file.
+void TestFrmArtikli::labelOnTheReceiptPrinter()
+{
+    QFETCH(QString, receiptOutput);
+    QFETCH(QString, labelOutput);
+    QSettings &store = zazo::AppSettings::store();
+    const QString path = testdb::tempPath(u"label.txt"_s);
+    NetworkPrinter printer;
+    store.setValue(u"files/label"_s, path);
+    store.setValue(u"printer/port"_s, printer.port());
+    store.setValue(u"receipt/output"_s, receiptOutput);
+    if (!labelOutput.isEmpty())
+        store.setValue(u"label/output"_s, labelOutput);
+    loadByCode(u"A1"_s);
+    click(u"cmdEtiketa"_s);
+    store.remove(u"receipt/output"_s);
+    store.remove(u"label/output"_s);
+    store.remove(u"printer/port"_s);
+
+    QCOMPARE(m_messages->take(), QStringList());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray label = file.readAll();
+    QVERIFY(label.contains("Cijena Sa PDV"));
+    // The printer gets it whole, in the same code page, after its initialisation.
+    const QByteArray received = printer.received();
+    QVERIFY(received.startsWith("\x1b@"));
+    QVERIFY(received.contains(label));
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestFrmArtikli, QApplication)

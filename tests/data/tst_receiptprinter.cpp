@@ -24,6 +24,7 @@ using namespace zazo;
 
 Q_DECLARE_METATYPE(zazo::PrinterCodePage)
 Q_DECLARE_METATYPE(zazo::CashDrawer)
+Q_DECLARE_METATYPE(zazo::ReceiptOutput)
 
 namespace {
 
@@ -212,11 +213,46 @@ private Q_SLOTS:
         QCOMPARE(s.timeoutMs, timeoutMs);
     }
 
+    // The closing report and the labels go where the receipts go unless set apart.
+    void printoutOutputs_data()
+    {
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<ReceiptOutput>("closing");
+        QTest::addColumn<ReceiptOutput>("label");
+        const QString printer = QStringLiteral("printer");
+        const QString file = QStringLiteral("file");
+        QTest::newRow("nothing set") << QVariantMap{} << ReceiptOutput::File << ReceiptOutput::File;
+        QTest::newRow("receipts on the printer")
+            << QVariantMap{{QStringLiteral("receipt/output"), printer}} << ReceiptOutput::Printer
+            << ReceiptOutput::Printer;
+        QTest::newRow("receipts on the printer, labels in the file")
+            << QVariantMap{{QStringLiteral("receipt/output"), printer},
+                           {QStringLiteral("label/output"), file}}
+            << ReceiptOutput::Printer << ReceiptOutput::File;
+        QTest::newRow("only the closing on the printer")
+            << QVariantMap{{QStringLiteral("closing/output"), QStringLiteral("Printer")}}
+            << ReceiptOutput::Printer << ReceiptOutput::File;
+    }
+
+    void printoutOutputs()
+    {
+        QFETCH(QVariantMap, values);
+        QFETCH(ReceiptOutput, closing);
+        QFETCH(ReceiptOutput, label);
+        QTemporaryDir dir;
+        useSettings(dir, values);
+        QCOMPARE(closingOutput(), closing);
+        QCOMPARE(labelOutput(), label);
+    }
+
     void wrongSettingsAreRefused_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::newRow("output") << QStringLiteral("receipt/output") << QStringLiteral("paper");
+        QTest::newRow("closing output")
+            << QStringLiteral("closing/output") << QStringLiteral("paper");
+        QTest::newRow("label output") << QStringLiteral("label/output") << QStringLiteral("lpt1");
         QTest::newRow("code page") << QStringLiteral("printer/codepage") << QStringLiteral("cp437");
         QTest::newRow("number") << QStringLiteral("printer/codepageNumber")
                                 << QStringLiteral("300");
@@ -236,6 +272,8 @@ private Q_SLOTS:
         useSettings(dir, {{key, value}});
         try {
             receiptOutput();
+            closingOutput();
+            labelOutput();
             ReceiptPrinterSettings::fromSettings();
             QFAIL("the setting was taken");
         } catch (const Failure &failure) {

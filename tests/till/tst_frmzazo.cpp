@@ -28,6 +28,7 @@
 #include <QSemaphore>
 #include <QSettings>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTcpSocket>
@@ -50,6 +51,19 @@ Q_DECLARE_METATYPE(zazo::CashDrawer)
 namespace {
 
 // Answers every message box the till shows with OK and keeps "title | text".
+
+// A loopback port bound for the whole run and never listened on: a printer there refuses,
+// and no other test running beside this one can take the port meanwhile.
+QString refusingPrinterPort()
+{
+    static QTcpSocket *const refusing = [] {
+        auto *socket = new QTcpSocket;
+        if (!socket->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
+            qFatal("no loopback port");
+        return socket;
+    }();
+    return u"tcp://127.0.0.1:"_s + QString::number(refusing->localPort());
+}
 
 // One line per stored row of the receipt: code, quantity, amount and line number.
 QStringList storedLines(int document = 1, int receipt = 1)
@@ -247,6 +261,8 @@ private Q_SLOTS:
     void closeDocument_data();
     void closeDocument();
     void closeDocumentWithoutLines();
+    void closingSaysWhatItDid_data();
+    void closingSaysWhatItDid();
     void closingOnAFailingDatabaseIsReported();
     void unwritableClosingReportStillCloses();
     void printoutFileThatIsAPipe();
@@ -299,6 +315,7 @@ void TestFrmZazo::init()
     QDir(backupFolder()).removeRecursively();
     zazo::AppSettings::store().remove(u"receipt"_s);
     zazo::AppSettings::store().remove(u"printer"_s);
+    zazo::AppSettings::store().remove(u"closing/output"_s);
     setSetting(u"files/receipt"_s, receiptFile());
     setSetting(u"files/closing"_s, closingFile());
     setSetting(u"backup/folder"_s, backupFolder());
@@ -1150,9 +1167,6 @@ void TestFrmZazo::receiptPrinterOutput()
     QFETCH(QString, message);
 
     std::optional<NetworkPrinter> printer;
-    // A port bound but not listening refuses every connection, and no other test can
-    // listen on it while the case holds it.
-    QTcpSocket refusing;
     const QString portFile = testdb::tempPath(u"lp0"_s);
     QFile::remove(portFile);
     if (port == u"file") {
@@ -1160,9 +1174,7 @@ void TestFrmZazo::receiptPrinterOutput()
     } else if (port == u"tcp") {
         setSetting(u"printer/port"_s, printer.emplace().port());
     } else {
-        QVERIFY(refusing.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
-        setSetting(u"printer/port"_s,
-                   QString(u"tcp://127.0.0.1:"_s + QString::number(refusing.localPort())));
+        setSetting(u"printer/port"_s, refusingPrinterPort());
     }
     setSetting(u"receipt/output"_s, u"printer"_s);
     setSetting(u"printer/drawer"_s, true);
@@ -1305,6 +1317,73 @@ void TestFrmZazo::closeDocumentWithoutLines()
     QVERIFY(!QFile::exists(closingFile()));
     QCOMPARE(edit(u"txtBrdok"_s)->text(), u"1"_s);
     QVERIFY(!QDir(backupFolder()).exists());
+}
+
+void TestFrmZazo::closingSaysWhatItDid_data()
+{
+    QTest::addColumn<QString>("receiptOutput"); // receipt/output at the closing
+    QTest::addColumn<QString>("closingOutput"); // closing/output, empty for none
+    QTest::addColumn<bool>("printed");          // a loopback printer, else a refusing port
+    QTest::addColumn<QString>("whereTo");
+    QTest::addColumn<QString>("message");
+
+    // Where nothing is to be printed the port refuses, so a printout sent there would show.
+    QTest::newRow("file") << u"file"_s << QString() << false << QString() << QString();
+    QTest::newRow("receipts on the printer")
+        << u"printer"_s << QString() << true << u" i na štampaču računa"_s << QString();
+    QTest::newRow("closing alone on the printer")
+        << u"file"_s << u"printer"_s << true << u" i na štampaču računa"_s << QString();
+    QTest::newRow("receipts on the printer, closing in its file")
+        << u"printer"_s << u"file"_s << false << QString() << QString();
+    QTest::newRow("printer that refuses")
+        << u"printer"_s << QString() << false << u"; štampač računa ga nije odštampao"_s
+        << u"TERVAL | Stampac na mrezi ne prima vezu: provjerite adresu i port stampaca u "
+           u"postavkama (printer/port)."_s;
+}
+
+// The status line of the main window tells the cashier what was closed and where its
+// report went; a closing report on the receipt printer is the one of the file.
+void TestFrmZazo::closingSaysWhatItDid()
+{
+    QFETCH(QString, receiptOutput);
+    QFETCH(QString, closingOutput);
+    QFETCH(bool, printed);
+    QFETCH(QString, whereTo);
+    QFETCH(QString, message);
+
+    std::optional<NetworkPrinter> printer;
+    if (printed) {
+        setSetting(u"printer/port"_s, printer.emplace().port());
+    } else {
+        setSetting(u"printer/port"_s, refusingPrinterPort());
+    }
+    addStoredLine(4, 1, 1, u"200"_s, 1.0f, u"1"_s);
+    QVERIFY(openTill());
+    enterLine(u"100"_s, u"2"_s);
+    printWith(u"OptGotovina"_s);
+    enterLine(u"300"_s, u"1"_s);
+    printWith(u"OptKartica"_s);
+    setSetting(u"receipt/output"_s, receiptOutput);
+    if (!closingOutput.isEmpty())
+        setSetting(u"closing/output"_s, closingOutput);
+    m_catcher->messages.clear();
+    HeldBackups backups;
+    closeWith(u"zatvori"_s);
+    backups.letGo();
+
+    QCOMPARE(m_catcher->messages.mid(1), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_mdi->statusBar()->currentMessage(),
+             u"Dokument 5 zaključen: 2 računa, ukupno 12,30 KM; zaključak je u datoteci "_s +
+                 closingFile() + whereTo + u'.');
+    const QStringList report = printoutLines(fileBytes(closingFile()));
+    QVERIFY(report.contains(u"Zakljucak za dokument broj  5 "_s));
+    if (!printer)
+        return;
+    QByteArray received = printer->received();
+    QVERIFY(received.endsWith(NetworkPrinter::statusRequest));
+    received.chop(NetworkPrinter::statusRequest.size());
+    QCOMPARE(received,
+             zazo::receiptPrinterBytes(report, zazo::ReceiptPrinterSettings::fromSettings()));
 }
 
 // A database that fails is reported as such, never as a document that is not there, and
