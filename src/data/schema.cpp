@@ -6,6 +6,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/transactionguard.h"
+#include "fiscal/outbox.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -161,6 +162,14 @@ void versionSix(QSqlDatabase &db, Engine engine)
     runStatement(db, nameOrderIndexStatement(engine));
 }
 
+// Version 9: the outbox of fiscal requests (fiscal/outbox.h), empty until fiscalization is
+// switched on.
+void versionNine(QSqlDatabase &db, Engine engine)
+{
+    for (const QString &statement : fiscal::outboxStatements(engine == Engine::Postgres))
+        runStatement(db, statement);
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -191,6 +200,8 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionSix(db, engine);
     if (fromVersion < 5)
         versionFive(db, engine);
+    if (fromVersion < 9)
+        versionNine(db, engine);
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)
