@@ -286,12 +286,18 @@ QByteArray encodeForPrinter(const QStringList &lines, PrinterCodePage codePage)
 }
 
 QByteArray receiptPrinterBytes(const QStringList &lines, const ReceiptPrinterSettings &settings,
-                               CashDrawer drawer)
+                               CashDrawer drawer, const LineReplacement &replacement)
 {
     QByteArray bytes("\x1b@");
     bytes.append("\x1bt");
     bytes.append(char(settings.codePageNumber));
-    bytes.append(encodeForPrinter(lines, settings.codePage));
+    if (replacement.line >= 0 && replacement.line < lines.size()) {
+        bytes.append(encodeForPrinter(lines.mid(0, replacement.line), settings.codePage));
+        bytes.append(replacement.bytes);
+        bytes.append(encodeForPrinter(lines.mid(replacement.line + 1), settings.codePage));
+    } else {
+        bytes.append(encodeForPrinter(lines, settings.codePage));
+    }
     // Four lines clear the tear bar; GS V 66 0 feeds on to the knife and cuts partly, so
     // the receipt hangs until the cashier takes it.
     bytes.append("\x1b"
@@ -325,10 +331,12 @@ void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs)
     writePrintoutBytes(port, bytes);
 }
 
-void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer)
+void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer,
+                           const LineReplacement &replacement)
 {
     const ReceiptPrinterSettings settings = ReceiptPrinterSettings::fromSettings();
-    sendToPrinter(settings.port, receiptPrinterBytes(lines, settings, drawer), settings.timeoutMs);
+    sendToPrinter(settings.port, receiptPrinterBytes(lines, settings, drawer, replacement),
+                  settings.timeoutMs);
 }
 
 } // namespace zazo

@@ -30,6 +30,9 @@ public:
 
     // Start-up and the receipt grid. Row 0 of the grid is its heading row.
     void readSellerDetails();
+    // Fiscal mode: the fiscal requests left unsettled settled, and a receipt issued but
+    // not printed printed from its stored answer.
+    void startFiscalization();
     void setGridHeadings();
 
     // Numbering: document, receipt and line, each falling back to "1" without a message.
@@ -142,7 +145,12 @@ private:
     PaymentMethod paymentMethod() const;
     void cutGridToHeadings();
     void startNextReceipt();
-    void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment);
+    void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment,
+                              const std::optional<till::FiscalPrint> &fiscal);
+    // A fiscal failure carries the cashier's message; any other goes to the error table.
+    void reportTillFailure(const Failure &failure);
+    std::optional<fiscal::RefundReference>
+    askRefundOriginal(const std::vector<fiscal::IssuedReceipt> &issued);
     void moveToNextDocument();
     void backUpClosedDocument(int document);
 

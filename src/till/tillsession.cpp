@@ -8,6 +8,9 @@
 #include "till/closingreport.h"
 #include "till/printoutreplace.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTime>
 
 #include <algorithm>
@@ -25,12 +28,82 @@ QTime timeOfDayNow()
     return QTime(now.hour(), now.minute(), now.second());
 }
 
+ReceiptText::FiscalBlock fiscalBlock(const fiscal::IssuedDocument &document)
+{
+    return {document.journalLines(), document.verificationUrl};
+}
+
+// The cashier and the payment a stored request was sent with, for its printout again.
+std::pair<QString, PaymentMethod> cashierAndPayment(const QByteArray &request)
+{
+    const QJsonObject object = QJsonDocument::fromJson(request).object();
+    const int type =
+        object.value(u"payment"_s).toArray().at(0).toObject().value(u"paymentType"_s).toInt();
+    for (const PaymentMethod method :
+         {PaymentMethod::Cash, PaymentMethod::Card, PaymentMethod::Cheque, PaymentMethod::Transfer})
+        if (fiscal::paymentType(method) == type)
+            return {object.value(u"cashier"_s).toString(), method};
+    return {object.value(u"cashier"_s).toString(), PaymentMethod::Cash};
+}
+
 } // namespace
 
 Session::Session(const QSqlDatabase &db)
     : m_db(db)
     , m_date(QDate::currentDate())
 {}
+
+Session::~Session() = default;
+
+std::optional<Failure> Session::startFiscalization()
+{
+    m_fiscal.reset();
+    m_fiscalSetupFailure.reset();
+    try {
+        const fiscal::FiscalSettings settings = fiscal::FiscalSettings::fromSettings();
+        if (std::unique_ptr<fiscal::Port> port = fiscal::portFor(settings))
+            m_fiscal = std::make_unique<fiscal::Fiscalizer>(m_db, settings, std::move(port));
+        return std::nullopt;
+    } catch (const Failure &failure) {
+        m_fiscalSetupFailure = failure;
+        return failure;
+    }
+}
+
+void Session::setPinAsker(fiscal::Fiscalizer::PinAsker asker)
+{
+    if (m_fiscal)
+        m_fiscal->setPinAsker(std::move(asker));
+}
+
+void Session::setRefundAsker(fiscal::Fiscalizer::RefundAsker asker)
+{
+    if (m_fiscal)
+        m_fiscal->setRefundAsker(std::move(asker));
+}
+
+std::vector<StoredPrintout> Session::settleFiscalRequests()
+{
+    std::vector<StoredPrintout> printouts;
+    if (!m_fiscal)
+        return printouts;
+    m_fiscal->settleUnsettled();
+    for (const fiscal::IssuedReceipt &issued : m_fiscal->unprinted()) {
+        const StoredLines stored = receiptLines(m_db, QString::number(issued.request.document),
+                                                QString::number(issued.request.receipt));
+        const auto [cashier, payment] = cashierAndPayment(issued.request.request);
+        ReceiptText receipt = receiptOf(stored, payment, cashier);
+        receipt.fiscal = fiscalBlock(issued.document);
+        const QStringList lines = receipt.text();
+        replacePrintoutFile(AppSettings::receiptFile(), lines);
+        m_fiscal->markPrinted(issued);
+        printouts.push_back(
+            {lines,
+             {receipt.verificationLine(), issued.document.verificationUrl, issued.request.answer},
+             payment});
+    }
+    return printouts;
+}
 
 void Session::findNumbers()
 {
@@ -250,6 +323,8 @@ void Session::startReceiptAgain()
 
 void Session::cancelReceipt()
 {
+    if (m_fiscal && m_ownsReceipt && m_storedLines > 0)
+        m_fiscal->withdraw(m_numbers.document, m_numbers.receipt);
     if (m_ownsReceipt && m_storedLines > 0)
         deleteReceiptLines(m_db, documentText(), receiptText());
     startReceiptAgain();
@@ -273,6 +348,22 @@ void Session::markPayment(PaymentMethod method)
     m_paymentStored = true;
 }
 
+ReceiptText Session::receiptOf(const StoredLines &stored, PaymentMethod method,
+                               const QString &operatorName) const
+{
+    ReceiptText receipt;
+    receipt.heading = ReceiptHeading::fromSettings();
+    receipt.seller = m_seller;
+    receipt.documentNumber = stored.document;
+    receipt.receiptNumber = stored.firstReceipt;
+    receipt.date = stored.date;
+    receipt.timeOfDay = timeOfDayNow();
+    receipt.operatorName = operatorName;
+    receipt.payment = method;
+    receipt.items = stored.items;
+    return receipt;
+}
+
 QStringList Session::printReceipt(const Payment &payment)
 {
     // The number after this one is taken before anything is written: a receipt that was
@@ -283,20 +374,28 @@ QStringList Session::printReceipt(const Payment &payment)
     const StoredLines stored = m_ownsReceipt && m_storedLines > 0
                                    ? receiptLines(m_db, documentText(), receiptText())
                                    : StoredLines{};
-    ReceiptText receipt;
-    receipt.heading = ReceiptHeading::fromSettings();
-    receipt.seller = m_seller;
-    receipt.documentNumber = stored.document;
-    receipt.receiptNumber = stored.firstReceipt;
-    receipt.date = stored.date;
-    receipt.timeOfDay = timeOfDayNow();
-    receipt.operatorName = m_operatorName;
-    receipt.payment = payment.method;
+    ReceiptText receipt = receiptOf(stored, payment.method, m_operatorName);
     receipt.paidText = payment.paidText;
     receipt.changeText = payment.changeText;
-    receipt.items = stored.items;
+    if (m_fiscalSetupFailure)
+        throw *m_fiscalSetupFailure;
+    std::optional<fiscal::IssuedReceipt> issued;
+    if (m_fiscal) {
+        printout::requireItems(stored.items);
+        issued = m_fiscal->fiscalize(m_numbers.document, m_numbers.receipt, stored.items,
+                                     payment.method, m_operatorName);
+        receipt.fiscal = fiscalBlock(issued->document);
+    }
     const QStringList lines = receipt.text();
     replacePrintoutFile(AppSettings::receiptFile(), lines);
+    // The processor's answer verbatim, empty outside fiscal mode.
+    const QByteArray fiscalAnswer = issued ? issued->request.answer : QByteArray();
+    m_lastFiscalPrint.reset();
+    if (issued) {
+        m_fiscal->markPrinted(*issued);
+        m_lastFiscalPrint =
+            FiscalPrint{receipt.verificationLine(), issued->document.verificationUrl, fiscalAnswer};
+    }
     startReceiptAgain();
     m_numbers.receipt = nextReceipt;
     return lines;
@@ -319,6 +418,8 @@ Session::Closing Session::closeDocument()
         report.date = closed.date;
         report.timeOfDay = timeOfDayNow();
         report.items = closed.items;
+        if (m_fiscal)
+            report.fiscalTotals = m_fiscal->taxTotals(closed.document);
         replacePrintoutFile(AppSettings::closingFile(), report.text());
     } catch (const Failure &failure) {
         closing.reportFailure = failure;

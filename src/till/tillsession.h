@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/failure.h"
+#include "fiscal/fiscalizer.h"
 #include "till/boardlayout.h"
 #include "till/receiptstore.h"
 #include "till/receipttext.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,10 +72,44 @@ struct Payment
     QString changeText; // txtKusur
 };
 
+// What the receipt printer needs of a fiscal receipt besides its lines: the verification
+// address, printed as a QR code in place of its line, and the processor's answer verbatim.
+struct FiscalPrint
+{
+    int qrLine = -1;
+    QString verificationUrl;
+    QByteArray answer;
+};
+
+// A receipt printed again from its stored fiscal answer.
+struct StoredPrintout
+{
+    QStringList lines;
+    FiscalPrint fiscal;
+    PaymentMethod payment = PaymentMethod::Cash;
+};
+
 class Session
 {
 public:
     explicit Session(const QSqlDatabase &db);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Fiscalization as the settings give it ([fiscal] mode). With mode none, the default,
+    // the till prints as it always has. A setting that cannot be read is the failure
+    // returned, and then no receipt prints until it is put right.
+    std::optional<Failure> startFiscalization();
+    bool fiscalMode() const { return m_fiscal != nullptr || m_fiscalSetupFailure.has_value(); }
+    void setPinAsker(fiscal::Fiscalizer::PinAsker asker);
+    void setRefundAsker(fiscal::Fiscalizer::RefundAsker asker);
+    // Start-up in fiscal mode: every unsettled fiscal request settled, and each receipt
+    // that was issued but not printed written to the receipt file again from its stored
+    // answer; their printouts are returned for the receipt printer. Throws Failure.
+    std::vector<StoredPrintout> settleFiscalRequests();
+    // The fiscal side of the receipt printReceipt wrote last; nothing outside fiscal mode.
+    const std::optional<FiscalPrint> &lastFiscalPrint() const { return m_lastFiscalPrint; }
 
     // Start-up: the numbers found from the stored lines, each step falling back to 1
     // without a message, and the seller row (the failure to report, if any; the seller
@@ -154,7 +190,9 @@ public:
     void markPayment(PaymentMethod method);
     // printReceipt: writes the receipt text of this till's receipt to the receipt file and
     // moves on to the next receipt; returns the lines written, for the receipt printer.
-    // Throws Failure, and then the receipt stays open as it is stored.
+    // Throws Failure, and then the receipt stays open as it is stored. In fiscal mode the
+    // receipt is fiscalized first and counts as printed only once it is issued; one
+    // issued before is printed from its stored answer, never fiscalized again.
     QStringList printReceipt(const Payment &payment);
     // The payment of this till's receipt is stored but the receipt is not printed (its
     // printout failed): leaving the till now would discard a receipt the customer may
@@ -185,8 +223,13 @@ private:
     QString receiptText() const { return QString::number(m_numbers.receipt); }
     void startReceiptAgain();
     GridChange followShownRows(const WrittenLine &written);
+    ReceiptText receiptOf(const StoredLines &stored, PaymentMethod method,
+                          const QString &operatorName) const;
 
     QSqlDatabase m_db;
+    std::unique_ptr<fiscal::Fiscalizer> m_fiscal;
+    std::optional<Failure> m_fiscalSetupFailure;
+    std::optional<FiscalPrint> m_lastFiscalPrint;
     ReceiptNumbers m_numbers;
     QDate m_date;
     printout::SellerDetails m_seller;

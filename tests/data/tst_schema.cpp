@@ -27,10 +27,18 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
+// A database as the sixth version of the program left it: no outbox of fiscal requests.
+void downgradeToVersionSix()
+{
+    ddl(u"DROP TABLE fiscal_outbox"_s);
+    ddl(u"UPDATE zazo_schema SET version = 6"_s);
+}
+
 // A database as the fifth version of the program left it: on PostgreSQL the order index
 // by name led by a term for names left empty.
 void downgradeToVersionFive()
 {
+    downgradeToVersionSix();
     if (testdb::engine() == Engine::Postgres) {
         ddl(u"DROP INDEX artikal_nazart_red"_s);
         ddl(u"CREATE INDEX artikal_nazart_red ON Artikal ((NazArt IS NULL), (CAST(NazArt AS "
@@ -172,7 +180,8 @@ private Q_SLOTS:
         QVERIFY(!QSqlDatabase::contains(Connection::mainName));
 
         dropTables({QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac"),
-                    QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad")});
+                    QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad"),
+                    QStringLiteral("fiscal_outbox")});
         if (testdb::engine() == Engine::Postgres) {
             QCOMPARE(refusal(false), FailureCode::FileNotFound);
             QVERIFY(Connection::create(testdb::settings()));
