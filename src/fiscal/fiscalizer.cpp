@@ -2,6 +2,9 @@
 
 #include "data/failure.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +60,13 @@ QString articleName(const printout::SaleLine &line)
 }
 
 } // namespace
+
+bool isFiscalFailure(const Failure &failure)
+{
+    return failure.code() == FailureCode::FiscalNotIssued ||
+           failure.code() == FailureCode::FiscalRefused ||
+           failure.code() == FailureCode::FiscalUnknown;
+}
 
 std::vector<IssuedReceipt> readIssued(const std::vector<StoredRequest> &requests)
 {
@@ -257,6 +267,26 @@ IssuedReceipt Fiscalizer::fiscalize(int document, int receipt,
                               json);
     }
     return settleSent(stored, send(stored), items);
+}
+
+IssuedReceipt Fiscalizer::copyOf(int document, int receipt)
+{
+    settleUnsettled();
+    std::optional<IssuedReceipt> original;
+    for (const IssuedReceipt &issued : readIssued(issuedRequests(m_db, document)))
+        if (issued.request.receipt == receipt && issued.request.invoiceType != InvoiceType::Copy)
+            original = issued;
+    if (!original)
+        throw refused(u"Racun "_s + QString::number(document) + u'/' + QString::number(receipt) +
+                      u" nije fiskalizovan: nema fiskalnog racuna cija bi se kopija izdala."_s);
+    QJsonObject request = QJsonDocument::fromJson(original->request.request).object();
+    request.insert(u"invoiceType"_s, static_cast<int>(InvoiceType::Copy));
+    request.insert(u"referentDocumentNumber"_s, original->document.invoiceNumber);
+    request.insert(u"referentDocumentDT"_s, original->document.sdcDateTime);
+    const StoredRequest stored =
+        storeRequest(m_db, document, receipt, InvoiceType::Copy, original->request.transactionType,
+                     QJsonDocument(request).toJson(QJsonDocument::Compact));
+    return settleSent(stored, send(stored), {});
 }
 
 void Fiscalizer::withdraw(int document, int receipt)

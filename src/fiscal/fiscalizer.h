@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/failure.h"
 #include "fiscal/fiscalanswer.h"
 #include "fiscal/fiscalport.h"
 #include "fiscal/invoicerequest.h"
@@ -61,6 +62,11 @@ public:
     IssuedReceipt fiscalize(int document, int receipt, const QList<printout::SaleLine> &items,
                             PaymentMethod payment, const QString &cashier);
 
+    // A fiscal Copy of the receipt's issued document, for a copy printed later: the same
+    // items and payment, referring to the original. Throws Failure when the receipt has no
+    // issued document or the copy is not issued.
+    IssuedReceipt copyOf(int document, int receipt);
+
     // Before a receipt's lines are deleted: a request it left pending is withdrawn when
     // the processor never received it. Throws Failure when the receipt was issued or its
     // request cannot be settled now.
@@ -93,5 +99,8 @@ private:
 };
 
 std::vector<IssuedReceipt> readIssued(const std::vector<StoredRequest> &requests);
+
+// A failure of the fiscal side, whose description is the cashier's message.
+bool isFiscalFailure(const Failure &failure);
 
 } // namespace zazo::fiscal

@@ -155,8 +155,10 @@ std::vector<StoredRequest> unsettledRequests(const QSqlDatabase &db)
 
 std::optional<StoredRequest> latestRequest(const QSqlDatabase &db, int document, int receipt)
 {
-    return first(readRequests(db, u"WHERE BrDok = ? AND BrBlok = ? ORDER BY id DESC"_s,
-                              {document, receipt}));
+    // A copy printed later is no request of the receipt's own.
+    return first(
+        readRequests(db, u"WHERE BrDok = ? AND BrBlok = ? AND invoice_type <> 2 ORDER BY id DESC"_s,
+                     {document, receipt}));
 }
 
 std::vector<StoredRequest> issuedUnprinted(const QSqlDatabase &db)

@@ -57,7 +57,7 @@ void withdrawRequest(const QSqlDatabase &db, const QString &requestId);
 
 // Requests still pending or unknown, oldest first.
 std::vector<StoredRequest> unsettledRequests(const QSqlDatabase &db);
-// The latest request of a receipt, of any state.
+// The latest request of a receipt, of any state; copies made later left out.
 std::optional<StoredRequest> latestRequest(const QSqlDatabase &db, int document, int receipt);
 // Issued requests of a document whose receipt was not printed yet, oldest first.
 std::vector<StoredRequest> issuedUnprinted(const QSqlDatabase &db);

@@ -41,6 +41,11 @@ ReceiptHeading ReceiptHeading::fromSettings()
 // the spacer before the item headings.
 constexpr int fiscalHeadLines = 3 + 7;
 
+QStringList ReceiptText::FiscalBlock::under(const QStringList &head, int headLines) const
+{
+    return head.mid(0, headLines) + journal + QStringList{verificationUrl};
+}
+
 int ReceiptText::verificationLine() const
 {
     return fiscal ? fiscalHeadLines + int(fiscal->journal.size()) : -1;
@@ -53,9 +58,7 @@ QStringList ReceiptText::text() const
     lines += printout::receiptHead(seller, documentNumber, receiptNumber, date, timeOfDay,
                                    u"%Pdv Izn.pdv. Kolicina Cijena Vrijednost(KM)");
     if (fiscal) {
-        lines = lines.mid(0, fiscalHeadLines);
-        lines += fiscal->journal;
-        lines << fiscal->verificationUrl;
+        lines = fiscal->under(lines, fiscalHeadLines);
     } else {
         lines += printout::itemsAndTotals(items, u"Za platiti (KM)");
     }

@@ -45,6 +45,9 @@ struct ReceiptText
     {
         QStringList journal;
         QString verificationUrl;
+
+        // The first headLines of a printout's head, then the block.
+        QStringList under(const QStringList &head, int headLines) const;
     };
     std::optional<FiscalBlock> fiscal;
 

@@ -134,6 +134,8 @@ private Q_SLOTS:
     void pinIsAskedAndNeverWritten();
     void refundRefersToTheOriginal();
     void closingAddsFiscalTotals();
+    void receiptCopyIsAFiscalCopy();
+    void trainingSendsTrainingDocuments();
 
 private:
     FrmZazo *openTill();
@@ -502,6 +504,66 @@ void TestFiscalTill::closingAddsFiscalTotals()
     // 2,30 and 5,00 with 17% in them: 0,33 and 0,73.
     QVERIFY2(report.contains("Fiskalni porez po oznakama (KM)\r\n     E      1,06\r\n"),
              report.constData());
+}
+
+// The tax invoice window's copy of a stored receipt is a fiscal Copy of it, printed with
+// the processor's copy journal (which says it is no fiscal receipt) and its QR code.
+void TestFiscalTill::receiptCopyIsAFiscalCopy()
+{
+    QVERIFY(openTill());
+    sell(u"100"_s, u"2"_s);
+    const QString port = testdb::tempPath(u"stampac.bin"_s);
+    QFile::remove(port);
+    setSetting(u"printer/port"_s, port);
+    m_mdi->findChild<QAction *>(u"mnuPorezni"_s)->trigger();
+    QWidget *window = m_mdi->childWindow(u"FrmPorezni"_s);
+    QVERIFY(window);
+    for (const auto &[name, text] :
+         {std::pair{u"txtBrDok"_s, u"1"_s}, std::pair{u"txtBrBlok"_s, u"1"_s}}) {
+        auto *field = qobject_cast<QLineEdit *>(zazo::findControl(window, name));
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+    QTest::mouseClick(zazo::findControl(window, u"cmdStampa"_s), Qt::LeftButton);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(messages()));
+
+    QCOMPARE(m_processor->issuedCount(), 2);
+    const std::vector<zazo::fiscal::StoredRequest> issued =
+        zazo::fiscal::issuedRequests(zazo::prepareConnection());
+    QCOMPARE(issued.front().invoiceType, zazo::fiscal::InvoiceType::Copy);
+    const auto original = zazo::fiscal::IssuedDocument::read(issued.back().answer);
+    const QJsonObject sent = QJsonDocument::fromJson(issued.front().request).object();
+    QCOMPARE(sent.value(u"referentDocumentNumber"_s).toString(), original->invoiceNumber);
+    const auto copy = zazo::fiscal::IssuedDocument::read(issued.front().answer);
+    QFile printed(port);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = printed.readAll();
+    QVERIFY(bytes.contains(QByteArray(
+        zazo::encodeForPrinter(copy->journalLines(), zazo::PrinterCodePage::Windows1250) +
+        zazo::fiscal::qrPrinterBytes(copy->verificationUrl.toUtf8(),
+                                     zazo::fiscal::QrOutput::Command))));
+    QVERIFY(bytes.contains("OVO NIJE FISKALNI RA"));
+    // The closing counts the sale once: a copy is no turnover.
+    QVERIFY(m_till->printClosingReport());
+    QVERIFY(fileBytes(closingFile()).contains("     E      0,33\r\n"));
+}
+
+void TestFiscalTill::trainingSendsTrainingDocuments()
+{
+    setSetting(u"fiscal/training"_s, u"true"_s);
+    QVERIFY(openTill());
+    sell(u"100"_s, u"2"_s);
+    QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(messages()));
+    const std::vector<zazo::fiscal::StoredRequest> issued =
+        zazo::fiscal::issuedRequests(zazo::prepareConnection());
+    QCOMPARE(issued.size(), size_t(1));
+    QCOMPARE(issued.front().invoiceType, zazo::fiscal::InvoiceType::Training);
+    QVERIFY(fileBytes(receiptFile()).contains("OVO NIJE FISKALNI RA"));
+    // Training is no turnover: the closing has no fiscal taxes to add.
+    QVERIFY(m_till->printClosingReport());
+    const QByteArray report = fileBytes(closingFile());
+    QVERIFY(report.contains("Fiskalni porez po oznakama (KM)"));
+    QVERIFY2(!report.contains("     E "), report.constData());
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestFiscalTill, QApplication)
