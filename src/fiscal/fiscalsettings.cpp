@@ -50,7 +50,12 @@ FiscalSettings FiscalSettings::fromSettings()
     }
     s.language = setting("fiscal/language", s.language);
     const QString training = setting("fiscal/training").toLower();
-    s.training = training == u"true" || training == u"1" || training == u"yes" || training == u"on";
+    if (training == u"true" || training == u"1" || training == u"yes" || training == u"on")
+        s.training = true;
+    else if (!training.isEmpty() && training != u"false" && training != u"0" && training != u"no" &&
+             training != u"off")
+        throw badSetting(u"The setting fiscal/training must be true or false, not \""_s + training +
+                         u'"');
     s.certificate = setting("fiscal/certificate");
     s.pac = setting("fiscal/pac");
     return s;

@@ -1,10 +1,13 @@
+#include "data/failure.h"
 #include "fakeprocessor.h"
 #include "fiscal/fiscalanswer.h"
 #include "fiscal/invoicerequest.h"
 #include "fiscal/taxcoreport.h"
+#include "testdatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTest>
 #include <QUuid>
 
@@ -48,6 +51,7 @@ class TestTaxCorePort : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { testdb::useTemporarySettings(); }
     void issuedDocumentIsReadAndKept();
     void faults_data();
     void faults();
@@ -55,6 +59,8 @@ private Q_SLOTS:
     void refusalNamesFieldAndCode();
     void statusGivesLabelsAndPinLock();
     void pinTriesLockTheSecureElement();
+    void settingsAreCheckedWhenRead_data();
+    void settingsAreCheckedWhenRead();
 };
 
 void TestTaxCorePort::issuedDocumentIsReadAndKept()
@@ -200,6 +206,52 @@ void TestTaxCorePort::pinTriesLockTheSecureElement()
     const Outcome afterLock = port.unlock(u"4321"_s);
     QCOMPARE(afterLock.kind, Kind::Refused);
     QCOMPARE(afterLock.code, u"2210"_s);
+}
+
+void TestTaxCorePort::settingsAreCheckedWhenRead_data()
+{
+    QTest::addColumn<QStringList>("keys"); // key=value
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("fiscal");
+
+    QTest::newRow("nothing set") << QStringList{} << true << false;
+    QTest::newRow("none") << QStringList{u"mode=none"_s, u"url=x"_s} << true << false;
+    QTest::newRow("taxcore") << QStringList{u"mode=TaxCore"_s, u"url=http://pfr:7200"_s,
+                                            u"timeout=3"_s, u"training=true"_s}
+                             << true << true;
+    QTest::newRow("unknown mode") << QStringList{u"mode=fbih"_s, u"url=x"_s} << false << false;
+    QTest::newRow("no address") << QStringList{u"mode=taxcore"_s} << false << false;
+    QTest::newRow("timeout out of range")
+        << QStringList{u"mode=taxcore"_s, u"url=x"_s, u"timeout=0"_s} << false << false;
+    QTest::newRow("training mistyped")
+        << QStringList{u"mode=taxcore"_s, u"url=x"_s, u"training=ture"_s} << false << false;
+}
+
+void TestTaxCorePort::settingsAreCheckedWhenRead()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, accepted);
+    QFETCH(bool, fiscal);
+
+    QSettings &store = zazo::AppSettings::store();
+    store.remove(u"fiscal"_s);
+    for (const QString &key : keys)
+        store.setValue(u"fiscal/"_s + key.section(u'=', 0, 0), key.section(u'=', 1));
+    try {
+        const zazo::fiscal::FiscalSettings settings = zazo::fiscal::FiscalSettings::fromSettings();
+        QVERIFY(accepted);
+        QCOMPARE(settings.mode == zazo::fiscal::Mode::TaxCore, fiscal);
+        QCOMPARE(zazo::fiscal::portFor(settings) != nullptr, fiscal);
+        if (fiscal) {
+            QCOMPARE(settings.timeoutMs, 3000);
+            QVERIFY(settings.training);
+            QCOMPARE(settings.language, u"bs-Latn-BA"_s);
+        }
+    } catch (const zazo::Failure &failure) {
+        QVERIFY2(!accepted, qPrintable(failure.description()));
+        QCOMPARE(failure.code(), zazo::FailureCode::BadFileMode);
+    }
+    store.remove(u"fiscal"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTaxCorePort)
