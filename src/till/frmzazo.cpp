@@ -32,6 +32,28 @@ namespace zazo {
 
 namespace {
 
+// Eats the clicks, keys and touches it sees.
+class InputDropper : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 const QString gridToolTip =
     u"Za izmjenu kolcine kliknuti na stavku pa u polju kolicina upisati ispravnu kolicinu. Ako "
     u"se upise 0 stavka nece biti printana."_s;
@@ -345,6 +367,17 @@ void FrmZazo::startFiscalization()
     } catch (const Failure &failure) {
         reportTillFailure(failure);
     }
+}
+
+// The fiscal processor is waited for in a loop that repaints but holds the cashier's input
+// back; what was clicked or typed meanwhile goes now, so that no second click prints again.
+void FrmZazo::dropInputHeldWhileFiscalizing()
+{
+    if (!m_session.fiscalMode())
+        return;
+    InputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QCoreApplication::processEvents();
 }
 
 void FrmZazo::reportTillFailure(const Failure &failure)
@@ -1001,12 +1034,14 @@ bool FrmZazo::printReceipt()
     try {
         lines = m_session.printReceipt(payment);
     } catch (const Failure &failure) {
+        dropInputHeldWhileFiscalizing();
         // The lines stay stored and on the same receipt, so it can be printed again once
         // the cause is put right; the grid shows what is stored (zero lines are gone).
         reportTillFailure(failure);
         reloadReceiptGrid();
         return false;
     }
+    dropInputHeldWhileFiscalizing();
     m_txtUplata->clear();
     m_txtKusur->clear();
     startNextReceipt();

@@ -147,6 +147,7 @@ private:
     void startNextReceipt();
     void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment,
                               const std::optional<till::FiscalPrint> &fiscal);
+    void dropInputHeldWhileFiscalizing();
     // A fiscal failure carries the cashier's message; any other goes to the error table.
     void reportTillFailure(const Failure &failure);
     std::optional<fiscal::RefundReference>
