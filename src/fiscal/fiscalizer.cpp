@@ -203,6 +203,9 @@ IssuedReceipt Fiscalizer::settleSent(const StoredRequest &stored, Outcome outcom
         return issued;
     }
     case Outcome::Kind::NotIssued:
+        // The processor was never reached: nothing was sent, so the receipt may change or
+        // go without asking it first.
+        withdrawRequest(m_db, stored.requestId);
         throw notIssued(outcome.detail);
     case Outcome::Kind::Unknown:
         throw answerLost(outcome.detail);
@@ -222,10 +225,12 @@ IssuedReceipt Fiscalizer::settleSent(const StoredRequest &stored, Outcome outcom
     throw fiscalFailure(FailureCode::FiscalRefused, text, outcome.detail);
 }
 
-int Fiscalizer::settleUnsettled()
+int Fiscalizer::settleUnsettled(std::optional<std::pair<int, int>> except)
 {
     int left = 0;
     for (const StoredRequest &stored : unsettledRequests(m_db)) {
+        if (except && except->first == stored.document && except->second == stored.receipt)
+            continue;
         Outcome outcome = m_port->lookUp(stored.requestId);
         if (outcome.kind == Outcome::Kind::NotIssued)
             outcome = m_port->fiscalize(stored.request, stored.requestId);
@@ -247,18 +252,29 @@ IssuedReceipt Fiscalizer::fiscalize(int document, int receipt,
                                     const QList<printout::SaleLine> &items, PaymentMethod payment,
                                     const QString &cashier)
 {
-    settleUnsettled();
-    std::optional<StoredRequest> latest = latestRequest(m_db, document, receipt);
+    settleUnsettled(std::pair{document, receipt});
+    const std::optional<StoredRequest> latest = latestRequest(m_db, document, receipt);
     if (latest && latest->state == RequestState::Issued)
         return {*latest, *IssuedDocument::read(latest->answer)};
-    if (latest && latest->state == RequestState::Unknown)
-        throw answerLost({});
+    const bool unsettled = latest && (latest->state == RequestState::Pending ||
+                                      latest->state == RequestState::Unknown);
+    if (unsettled) {
+        // This receipt's request went out before: its answer is asked for, never posted
+        // again while the processor may have it.
+        const Outcome found = m_port->lookUp(latest->requestId);
+        if (found.kind == Outcome::Kind::Issued)
+            return settleSent(*latest, found, items);
+        if (found.kind == Outcome::Kind::Unknown) {
+            recordOutcome(m_db, latest->requestId, found);
+            throw answerLost(found.detail);
+        }
+    }
     const InvoiceRequest request = buildRequest(document, receipt, items, payment, cashier);
     const QByteArray json = request.json();
     StoredRequest stored;
-    if (latest && latest->state == RequestState::Pending) {
-        // The processor confirmed it never received this request: it goes with the receipt
-        // as it stands now, under the same RequestId.
+    if (unsettled) {
+        // The processor never received it: it goes with the receipt as it stands now,
+        // under the same RequestId.
         replaceRequest(m_db, latest->requestId, json);
         stored = *latest;
         stored.request = json;
@@ -304,7 +320,10 @@ void Fiscalizer::withdraw(int document, int receipt)
     recordOutcome(m_db, latest->requestId, outcome);
     if (outcome.kind == Outcome::Kind::Issued)
         throw refused(u"Racun je vec fiskalizovan i ne moze se otkazati; stampajte ga."_s);
-    throw answerLost(outcome.detail);
+    throw fiscalFailure(FailureCode::FiscalUnknown,
+                        u"Fiskalni procesor jos nije potvrdio da racun nije fiskalizovan. Racun "
+                        u"se moze otkazati kad procesor odgovori."_s,
+                        outcome.detail);
 }
 
 std::vector<IssuedReceipt> Fiscalizer::unprinted() const

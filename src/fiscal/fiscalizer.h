@@ -52,10 +52,10 @@ public:
     void setPinAsker(PinAsker asker) { m_askPin = std::move(asker); }
     void setRefundAsker(RefundAsker asker) { m_askRefund = std::move(asker); }
 
-    // Every unsettled request asked for by its RequestId; one the processor never
-    // received is sent now, as it was stored. Returns how many stay unsettled (the
-    // processor could not be asked).
-    int settleUnsettled();
+    // Every unsettled request asked for by its RequestId (but those of the receipt
+    // `except`, document and receipt); one the processor never received is sent now, as it
+    // was stored. Returns how many stay unsettled (the processor could not be asked).
+    int settleUnsettled(std::optional<std::pair<int, int>> except = std::nullopt);
 
     // The receipt fiscalized, or its earlier answer when it was issued already. Throws
     // Failure, and then the receipt stays open as stored.

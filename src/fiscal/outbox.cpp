@@ -144,7 +144,9 @@ void markPrinted(const QSqlDatabase &db, const QString &requestId)
 
 void withdrawRequest(const QSqlDatabase &db, const QString &requestId)
 {
-    guardedWrite(db, u"DELETE FROM fiscal_outbox WHERE request_id = ? AND state = 'pending'"_s,
+    guardedWrite(db,
+                 u"DELETE FROM fiscal_outbox WHERE request_id = ? AND state IN ('pending', "
+                 u"'unknown')"_s,
                  {requestId});
 }
 

@@ -52,7 +52,7 @@ void replaceRequest(const QSqlDatabase &db, const QString &requestId, const QByt
 // verbatim; Unknown marks it to be asked for; NotIssued leaves it pending.
 void recordOutcome(const QSqlDatabase &db, const QString &requestId, const Outcome &outcome);
 void markPrinted(const QSqlDatabase &db, const QString &requestId);
-// A pending request the processor never received goes, with the receipt it was for.
+// An unsettled request the processor never received goes, with the receipt it was for.
 void withdrawRequest(const QSqlDatabase &db, const QString &requestId);
 
 // Requests still pending or unknown, oldest first.

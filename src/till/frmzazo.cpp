@@ -519,7 +519,7 @@ void FrmZazo::writeEntry(till::LineWrite mode)
             m_session.enterLine(m_txtSifra->text(), m_txtKolicina->text(), m_Label7->text(), mode);
     } catch (const Failure &failure) {
         // Nothing was stored: the cashier sees why, and the grid shows the receipt as stored.
-        reportError(this, failure);
+        reportTillFailure(failure);
         reloadReceiptGrid();
         m_txtOperater->setFocus();
         return;

@@ -126,6 +126,7 @@ void Session::findNumbers()
     m_ownsReceipt = false;
     m_storedLines = 0;
     m_paymentStored = false;
+    m_fiscalAnswerLost = false;
     m_shownRows.reset();
 }
 
@@ -150,6 +151,7 @@ void Session::moveTo(const ReceiptNumbers &numbers)
     m_ownsReceipt = false;
     m_storedLines = 0;
     m_paymentStored = false;
+    m_fiscalAnswerLost = false;
     m_runningTotal.reset();
     m_shownRows.reset();
 }
@@ -224,6 +226,10 @@ std::optional<QString> Session::negatedQuantity(const QString &text)
 EnteredLine Session::enterLine(const QString &code, const QString &quantityText,
                                const QString &priceText, LineWrite mode)
 {
+    if (m_fiscalAnswerLost)
+        throw Failure(FailureCode::FiscalUnknown,
+                      u"Odgovor fiskalnog procesora za ovaj racun jos nije stigao: stampajte "
+                      u"racun ponovo prije nego sto ga mijenjate, ili odustanite od njega."_s);
     LineEntry entry;
     entry.document = documentText();
     entry.receipt = receiptText();
@@ -313,6 +319,7 @@ GridChange Session::followShownRows(const WrittenLine &written)
 
 void Session::startReceiptAgain()
 {
+    m_fiscalAnswerLost = false;
     m_shownRows.reset();
     m_ownsReceipt = false;
     m_storedLines = 0;
@@ -382,8 +389,13 @@ QStringList Session::printReceipt(const Payment &payment)
     std::optional<fiscal::IssuedReceipt> issued;
     if (m_fiscal) {
         printout::requireItems(stored.items);
-        issued = m_fiscal->fiscalize(m_numbers.document, m_numbers.receipt, stored.items,
-                                     payment.method, m_operatorName);
+        try {
+            issued = m_fiscal->fiscalize(m_numbers.document, m_numbers.receipt, stored.items,
+                                         payment.method, m_operatorName);
+        } catch (const Failure &failure) {
+            m_fiscalAnswerLost = failure.code() == FailureCode::FiscalUnknown;
+            throw;
+        }
         receipt.fiscal = fiscalBlock(issued->document);
     }
     const QStringList lines = receipt.text();

@@ -230,6 +230,10 @@ private:
     std::unique_ptr<fiscal::Fiscalizer> m_fiscal;
     std::optional<Failure> m_fiscalSetupFailure;
     std::optional<FiscalPrint> m_lastFiscalPrint;
+    // The processor's answer to this till's receipt was lost: the receipt takes no line
+    // until it is printed (the answer found) or cancelled, so that what the processor may
+    // have signed stays what is stored.
+    bool m_fiscalAnswerLost = false;
     ReceiptNumbers m_numbers;
     QDate m_date;
     printout::SellerDetails m_seller;

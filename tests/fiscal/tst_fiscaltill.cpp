@@ -126,6 +126,8 @@ private Q_SLOTS:
     void saleIssuedAndPrinted_data();
     void saleIssuedAndPrinted();
     void processorDownKeepsTheReceipt();
+    void cancellingAnUnsettledReceipt_data();
+    void cancellingAnUnsettledReceipt();
     void lostAnswersAreSettledByLookUp_data();
     void lostAnswersAreSettledByLookUp();
     void requestLeftAtStartUpIsSettled();
@@ -326,6 +328,59 @@ void TestFiscalTill::processorDownKeepsTheReceipt()
     QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
 }
 
+void TestFiscalTill::cancellingAnUnsettledReceipt_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<bool>("lookUpsFailAtCancel");
+    QTest::addColumn<QString>("refusal"); // empty: the receipt goes
+    QTest::addColumn<int>("documents");
+
+    // Never reached: nothing was sent, so the receipt goes at once, the processor down.
+    QTest::newRow("processor down") << Fault::None << true << false << QString() << 0;
+    // Sent and unanswered: the receipt goes once the processor says it never signed it.
+    QTest::newRow("no answer, then asked") << Fault::NoAnswer << false << false << QString() << 0;
+    // Signed behind a lost answer: the receipt is fiscal and must not go.
+    QTest::newRow("signed, answer lost")
+        << Fault::DropAfterIssuing << false << false
+        << u"TERVAL | Racun je vec fiskalizovan i ne moze se otkazati; stampajte ga."_s << 1;
+    // The processor cannot say: the receipt waits for it.
+    QTest::newRow("signed, processor cannot be asked")
+        << Fault::DropAfterIssuing << false << true
+        << u"TERVAL | Fiskalni procesor jos nije potvrdio da racun nije fiskalizovan. Racun se "
+           u"moze otkazati kad procesor odgovori.\r\nHTTP 500"_s
+        << 1;
+}
+
+void TestFiscalTill::cancellingAnUnsettledReceipt()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, down);
+    QFETCH(bool, lookUpsFailAtCancel);
+    QFETCH(QString, refusal);
+    QFETCH(int, documents);
+
+    QVERIFY(openTill());
+    signInAs(u"7"_s);
+    enterLine(u"100"_s, u"2"_s);
+    if (down)
+        m_processor->goDown();
+    m_processor->setFault(fault, 1);
+    // The answer lost stays lost: the look-up right after the post fails too.
+    m_processor->setLookUpsFail(true);
+    print();
+    QVERIFY(!QFile::exists(receiptFile()));
+    m_catcher->messages.clear();
+    m_processor->setLookUpsFail(lookUpsFailAtCancel);
+    QTest::mouseClick(qobject_cast<QPushButton *>(zazo::findControl(m_till, u"Commandodust"_s)),
+                      Qt::LeftButton);
+    QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt(), refusal.isEmpty() ? 0 : 1);
+    QCOMPARE(m_catcher->messages, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+    QCOMPARE(m_processor->issuedCount(), documents);
+    if (refusal.isEmpty())
+        QVERIFY(zazo::fiscal::unsettledRequests(zazo::prepareConnection()).empty());
+}
+
 void TestFiscalTill::lostAnswersAreSettledByLookUp_data()
 {
     QTest::addColumn<Fault>("fault");
@@ -356,6 +411,13 @@ void TestFiscalTill::lostAnswersAreSettledByLookUp()
         QVERIFY2(messages().startsWith(u"TERVAL | Odgovor fiskalnog procesora nije stigao."_s),
                  qPrintable(messages()));
         QVERIFY(!QFile::exists(receiptFile()));
+        // What the processor may have signed stays what is stored until it is settled.
+        m_catcher->messages.clear();
+        enterLine(u"200"_s, u"1"_s);
+        QVERIFY2(messages().startsWith(u"TERVAL | Odgovor fiskalnog procesora za ovaj racun jos "
+                                       u"nije stigao"_s),
+                 qPrintable(messages()));
+        QCOMPARE(gridRows(), 2);
         m_catcher->messages.clear();
         print();
     }

@@ -79,6 +79,12 @@ void FakeProcessor::setFault(Fault fault, int times, int slowMs)
     m_slowMs = slowMs;
 }
 
+void FakeProcessor::setLookUpsFail(bool fail)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lookUpsFail = fail;
+}
+
 void FakeProcessor::goDown()
 {
     QMetaObject::invokeMethod(
@@ -255,6 +261,8 @@ FakeProcessor::Reply FakeProcessor::pin(const QByteArray &body)
 FakeProcessor::Reply FakeProcessor::lookUp(const QString &requestId)
 {
     QMutexLocker lock(&m_mutex);
+    if (m_lookUpsFail)
+        return {500, "{\"message\":\"An error has occurred.\"}"};
     const QByteArray kept = m_answers.value(requestId);
     if (kept.isEmpty())
         return {404, "{}"};

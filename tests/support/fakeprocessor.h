@@ -48,6 +48,8 @@ public:
     void requirePin(const QString &pin);
     // The next `times` invoice calls (every one with -1) go wrong as the fault says.
     void setFault(Fault fault, int times = -1, int slowMs = 0);
+    // Look-ups by RequestId answer HTTP 500 while set.
+    void setLookUpsFail(bool fail);
     // Not listening (the processor switched off), then back on the same port.
     void goDown();
     void comeBack();
@@ -96,6 +98,7 @@ private:
     Fault m_fault = Fault::None;
     int m_faultTimes = 0;
     int m_slowMs = 0;
+    bool m_lookUpsFail = false;
     QMap<QString, int> m_typeCounters;
     int m_totalCounter = 0;
     QHash<QString, QByteArray> m_answers;
