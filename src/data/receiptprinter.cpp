@@ -286,18 +286,20 @@ QByteArray encodeForPrinter(const QStringList &lines, PrinterCodePage codePage)
 }
 
 QByteArray receiptPrinterBytes(const QStringList &lines, const ReceiptPrinterSettings &settings,
-                               CashDrawer drawer, const LineReplacement &replacement)
+                               CashDrawer drawer, const QList<LineReplacement> &replacements)
 {
     QByteArray bytes("\x1b@");
     bytes.append("\x1bt");
     bytes.append(char(settings.codePageNumber));
-    if (replacement.line >= 0 && replacement.line < lines.size()) {
-        bytes.append(encodeForPrinter(lines.mid(0, replacement.line), settings.codePage));
+    qsizetype from = 0;
+    for (const LineReplacement &replacement : replacements) {
+        if (replacement.line < from || replacement.line >= lines.size())
+            continue;
+        bytes.append(encodeForPrinter(lines.mid(from, replacement.line - from), settings.codePage));
         bytes.append(replacement.bytes);
-        bytes.append(encodeForPrinter(lines.mid(replacement.line + 1), settings.codePage));
-    } else {
-        bytes.append(encodeForPrinter(lines, settings.codePage));
+        from = replacement.line + 1;
     }
+    bytes.append(encodeForPrinter(lines.mid(from), settings.codePage));
     // Four lines clear the tear bar; GS V 66 0 feeds on to the knife and cuts partly, so
     // the receipt hangs until the cashier takes it.
     bytes.append("\x1b"
@@ -332,10 +334,10 @@ void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs)
 }
 
 void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer,
-                           const LineReplacement &replacement)
+                           const QList<LineReplacement> &replacements)
 {
     const ReceiptPrinterSettings settings = ReceiptPrinterSettings::fromSettings();
-    sendToPrinter(settings.port, receiptPrinterBytes(lines, settings, drawer, replacement),
+    sendToPrinter(settings.port, receiptPrinterBytes(lines, settings, drawer, replacements),
                   settings.timeoutMs);
 }
 

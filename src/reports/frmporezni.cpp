@@ -199,16 +199,16 @@ void FrmPorezni::printParagon()
         const fiscal::FiscalSettings settings = fiscal::FiscalSettings::fromSettings();
         std::optional<fiscal::Fiscalizer> fiscalizer;
         std::optional<fiscal::IssuedReceipt> issued;
-        LineReplacement qrCode;
+        QList<LineReplacement> qrCode;
         if (settings.mode != fiscal::Mode::None) {
             fiscalizer.emplace(m_db, settings, fiscal::portFor(settings));
             fiscalizer->setPinAsker(
                 [this] { return PinPad::ask(this, QStringLiteral("PIN bezbjednosnog elementa")); });
             issued = fiscalizer->copyOf(copy.documentNumber, copy.receiptNumber);
             copy.fiscal = {issued->document.journalLines(), issued->document.verificationUrl};
-            qrCode = {copy.verificationLine(),
-                      fiscal::qrPrinterBytes(issued->document.verificationUrl.toUtf8(),
-                                             fiscal::qrOutputFromSettings())};
+            qrCode = {{copy.verificationLine(),
+                       fiscal::qrPrinterBytes(issued->document.verificationUrl.toUtf8(),
+                                              fiscal::qrOutputFromSettings())}};
         }
         printOnReceiptPrinter(copy.printedLines(), CashDrawer::Keep, qrCode);
         if (issued)

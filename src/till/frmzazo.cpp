@@ -1046,6 +1046,8 @@ bool FrmZazo::printReceipt()
     m_txtKusur->clear();
     startNextReceipt();
     sendToReceiptPrinter(lines, payment.method, m_session.lastFiscalPrint());
+    if (const std::optional<Failure> &copyFailure = m_session.refundCopyFailure())
+        reportTillFailure(*copyFailure);
     return true;
 }
 
@@ -1071,12 +1073,16 @@ void FrmZazo::sendToReceiptPrinter(const QStringList &lines, PaymentMethod payme
     try {
         if (receiptOutput() != ReceiptOutput::Printer)
             return;
-        LineReplacement qrCode;
-        if (fiscal && !fiscal->verificationUrl.isEmpty())
-            qrCode = {fiscal->qrLine, fiscal::qrPrinterBytes(fiscal->verificationUrl.toUtf8(),
-                                                             fiscal::qrOutputFromSettings())};
+        QList<LineReplacement> qrCodes;
+        if (fiscal) {
+            const fiscal::QrOutput output = fiscal::qrOutputFromSettings();
+            for (const till::FiscalPrint::Code &code : fiscal->codes)
+                if (!code.verificationUrl.isEmpty())
+                    qrCodes.append(
+                        {code.line, fiscal::qrPrinterBytes(code.verificationUrl.toUtf8(), output)});
+        }
         printOnReceiptPrinter(
-            lines, payment == PaymentMethod::Cash ? CashDrawer::Open : CashDrawer::Keep, qrCode);
+            lines, payment == PaymentMethod::Cash ? CashDrawer::Open : CashDrawer::Keep, qrCodes);
     } catch (const Failure &failure) {
         // The receipt is stored and in the receipt file; "Paragon blok" prints it again.
         reportError(this, failure);

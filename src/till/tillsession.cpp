@@ -97,10 +97,12 @@ std::vector<StoredPrintout> Session::settleFiscalRequests()
         const QStringList lines = receipt.text();
         replacePrintoutFile(AppSettings::receiptFile(), lines);
         m_fiscal->markPrinted(issued);
-        printouts.push_back(
-            {lines,
-             {receipt.verificationLine(), issued.document.verificationUrl, issued.request.answer},
-             payment});
+        StoredPrintout printout;
+        printout.lines = lines;
+        printout.fiscal.codes = {{receipt.verificationLine(), issued.document.verificationUrl}};
+        printout.fiscal.answer = issued.request.answer;
+        printout.payment = payment;
+        printouts.push_back(std::move(printout));
     }
     return printouts;
 }
@@ -398,16 +400,34 @@ QStringList Session::printReceipt(const Payment &payment)
         }
         receipt.fiscal = fiscalBlock(issued->document);
     }
-    const QStringList lines = receipt.text();
+    QStringList lines = receipt.text();
+    m_lastFiscalPrint.reset();
+    m_refundCopyFailure.reset();
+    std::optional<fiscal::IssuedReceipt> refundCopy;
+    if (issued) {
+        m_lastFiscalPrint =
+            FiscalPrint{{{receipt.verificationLine(), issued->document.verificationUrl}},
+                        issued->request.answer};
+        if (issued->request.transactionType == fiscal::TransactionType::Refund) {
+            try {
+                refundCopy = m_fiscal->copyOf(m_numbers.document, m_numbers.receipt);
+                ReceiptText copy = receiptOf(stored, payment.method, m_operatorName);
+                copy.fiscal = fiscalBlock(refundCopy->document);
+                m_lastFiscalPrint->codes.append({int(lines.size()) + copy.verificationLine(),
+                                                 refundCopy->document.verificationUrl});
+                lines += copy.text();
+            } catch (const Failure &failure) {
+                m_refundCopyFailure = failure;
+            }
+        }
+    }
     replacePrintoutFile(AppSettings::receiptFile(), lines);
     // The processor's answer verbatim, empty outside fiscal mode.
     const QByteArray fiscalAnswer = issued ? issued->request.answer : QByteArray();
-    m_lastFiscalPrint.reset();
-    if (issued) {
+    if (issued)
         m_fiscal->markPrinted(*issued);
-        m_lastFiscalPrint =
-            FiscalPrint{receipt.verificationLine(), issued->document.verificationUrl, fiscalAnswer};
-    }
+    if (refundCopy)
+        m_fiscal->markPrinted(*refundCopy);
     startReceiptAgain();
     m_numbers.receipt = nextReceipt;
     return lines;

@@ -72,12 +72,17 @@ struct Payment
     QString changeText; // txtKusur
 };
 
-// What the receipt printer needs of a fiscal receipt besides its lines: the verification
-// address, printed as a QR code in place of its line, and the processor's answer verbatim.
+// What the receipt printer needs of a fiscal receipt besides its lines: each verification
+// address, printed as a QR code in place of its line (a refund's and its copy's), and the
+// processor's answer verbatim.
 struct FiscalPrint
 {
-    int qrLine = -1;
-    QString verificationUrl;
+    struct Code
+    {
+        int line = -1;
+        QString verificationUrl;
+    };
+    QList<Code> codes;
     QByteArray answer;
 };
 
@@ -110,6 +115,9 @@ public:
     std::vector<StoredPrintout> settleFiscalRequests();
     // The fiscal side of the receipt printReceipt wrote last; nothing outside fiscal mode.
     const std::optional<FiscalPrint> &lastFiscalPrint() const { return m_lastFiscalPrint; }
+    // A refund is printed with a fiscal Copy of it under it, for the customer to sign; the
+    // copy that could not be made is this failure, the refund being printed all the same.
+    const std::optional<Failure> &refundCopyFailure() const { return m_refundCopyFailure; }
 
     // Start-up: the numbers found from the stored lines, each step falling back to 1
     // without a message, and the seller row (the failure to report, if any; the seller
@@ -230,6 +238,7 @@ private:
     std::unique_ptr<fiscal::Fiscalizer> m_fiscal;
     std::optional<Failure> m_fiscalSetupFailure;
     std::optional<FiscalPrint> m_lastFiscalPrint;
+    std::optional<Failure> m_refundCopyFailure;
     // The processor's answer to this till's receipt was lost: the receipt takes no line
     // until it is printed (the answer found) or cancelled, so that what the processor may
     // have signed stays what is stored.

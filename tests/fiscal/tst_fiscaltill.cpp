@@ -543,17 +543,31 @@ void TestFiscalTill::refundRefersToTheOriginal()
     enterLine(u"100"_s, u"-1"_s);
     print();
     QVERIFY2(m_catcher->messages.isEmpty(), qPrintable(messages()));
-    QCOMPARE(m_processor->issuedCount(), 2);
-    const zazo::fiscal::StoredRequest refund =
-        zazo::fiscal::issuedRequests(zazo::prepareConnection()).front();
+    // The refund, then its fiscal Copy for the customer to sign.
+    QCOMPARE(m_processor->issuedCount(), 3);
+    const std::vector<zazo::fiscal::StoredRequest> issued =
+        zazo::fiscal::issuedRequests(zazo::prepareConnection());
+    const zazo::fiscal::StoredRequest &copy = issued.at(0);
+    const zazo::fiscal::StoredRequest &refund = issued.at(1);
     QCOMPARE(refund.transactionType, zazo::fiscal::TransactionType::Refund);
+    QCOMPARE(refund.invoiceType, zazo::fiscal::InvoiceType::Normal);
     const QJsonObject sent = QJsonDocument::fromJson(refund.request).object();
     QCOMPARE(sent.value(u"referentDocumentNumber"_s).toString(), original->invoiceNumber);
     QCOMPARE(sent.value(u"referentDocumentDT"_s).toString(), original->sdcDateTime);
     QCOMPARE(sent.value(u"buyerId"_s).toString(), u"1234567890123"_s);
     QCOMPARE(sent.value(u"items"_s).toArray().at(0).toObject().value(u"quantity"_s).toDouble(),
              1.0);
-    QVERIFY(fileBytes(receiptFile()).contains("PROMET POVRAT"));
+    QCOMPARE(copy.transactionType, zazo::fiscal::TransactionType::Refund);
+    QCOMPARE(copy.invoiceType, zazo::fiscal::InvoiceType::Copy);
+    const auto refunded = zazo::fiscal::IssuedDocument::read(refund.answer);
+    QCOMPARE(QJsonDocument::fromJson(copy.request).object().value(u"referentDocumentNumber"_s),
+             refunded->invoiceNumber);
+    QVERIFY(copy.printed && refund.printed);
+    const QByteArray file = fileBytes(receiptFile());
+    QVERIFY(file.indexOf("PROMET POVRAT") < file.indexOf("OVO NIJE FISKALNI RA"));
+    QVERIFY(file.contains(refunded->verificationUrl.toLatin1()));
+    QVERIFY(
+        file.contains(zazo::fiscal::IssuedDocument::read(copy.answer)->verificationUrl.toLatin1()));
 }
 
 void TestFiscalTill::closingAddsFiscalTotals()
