@@ -1,5 +1,7 @@
 #include "fiscal/invoicerequest.h"
 
+#include "data/paymentkinds.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,17 +24,7 @@ double rounded(double value, int decimals)
 
 int paymentType(PaymentMethod method)
 {
-    switch (method) {
-    case PaymentMethod::Cash:
-        return 1;
-    case PaymentMethod::Card:
-        return 2;
-    case PaymentMethod::Cheque:
-        return 3;
-    case PaymentMethod::Transfer:
-        return 4;
-    }
-    return 0;
+    return paymentKinds.at(static_cast<size_t>(method)).fiscalPaymentType;
 }
 
 double InvoiceRequest::total() const

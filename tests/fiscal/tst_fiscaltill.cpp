@@ -103,6 +103,18 @@ private:
     std::map<QString, std::function<void(QWidget *)>> m_answers;
 };
 
+// Everything the program logs, while a test keeps it.
+QStringList &logged()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logged() << message;
+}
+
 // The PIN typed on the masked keypad's keys, then "Nastavak".
 void typePin(QWidget *pad, const QString &pin)
 {
@@ -287,6 +299,9 @@ void TestFiscalTill::saleIssuedAndPrinted()
     const QJsonObject sent = QJsonDocument::fromJson(issued.front().request).object();
     QCOMPARE(sent.value(u"cashier"_s).toString(), u"Ana Anic"_s);
     QCOMPARE(sent.value(u"invoiceNumber"_s).toString(), u"1/1"_s);
+    const QJsonObject paid = sent.value(u"payment"_s).toArray().at(0).toObject();
+    QCOMPARE(paid.value(u"paymentType"_s).toInt(), 1); // cash
+    QCOMPARE(paid.value(u"amount"_s).toDouble(), 4.8);
 
     // The journal byte for byte as the processor returned it, then the QR code of the
     // verification address, on the printer; both as text in the receipt file.
@@ -489,6 +504,8 @@ void TestFiscalTill::mixedSaleAndReturnIsRefused()
 void TestFiscalTill::pinIsAskedAndNeverWritten()
 {
     const QString pin = u"5827"_s;
+    logged().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
     m_processor->requirePin(pin);
     m_dialogs->answer(u"frmPin"_s, [pin](QWidget *pad) { typePin(pad, pin); });
     QVERIFY(openTill());
@@ -503,6 +520,8 @@ void TestFiscalTill::pinIsAskedAndNeverWritten()
     QCOMPARE(m_dialogs->shown[u"frmPin"_s], 1);
     QCOMPARE(m_processor->issuedCount(), 2);
 
+    qInstallMessageHandler(previous);
+    QVERIFY(!logged().join(u'\n').contains(pin));
     const QByteArray secret = pin.toLatin1();
     for (const zazo::fiscal::StoredRequest &request :
          zazo::fiscal::issuedRequests(zazo::prepareConnection())) {
