@@ -406,8 +406,7 @@ QStringList Session::printReceipt(const Payment &payment)
     std::optional<fiscal::IssuedReceipt> refundCopy;
     if (issued) {
         m_lastFiscalPrint =
-            FiscalPrint{{{receipt.verificationLine(), issued->document.verificationUrl}},
-                        issued->request.answer};
+            FiscalPrint{{{receipt.verificationLine(), issued->document.verificationUrl}}, {}};
         if (issued->request.transactionType == fiscal::TransactionType::Refund) {
             try {
                 refundCopy = m_fiscal->copyOf(m_numbers.document, m_numbers.receipt);
@@ -424,8 +423,10 @@ QStringList Session::printReceipt(const Payment &payment)
     replacePrintoutFile(AppSettings::receiptFile(), lines);
     // The processor's answer verbatim, empty outside fiscal mode.
     const QByteArray fiscalAnswer = issued ? issued->request.answer : QByteArray();
-    if (issued)
+    if (issued) {
+        m_lastFiscalPrint->answer = fiscalAnswer;
         m_fiscal->markPrinted(*issued);
+    }
     if (refundCopy)
         m_fiscal->markPrinted(*refundCopy);
     startReceiptAgain();
