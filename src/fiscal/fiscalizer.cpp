@@ -305,6 +305,15 @@ IssuedReceipt Fiscalizer::copyOf(int document, int receipt)
     return settleSent(stored, send(stored), {});
 }
 
+IssuedReceipt Fiscalizer::refundCopyOf(int document, int receipt)
+{
+    for (const IssuedReceipt &issued : readIssued(issuedRequests(m_db, document)))
+        if (issued.request.receipt == receipt && issued.request.invoiceType == InvoiceType::Copy &&
+            !issued.request.printed)
+            return issued;
+    return copyOf(document, receipt);
+}
+
 void Fiscalizer::withdraw(int document, int receipt)
 {
     const std::optional<StoredRequest> latest = latestRequest(m_db, document, receipt);

@@ -66,6 +66,9 @@ public:
     // items and payment, referring to the original. Throws Failure when the receipt has no
     // issued document or the copy is not issued.
     IssuedReceipt copyOf(int document, int receipt);
+    // The copy printed under a refund: one issued for it and not printed yet (its printout
+    // failed), or a new one.
+    IssuedReceipt refundCopyOf(int document, int receipt);
 
     // Before a receipt's lines are deleted: a request it left pending is withdrawn when
     // the processor never received it. Throws Failure when the receipt was issued or its

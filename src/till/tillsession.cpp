@@ -409,7 +409,7 @@ QStringList Session::printReceipt(const Payment &payment)
             FiscalPrint{{{receipt.verificationLine(), issued->document.verificationUrl}}, {}};
         if (issued->request.transactionType == fiscal::TransactionType::Refund) {
             try {
-                refundCopy = m_fiscal->copyOf(m_numbers.document, m_numbers.receipt);
+                refundCopy = m_fiscal->refundCopyOf(m_numbers.document, m_numbers.receipt);
                 ReceiptText copy = receiptOf(stored, payment.method, m_operatorName);
                 copy.fiscal = fiscalBlock(refundCopy->document);
                 m_lastFiscalPrint->codes.append({int(lines.size()) + copy.verificationLine(),
