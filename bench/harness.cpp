@@ -102,6 +102,8 @@ bool createPostgresDatabase(const QString &name)
     return created;
 }
 
+} // namespace
+
 double percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -112,6 +114,8 @@ double percentile(std::vector<double> values, double fraction)
     const size_t above = std::min(below + 1, values.size() - 1);
     return values[below] + (values[above] - values[below]) * (position - std::floor(position));
 }
+
+namespace {
 
 struct Row
 {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace benchmark {
 class State;
@@ -64,6 +65,9 @@ void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
                  std::function<void()> prepare, std::function<void()> operation);
 // How many repetitions the scenario gets in this run.
 int repetitionsOf(const Scenario &scenario);
+
+// The value below which `fraction` of the values lie (0.5 the median, 0.95 the p95).
+double percentile(std::vector<double> values, double fraction);
 
 // The wall-clock time of `work`, in ms.
 double millisecondsOf(const std::function<void()> &work);

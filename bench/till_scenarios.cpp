@@ -5,6 +5,8 @@
 #include "data/connection.h"
 #include "data/recordset.h"
 #include "data/transactionguard.h"
+#include "fakeprocessor.h"
+#include "fiscal/httpexchange.h"
 #include "floors.h"
 #include "till/frmzazo.h"
 #include "till/receiptstore.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -312,6 +315,78 @@ void registerReceiptPrinting(BenchEngine engine, ShopSize size)
         });
 }
 
+// A receipt of five lines printed with the print button, the way the cashier waits for it:
+// the click to the printed receipt and the till standing on the next one. Each repetition
+// prints one receipt without fiscalization (untimed by the harness, timed here) and one
+// fiscalized by a processor on the loopback; the processor's bare HTTP round trip is the
+// floor, measured in the same loop.
+void registerFiscalPrinting(BenchEngine engine, ShopSize size)
+{
+    struct Times
+    {
+        std::unique_ptr<FakeProcessor> processor;
+        std::vector<double> plain;
+        std::vector<double> fiscal;
+    };
+    auto times = std::make_shared<Times>();
+    const auto processorUrl = [times] {
+        if (!times->processor)
+            times->processor = std::make_unique<FakeProcessor>();
+        return times->processor->url();
+    };
+    const auto enterFiveLines = [size](bool fiscal, const QString &url) {
+        QSettings &settings = AppSettings::store();
+        settings.setValue(u"fiscal/mode"_s, fiscal ? u"taxcore"_s : u"none"_s);
+        settings.setValue(u"fiscal/url"_s, url);
+        FrmZazo &till = openTill();
+        till.startFiscalization();
+        control<QLineEdit>(till, u"txtOperater"_s)->setText(u"1"_s);
+        till.checkOperator();
+        for (int line = 0; line < 5; ++line)
+            enterLine(till, nextArticle(size));
+        return &till;
+    };
+    const auto clickPrint = [](FrmZazo &till) {
+        control<QPushButton>(till, u"CmdStampa"_s)->click();
+        paintUntilIdle();
+        if (control<QTableWidget>(till, u"MSFlexGrid1"_s)->rowCount() != 1)
+            qFatal("the receipt was not printed");
+    };
+    const Scenario scenario{
+        u"till: print click to printed receipt, fiscalized (5 lines, local processor)"_s,
+        {{Goal::Measure::Described, 0.0, u"fiscalizing adds ≤ 30 ms p95 (figure below)"_s}},
+        50,
+        {u"bare HTTP round trip to the processor"_s, [processorUrl] {
+             fiscal::HttpRequest request;
+             request.method = "GET";
+             request.url = QUrl(processorUrl() + u"/api/v3/attention"_s);
+             return millisecondsOf([&] { fiscal::exchangeOnce(request, 5000); });
+         }}};
+    const int repetitions = repetitionsOf(scenario);
+    addScenario(
+        scenario, engine, size,
+        [times, processorUrl, enterFiveLines, clickPrint] {
+            FrmZazo *till = enterFiveLines(false, {});
+            times->plain.push_back(millisecondsOf([&] { clickPrint(*till); }));
+            enterFiveLines(true, processorUrl());
+        },
+        [times, clickPrint, engine, size, repetitions] {
+            FrmZazo &till = openTill();
+            times->fiscal.push_back(millisecondsOf([&] { clickPrint(till); }));
+            if (int(times->fiscal.size()) != repetitions)
+                return;
+            const double added = percentile(times->fiscal, 0.95) - percentile(times->plain, 0.95);
+            addFigure(u"fiscalizing's addition to printing, p95 fiscal − p95 plain (ms)"_s, engine,
+                      size,
+                      QString::number(added, 'f', 1) + u" (p95 "_s +
+                          QString::number(percentile(times->fiscal, 0.95), 'f', 1) + u" − "_s +
+                          QString::number(percentile(times->plain, 0.95), 'f', 1) + u')',
+                      u"≤ 30 ms"_s, added <= 30.0);
+            AppSettings::store().setValue(u"fiscal/mode"_s, u"none"_s);
+            till.startFiscalization();
+        });
+}
+
 void registerPeakMemory(BenchEngine engine, ShopSize size)
 {
     auto peaks = std::make_shared<QStringList>();
@@ -350,6 +425,7 @@ void registerTillScenarios(BenchEngine engine)
         registerOpening(engine, size);
     registerClosing(engine, referenceSize());
     registerReceiptPrinting(engine, referenceSize());
+    registerFiscalPrinting(engine, referenceSize());
     registerPeakMemory(engine, referenceSize());
 }
 

@@ -8,7 +8,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
   libgl-dev libsqlite3-dev libpq-dev libicu-dev mdbtools-dev libseccomp-dev fonts-dejavu-core
-  fonts-liberation libqt6svg6
+  fonts-liberation libqt6svg6 libqrencode-dev
 )
 if [ "${1:-}" = "--run" ]; then
   shift

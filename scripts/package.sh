@@ -29,7 +29,8 @@ for file in ./usr/bin/zazo ./usr/libexec/zazo/zazo-mdbreader ./usr/share/applica
   grep -q " $file\$" <<<"$contents" || { echo "$deb lacks $file" >&2; status=1; }
 done
 for package in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6 \
-  libqt6network6 libqt6svg6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation libseccomp2; do
+  libqt6network6 libqt6svg6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation libseccomp2 \
+  libqrencode4; do
   count=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -cx "$package" || true)
   [ "$count" -eq 1 ] || { echo "$deb lists $package $count times in Depends" >&2; status=1; }
 done

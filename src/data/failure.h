@@ -57,6 +57,11 @@ inline constexpr qint32 PrinterPortClosed = 9002;
 // A printout file setting that names a device, a pipe, a folder or another user's link:
 // the description says which setting, in the cashier's words.
 inline constexpr qint32 UnsafePrintoutFile = 9003;
+// A receipt the fiscal processor did not sign: not reached, refused, or its answer lost.
+// The description is the Bosnian message for the cashier.
+inline constexpr qint32 FiscalNotIssued = 9101;
+inline constexpr qint32 FiscalRefused = 9102;
+inline constexpr qint32 FiscalUnknown = 9103;
 // A file that is not a database of this program, one of a newer version, or one whose
 // data this version cannot migrate as it stands.
 inline constexpr qint32 UnrecognizedDatabase = 3343;

@@ -15,13 +15,14 @@ struct PaymentKind
     QStringView receiptWord;   // printed on the receipt
     QStringView reportCaption; // heading of the report's column
     QStringView splitColumn;   // the report's value without VAT paid this way
+    int fiscalPaymentType;     // TaxCore's paymentType on a fiscal receipt
 };
 
 inline constexpr std::array<PaymentKind, 4> paymentKinds{{
-    {u"IznosGotovina", u"Gotovina", u"Gotovina", u"GVrBezPDV"},
-    {u"IznosKartica", u"Kartica", u"Kartica", u"KVrBezPDV"},
-    {u"IznosCek", u"Cek", u"Ček", u"CVrBezPDV"},
-    {u"IznosVirman", u"Virman", u"Virman", u"VVrBezPDV"},
+    {u"IznosGotovina", u"Gotovina", u"Gotovina", u"GVrBezPDV", 1},
+    {u"IznosKartica", u"Kartica", u"Kartica", u"KVrBezPDV", 2},
+    {u"IznosCek", u"Cek", u"Ček", u"CVrBezPDV", 3},
+    {u"IznosVirman", u"Virman", u"Virman", u"VVrBezPDV", 4},
 }};
 
 } // namespace zazo

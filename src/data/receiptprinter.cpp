@@ -291,12 +291,20 @@ QByteArray encodeForPrinter(const QStringList &lines, PrinterCodePage codePage)
 }
 
 QByteArray receiptPrinterBytes(const QStringList &lines, const ReceiptPrinterSettings &settings,
-                               CashDrawer drawer)
+                               CashDrawer drawer, const QList<LineReplacement> &replacements)
 {
     QByteArray bytes("\x1b@");
     bytes.append("\x1bt");
     bytes.append(char(settings.codePageNumber));
-    bytes.append(encodeForPrinter(lines, settings.codePage));
+    qsizetype from = 0;
+    for (const LineReplacement &replacement : replacements) {
+        if (replacement.line < from || replacement.line >= lines.size())
+            continue;
+        bytes.append(encodeForPrinter(lines.mid(from, replacement.line - from), settings.codePage));
+        bytes.append(replacement.bytes);
+        from = replacement.line + 1;
+    }
+    bytes.append(encodeForPrinter(lines.mid(from), settings.codePage));
     // Four lines clear the tear bar; GS V 66 0 feeds on to the knife and cuts partly, so
     // the receipt hangs until the cashier takes it.
     bytes.append("\x1b"
@@ -330,10 +338,12 @@ void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs)
     writePrintoutBytes(port, bytes, QStringLiteral("printer/port"));
 }
 
-void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer)
+void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer,
+                           const QList<LineReplacement> &replacements)
 {
     const ReceiptPrinterSettings settings = ReceiptPrinterSettings::fromSettings();
-    sendToPrinter(settings.port, receiptPrinterBytes(lines, settings, drawer), settings.timeoutMs);
+    sendToPrinter(settings.port, receiptPrinterBytes(lines, settings, drawer, replacements),
+                  settings.timeoutMs);
 }
 
 } // namespace zazo

@@ -46,11 +46,21 @@ int defaultCodePageNumber(PrinterCodePage codePage);
 // for commands, become "?".
 QByteArray encodeForPrinter(const QStringList &lines, PrinterCodePage codePage);
 
+// Printer commands that take the place of one line of the printout: a fiscal receipt's QR
+// code stands where its receipt file holds the verification address.
+struct LineReplacement
+{
+    qsizetype line = -1;
+    QByteArray bytes;
+};
+
 // What goes to the printer for one printout: initialisation (ESC @), the code page
-// (ESC t n), the text, a feed, the cut (GS V) when set, and the drawer pulse (ESC p) when
-// the drawer is asked to open and the setting allows it.
+// (ESC t n), the text (with the replacements, in line order, in place of their lines), a feed, the
+// cut (GS V) when set, and the drawer pulse (ESC p) when the drawer is asked to open and the
+// setting allows it.
 QByteArray receiptPrinterBytes(const QStringList &lines, const ReceiptPrinterSettings &settings,
-                               CashDrawer drawer = CashDrawer::Keep);
+                               CashDrawer drawer = CashDrawer::Keep,
+                               const QList<LineReplacement> &replacements = {});
 
 // Sends bytes to a printer port: a device path (/dev/usb/lp0), a file, or tcp://host[:port]
 // for a network printer (port 9100 by default). A network printer has timeoutMs to accept
@@ -66,6 +76,7 @@ void sendToPrinter(const QString &port, const QByteArray &bytes, int timeoutMs =
 
 // Prints on the receipt printer of the settings: receipts (with CashDrawer::Open for a
 // cash payment) and the tax invoice's receipt copy. Throws Failure as above.
-void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer = CashDrawer::Keep);
+void printOnReceiptPrinter(const QStringList &lines, CashDrawer drawer = CashDrawer::Keep,
+                           const QList<LineReplacement> &replacements = {});
 
 } // namespace zazo

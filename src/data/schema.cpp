@@ -6,6 +6,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/transactionguard.h"
+#include "fiscal/outbox.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -173,6 +174,14 @@ void versionEight(QSqlDatabase &db)
         throw dialect::failureFrom(insert.lastError(), dialect::engineOf(db));
 }
 
+// Version 9: the outbox of fiscal requests (fiscal/outbox.h), empty until fiscalization is
+// switched on.
+void versionNine(QSqlDatabase &db, Engine engine)
+{
+    for (const QString &statement : fiscal::outboxStatements(engine == Engine::Postgres))
+        runStatement(db, statement);
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -205,6 +214,8 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionFive(db, engine);
     if (fromVersion < 8)
         versionEight(db);
+    if (fromVersion < 9)
+        versionNine(db, engine);
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)

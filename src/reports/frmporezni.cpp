@@ -7,10 +7,13 @@
 #include "data/failure.h"
 #include "data/receiptprinter.h"
 #include "data/recordset.h"
+#include "fiscal/fiscalizer.h"
+#include "fiscal/receiptqr.h"
 #include "reports/receiptcopy.h"
 #include "reports/reportlayouts.h"
 #include "reports/reportpreview.h"
 #include "reports/reportqueries.h"
+#include "till/pinpad.h"
 #include "till/receiptstore.h"
 #include "till/tillsession.h"
 
@@ -178,13 +181,12 @@ void FrmPorezni::makeInvoice()
 
 void FrmPorezni::printParagon()
 {
-    QStringList lines;
+    reports::ReceiptCopy copy;
     try {
-        reports::ReceiptCopy copy =
-            reports::ReceiptCopy::read(m_db, m_txtBrDok->text(), m_txtBrBlok->text());
+        copy = reports::ReceiptCopy::read(m_db, m_txtBrDok->text(), m_txtBrBlok->text());
         copy.seller = m_seller;
         copy.timeOfDay = QTime::currentTime();
-        lines = copy.printedLines();
+        copy.printedLines();
     } catch (const Failure &) {
         // A line whose article is gone has nothing to print for its name: no part of the
         // copy goes to the printer.
@@ -192,9 +194,30 @@ void FrmPorezni::printParagon()
         return;
     }
     try {
-        printOnReceiptPrinter(lines);
+        // In fiscal mode the copy is a fiscal Copy of the stored receipt, which says on it
+        // that it is no fiscal receipt.
+        const fiscal::FiscalSettings settings = fiscal::FiscalSettings::fromSettings();
+        std::optional<fiscal::Fiscalizer> fiscalizer;
+        std::optional<fiscal::IssuedReceipt> issued;
+        QList<LineReplacement> qrCode;
+        if (settings.mode != fiscal::Mode::None) {
+            fiscalizer.emplace(m_db, settings, fiscal::portFor(settings));
+            fiscalizer->setPinAsker(
+                [this] { return PinPad::ask(this, QStringLiteral("PIN bezbjednosnog elementa")); });
+            issued = fiscalizer->copyOf(copy.documentNumber, copy.receiptNumber);
+            copy.fiscal = {issued->document.journalLines(), issued->document.verificationUrl};
+            qrCode = {{copy.verificationLine(),
+                       fiscal::qrPrinterBytes(issued->document.verificationUrl.toUtf8(),
+                                              fiscal::qrOutputFromSettings())}};
+        }
+        printOnReceiptPrinter(copy.printedLines(), CashDrawer::Keep, qrCode);
+        if (issued)
+            fiscalizer->markPrinted(*issued);
     } catch (const Failure &failure) {
-        reportError(this, failure);
+        if (fiscal::isFiscalFailure(failure))
+            showMessage(this, failure.description(), terval);
+        else
+            reportError(this, failure);
     }
 }
 

@@ -31,13 +31,25 @@ ReceiptCopy ReceiptCopy::read(const QSqlDatabase &db, const QString &document,
     return copy;
 }
 
+// The seller's name and the head's lines down to the spacer before the item headings.
+constexpr int fiscalHeadLines = 1 + 7;
+
+int ReceiptCopy::verificationLine() const
+{
+    return fiscal ? fiscalHeadLines + int(fiscal->journal.size()) : -1;
+}
+
 QStringList ReceiptCopy::printedLines() const
 {
     printout::requireItems(items);
     QStringList lines{seller.name};
     lines += printout::receiptHead(seller, documentNumber, receiptNumber, date, timeOfDay,
                                    u"%Pdv Izn.pdv. Kolicina Cijena Vrijednost");
-    lines += printout::itemsAndTotals(items, u"Za platiti (km)");
+    if (fiscal) {
+        lines = fiscal->under(lines, fiscalHeadLines);
+    } else {
+        lines += printout::itemsAndTotals(items, u"Za platiti (km)");
+    }
     lines << QStringLiteral("           HVALA NA POSJETI !       ");
     for (int i = 0; i < 6; ++i)
         lines << spacer();

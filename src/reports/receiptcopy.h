@@ -1,6 +1,6 @@
 #pragma once
 
-#include "till/salelines.h"
+#include "till/receipttext.h"
 
 #include <QSqlDatabase>
 
@@ -23,6 +23,11 @@ struct ReceiptCopy
     QDate date;                      // a line without a date prints none
     QTime timeOfDay;                 // when the copy is printed
     QList<printout::SaleLine> items; // in line-number order
+    // In fiscal mode: the fiscal Copy's block from the processor, in place of the items.
+    std::optional<ReceiptText::FiscalBlock> fiscal;
+
+    // The line of a fiscal copy that holds the verification address.
+    int verificationLine() const;
 
     // The lines of the stored receipt named by its numbers as typed (compared as text);
     // seller and time are left to the caller. Throws Failure: InvalidUseOfNull for a line

@@ -58,6 +58,11 @@ QStringList ClosingReport::text() const
                       spacer(),
                       u"Racuni" + numberText(documentNumber) + u"1 -" + numberText(documentNumber) +
                           numberText(lastReceiptNumber)};
+    if (fiscalTotals) {
+        lines << spacer() << QStringLiteral("Fiskalni porez po oznakama (KM)");
+        for (const auto &[label, amount] : *fiscalTotals)
+            lines << regional::alignAt(label, u"@@@@@@") + printout::amountField(amount);
+    }
     for (int i = 0; i < 7; ++i)
         lines << spacer();
     return lines;

@@ -2,6 +2,9 @@
 
 #include "till/salelines.h"
 
+#include <map>
+#include <optional>
+
 namespace zazo {
 
 // The firm's name and its tax number at the top of the closing report; another shop sets
@@ -27,6 +30,9 @@ struct ClosingReport
     QTime timeOfDay;                // when the document is closed
     // Only quantity, unit price and rates count: the report prints no item lines.
     QList<printout::SaleLine> items;
+    // In fiscal mode: the taxes per tax label of the document's fiscal receipts, from the
+    // processor's answers; printed after the report's own lines. Nothing outside it.
+    std::optional<std::map<QString, double>> fiscalTotals;
 
     // The lines of the printout, without line ends. Throws Failure(NoCurrentRecord) for a
     // document without lines, which has no report, and Failure(DivisionByZero) for a rate

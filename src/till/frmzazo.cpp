@@ -9,14 +9,17 @@
 #include "data/receiptprinter.h"
 #include "data/regional.h"
 #include "data/settings.h"
+#include "fiscal/receiptqr.h"
 #include "till/boardlayout.h"
 #include "till/frmtast.h"
 #include "till/frmtastkol.h"
 #include "till/payment.h"
+#include "till/pinpad.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,6 +32,28 @@ using namespace Qt::StringLiterals;
 namespace zazo {
 
 namespace {
+
+// Eats the clicks, keys and touches it sees.
+class InputDropper : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 const QString gridToolTip =
     u"Za izmjenu kolcine kliknuti na stavku pa u polju kolicina upisati ispravnu kolicinu. Ako "
@@ -138,6 +163,7 @@ FrmZazo::FrmZazo(QWidget *parent)
     m_txtKusur->setEnabled(false);
     m_cmdZakljucak->setVisible(false);
     readSellerDetails();
+    startFiscalization();
     m_Label11->setText(u"0"_s);
     m_Label7->setText(u"0"_s);
     m_Label8->clear();
@@ -322,6 +348,71 @@ void FrmZazo::readSellerDetails()
 {
     if (const std::optional<Failure> failure = m_session.readSeller())
         reportError(this, *failure);
+}
+
+void FrmZazo::startFiscalization()
+{
+    if (const std::optional<Failure> failure = m_session.startFiscalization()) {
+        reportError(this, *failure);
+        return;
+    }
+    if (!m_session.fiscalMode())
+        return;
+    m_session.setPinAsker([this] { return PinPad::ask(this, u"PIN bezbjednosnog elementa"_s); });
+    m_session.setRefundAsker([this](const std::vector<fiscal::IssuedReceipt> &issued) {
+        return askRefundOriginal(issued);
+    });
+    try {
+        for (const till::StoredPrintout &printout : m_session.settleFiscalRequests())
+            sendToReceiptPrinter(printout.lines, printout.payment, printout.fiscal);
+    } catch (const Failure &failure) {
+        reportTillFailure(failure);
+    }
+}
+
+// The fiscal processor is waited for in a loop that repaints but holds the cashier's input
+// back; what was clicked or typed meanwhile goes now, so that no second click prints again.
+void FrmZazo::dropInputHeldWhileFiscalizing()
+{
+    if (!m_session.fiscalMode())
+        return;
+    InputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QCoreApplication::processEvents();
+}
+
+// A refund names the fiscal receipt it returns: one of the stored ones, or a number typed;
+// then the buyer's identification, which the processor may require.
+std::optional<fiscal::RefundReference>
+FrmZazo::askRefundOriginal(const std::vector<fiscal::IssuedReceipt> &issued)
+{
+    QStringList choices;
+    for (const fiscal::IssuedReceipt &receipt : issued)
+        if (receipt.request.transactionType == fiscal::TransactionType::Sale &&
+            receipt.request.invoiceType == fiscal::InvoiceType::Normal)
+            choices << receipt.document.invoiceNumber + u"  "_s + receipt.document.sdcDateTime;
+    QInputDialog original(this);
+    original.setObjectName(u"dlgPovratRacun"_s);
+    original.setWindowTitle(u"Povrat"_s);
+    original.setLabelText(u"Broj fiskalnog racuna koji se vraca:"_s);
+    original.setComboBoxItems(choices);
+    original.setComboBoxEditable(true);
+    if (original.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString chosen = original.textValue().trimmed();
+    fiscal::RefundReference reference;
+    reference.fiscalNumber = chosen.section(u' ', 0, 0);
+    for (const fiscal::IssuedReceipt &receipt : issued)
+        if (receipt.document.invoiceNumber == reference.fiscalNumber)
+            reference.dateTime = receipt.document.sdcDateTime;
+    QInputDialog buyer(this);
+    buyer.setObjectName(u"dlgPovratKupac"_s);
+    buyer.setWindowTitle(u"Povrat"_s);
+    buyer.setLabelText(u"Identifikacija kupca (JIB ili broj licne karte):"_s);
+    if (buyer.exec() != QDialog::Accepted)
+        return std::nullopt;
+    reference.buyerId = buyer.textValue().trimmed();
+    return reference;
 }
 
 void FrmZazo::setGridHeadings()
@@ -936,16 +1027,20 @@ bool FrmZazo::printReceipt()
     try {
         lines = m_session.printReceipt(payment);
     } catch (const Failure &failure) {
+        dropInputHeldWhileFiscalizing();
         // The lines stay stored and on the same receipt, so it can be printed again once
         // the cause is put right; the grid shows what is stored (zero lines are gone).
         reportTillFailure(failure);
         reloadReceiptGrid();
         return false;
     }
+    dropInputHeldWhileFiscalizing();
     m_txtUplata->clear();
     m_txtKusur->clear();
     startNextReceipt();
-    sendToReceiptPrinter(lines, payment.method);
+    sendToReceiptPrinter(lines, payment.method, m_session.lastFiscalPrint());
+    if (const std::optional<Failure> &copyFailure = m_session.refundCopyFailure())
+        reportTillFailure(*copyFailure);
     return true;
 }
 
@@ -965,12 +1060,22 @@ void FrmZazo::startNextReceipt()
     cutGridToHeadings();
 }
 
-void FrmZazo::sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment)
+void FrmZazo::sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment,
+                                   const std::optional<till::FiscalPrint> &fiscal)
 {
     try {
-        if (receiptOutput() == ReceiptOutput::Printer)
-            printOnReceiptPrinter(lines, payment == PaymentMethod::Cash ? CashDrawer::Open
-                                                                        : CashDrawer::Keep);
+        if (receiptOutput() != ReceiptOutput::Printer)
+            return;
+        QList<LineReplacement> qrCodes;
+        if (fiscal) {
+            const fiscal::QrOutput output = fiscal::qrOutputFromSettings();
+            for (const till::FiscalPrint::Code &code : fiscal->codes)
+                if (!code.verificationUrl.isEmpty())
+                    qrCodes.append(
+                        {code.line, fiscal::qrPrinterBytes(code.verificationUrl.toUtf8(), output)});
+        }
+        printOnReceiptPrinter(
+            lines, payment == PaymentMethod::Cash ? CashDrawer::Open : CashDrawer::Keep, qrCodes);
     } catch (const Failure &failure) {
         // The receipt is stored and in the receipt file; "Paragon blok" prints it again.
         reportError(this, failure);
@@ -1095,7 +1200,9 @@ bool FrmZazo::reportTillFailure(const Failure &failure)
         moveToNextDocument();
         return false;
     }
-    if (failure.code() == till::documentFull)
+    if (failure.code() == till::documentFull || failure.code() == FailureCode::FiscalNotIssued ||
+        failure.code() == FailureCode::FiscalRefused ||
+        failure.code() == FailureCode::FiscalUnknown)
         showMessage(this, failure.description(), u"TERVAL"_s);
     else
         reportError(this, failure);

@@ -30,6 +30,9 @@ public:
 
     // Start-up and the receipt grid. Row 0 of the grid is its heading row.
     void readSellerDetails();
+    // Fiscal mode: the fiscal requests left unsettled settled, and a receipt issued but
+    // not printed printed from its stored answer.
+    void startFiscalization();
     void setGridHeadings();
 
     // Numbering: document, receipt and line, each falling back to "1" without a message.
@@ -148,11 +151,15 @@ private:
     PaymentMethod paymentMethod() const;
     void cutGridToHeadings();
     void startNextReceipt();
-    void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment);
+    void sendToReceiptPrinter(const QStringList &lines, PaymentMethod payment,
+                              const std::optional<till::FiscalPrint> &fiscal);
+    void dropInputHeldWhileFiscalizing();
+    std::optional<fiscal::RefundReference>
+    askRefundOriginal(const std::vector<fiscal::IssuedReceipt> &issued);
     void moveToNextDocument();
     // The error reporter's message, or the till's own for a receipt another till's closing
-    // took in (the till then moves on to the next document) and for a full document.
-    // Returns false for the first of these.
+    // took in (the till then moves on to the next document), for a full document and for a
+    // fiscal failure, which carries the cashier's message. Returns false for the first.
     bool reportTillFailure(const Failure &failure);
     void backUpClosedDocument(int document);
 

@@ -37,13 +37,31 @@ ReceiptHeading ReceiptHeading::fromSettings()
     return heading;
 }
 
+// The firm lines and the seller's head above the fiscal block: the head's lines down to
+// the spacer before the item headings.
+constexpr int fiscalHeadLines = 3 + 7;
+
+QStringList ReceiptText::FiscalBlock::under(const QStringList &head, int headLines) const
+{
+    return head.mid(0, headLines) + journal + QStringList{verificationUrl};
+}
+
+int ReceiptText::verificationLine() const
+{
+    return fiscal ? fiscalHeadLines + int(fiscal->journal.size()) : -1;
+}
+
 QStringList ReceiptText::text() const
 {
     printout::requireItems(items);
     QStringList lines{heading.firm, spacer(), heading.outlet};
     lines += printout::receiptHead(seller, documentNumber, receiptNumber, date, timeOfDay,
                                    u"%Pdv Izn.pdv. Kolicina Cijena Vrijednost(KM)");
-    lines += printout::itemsAndTotals(items, u"Za platiti (KM)");
+    if (fiscal) {
+        lines = fiscal->under(lines, fiscalHeadLines);
+    } else {
+        lines += printout::itemsAndTotals(items, u"Za platiti (KM)");
+    }
     if (!paidText.isEmpty())
         lines << u"Uplata(KM)" + windowAmount(paidText) + u"     Kusur(KM)" +
                      windowAmount(changeText);

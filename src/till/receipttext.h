@@ -38,6 +38,22 @@ struct ReceiptText
     QString changeText;
     QList<printout::SaleLine> items; // in the order read
 
+    // A fiscal receipt: the processor's fiscal block takes the place of the items and
+    // totals, exactly as returned, with the verification address under it (where the
+    // printer prints its QR code).
+    struct FiscalBlock
+    {
+        QStringList journal;
+        QString verificationUrl;
+
+        // The first headLines of a printout's head, then the block.
+        QStringList under(const QStringList &head, int headLines) const;
+    };
+    std::optional<FiscalBlock> fiscal;
+
+    // The line of a fiscal receipt that holds the verification address.
+    int verificationLine() const;
+
     // The lines of the printout, without line ends. Throws Failure(NoCurrentRecord) when
     // there is no item, as a receipt without lines must not be printed, and
     // Failure(DivisionByZero) for a rate of -100.

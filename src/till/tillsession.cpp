@@ -8,6 +8,9 @@
 #include "till/boardstore.h"
 #include "till/closingreport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTime>
 
 #include <algorithm>
@@ -23,6 +26,24 @@ QTime timeOfDayNow()
 {
     const QTime now = QTime::currentTime();
     return QTime(now.hour(), now.minute(), now.second());
+}
+
+ReceiptText::FiscalBlock fiscalBlock(const fiscal::IssuedDocument &document)
+{
+    return {document.journalLines(), document.verificationUrl};
+}
+
+// The cashier and the payment a stored request was sent with, for its printout again.
+std::pair<QString, PaymentMethod> cashierAndPayment(const QByteArray &request)
+{
+    const QJsonObject object = QJsonDocument::fromJson(request).object();
+    const int type =
+        object.value(u"payment"_s).toArray().at(0).toObject().value(u"paymentType"_s).toInt();
+    for (const PaymentMethod method :
+         {PaymentMethod::Cash, PaymentMethod::Card, PaymentMethod::Cheque, PaymentMethod::Transfer})
+        if (fiscal::paymentType(method) == type)
+            return {object.value(u"cashier"_s).toString(), method};
+    return {object.value(u"cashier"_s).toString(), PaymentMethod::Cash};
 }
 
 } // namespace
@@ -41,6 +62,60 @@ template <typename Change> auto Session::changeOwnReceipt(Change change)
             moveToNextDocument();
         throw;
     }
+}
+
+Session::~Session() = default;
+
+std::optional<Failure> Session::startFiscalization()
+{
+    m_fiscal.reset();
+    m_fiscalSetupFailure.reset();
+    try {
+        const fiscal::FiscalSettings settings = fiscal::FiscalSettings::fromSettings();
+        if (std::unique_ptr<fiscal::Port> port = fiscal::portFor(settings))
+            m_fiscal = std::make_unique<fiscal::Fiscalizer>(m_db, settings, std::move(port));
+        return std::nullopt;
+    } catch (const Failure &failure) {
+        m_fiscalSetupFailure = failure;
+        return failure;
+    }
+}
+
+void Session::setPinAsker(fiscal::Fiscalizer::PinAsker asker)
+{
+    if (m_fiscal)
+        m_fiscal->setPinAsker(std::move(asker));
+}
+
+void Session::setRefundAsker(fiscal::Fiscalizer::RefundAsker asker)
+{
+    if (m_fiscal)
+        m_fiscal->setRefundAsker(std::move(asker));
+}
+
+std::vector<StoredPrintout> Session::settleFiscalRequests()
+{
+    std::vector<StoredPrintout> printouts;
+    if (!m_fiscal)
+        return printouts;
+    m_fiscal->settleUnsettled();
+    for (const fiscal::IssuedReceipt &issued : m_fiscal->unprinted()) {
+        const StoredLines stored = receiptLines(m_db, QString::number(issued.request.document),
+                                                QString::number(issued.request.receipt));
+        const auto [cashier, payment] = cashierAndPayment(issued.request.request);
+        ReceiptText receipt = receiptOf(stored, payment, cashier);
+        receipt.fiscal = fiscalBlock(issued.document);
+        const QStringList lines = receipt.text();
+        writePrintoutFile(AppSettings::receiptFile(), lines, QStringLiteral("files/receipt"));
+        m_fiscal->markPrinted(issued);
+        StoredPrintout printout;
+        printout.lines = lines;
+        printout.fiscal.codes = {{receipt.verificationLine(), issued.document.verificationUrl}};
+        printout.fiscal.answer = issued.request.answer;
+        printout.payment = payment;
+        printouts.push_back(std::move(printout));
+    }
+    return printouts;
 }
 
 void Session::findNumbers()
@@ -64,6 +139,7 @@ void Session::findNumbers()
     m_ownsReceipt = false;
     m_storedLines = 0;
     m_paymentStored = false;
+    m_fiscalAnswerLost = false;
     m_shownRows.reset();
 }
 
@@ -88,6 +164,7 @@ void Session::moveTo(const ReceiptNumbers &numbers)
     m_ownsReceipt = false;
     m_storedLines = 0;
     m_paymentStored = false;
+    m_fiscalAnswerLost = false;
     m_runningTotal.reset();
     m_shownRows.reset();
 }
@@ -162,6 +239,10 @@ std::optional<QString> Session::negatedQuantity(const QString &text)
 EnteredLine Session::enterLine(const QString &code, const QString &quantityText,
                                const QString &priceText, LineWrite mode)
 {
+    if (m_fiscalAnswerLost)
+        throw Failure(FailureCode::FiscalUnknown,
+                      u"Odgovor fiskalnog procesora za ovaj racun jos nije stigao: stampajte "
+                      u"racun ponovo prije nego sto ga mijenjate, ili odustanite od njega."_s);
     LineEntry entry;
     entry.document = documentText();
     entry.receipt = receiptText();
@@ -251,6 +332,7 @@ GridChange Session::followShownRows(const WrittenLine &written)
 
 void Session::startReceiptAgain()
 {
+    m_fiscalAnswerLost = false;
     m_shownRows.reset();
     m_ownsReceipt = false;
     m_storedLines = 0;
@@ -261,6 +343,8 @@ void Session::startReceiptAgain()
 
 void Session::cancelReceipt()
 {
+    if (m_fiscal && m_ownsReceipt && m_storedLines > 0)
+        m_fiscal->withdraw(m_numbers.document, m_numbers.receipt);
     if (m_ownsReceipt && m_storedLines > 0)
         changeOwnReceipt([&] { deleteReceiptLines(m_db, documentText(), receiptText()); });
     startReceiptAgain();
@@ -285,6 +369,22 @@ void Session::markPayment(PaymentMethod method)
     m_paymentStored = true;
 }
 
+ReceiptText Session::receiptOf(const StoredLines &stored, PaymentMethod method,
+                               const QString &operatorName) const
+{
+    ReceiptText receipt;
+    receipt.heading = ReceiptHeading::fromSettings();
+    receipt.seller = m_seller;
+    receipt.documentNumber = stored.document;
+    receipt.receiptNumber = stored.firstReceipt;
+    receipt.date = stored.date;
+    receipt.timeOfDay = timeOfDayNow();
+    receipt.operatorName = operatorName;
+    receipt.payment = method;
+    receipt.items = stored.items;
+    return receipt;
+}
+
 QStringList Session::printReceipt(const Payment &payment)
 {
     // After the document's last receipt number the next one does not exist: the till then
@@ -301,20 +401,52 @@ QStringList Session::printReceipt(const Payment &payment)
                 refuseIfClosed(m_db, documentText(), receiptText());
             return receiptLines(m_db, documentText(), receiptText());
         });
-    ReceiptText receipt;
-    receipt.heading = ReceiptHeading::fromSettings();
-    receipt.seller = m_seller;
-    receipt.documentNumber = stored.document;
-    receipt.receiptNumber = stored.firstReceipt;
-    receipt.date = stored.date;
-    receipt.timeOfDay = timeOfDayNow();
-    receipt.operatorName = m_operatorName;
-    receipt.payment = payment.method;
+    ReceiptText receipt = receiptOf(stored, payment.method, m_operatorName);
     receipt.paidText = payment.paidText;
     receipt.changeText = payment.changeText;
-    receipt.items = stored.items;
-    const QStringList lines = receipt.text();
+    if (m_fiscalSetupFailure)
+        throw *m_fiscalSetupFailure;
+    std::optional<fiscal::IssuedReceipt> issued;
+    if (m_fiscal) {
+        printout::requireItems(stored.items);
+        try {
+            issued = m_fiscal->fiscalize(m_numbers.document, m_numbers.receipt, stored.items,
+                                         payment.method, m_operatorName);
+        } catch (const Failure &failure) {
+            m_fiscalAnswerLost = failure.code() == FailureCode::FiscalUnknown;
+            throw;
+        }
+        receipt.fiscal = fiscalBlock(issued->document);
+    }
+    QStringList lines = receipt.text();
+    m_lastFiscalPrint.reset();
+    m_refundCopyFailure.reset();
+    std::optional<fiscal::IssuedReceipt> refundCopy;
+    if (issued) {
+        m_lastFiscalPrint =
+            FiscalPrint{{{receipt.verificationLine(), issued->document.verificationUrl}}, {}};
+        if (issued->request.transactionType == fiscal::TransactionType::Refund) {
+            try {
+                refundCopy = m_fiscal->refundCopyOf(m_numbers.document, m_numbers.receipt);
+                ReceiptText copy = receiptOf(stored, payment.method, m_operatorName);
+                copy.fiscal = fiscalBlock(refundCopy->document);
+                m_lastFiscalPrint->codes.append({int(lines.size()) + copy.verificationLine(),
+                                                 refundCopy->document.verificationUrl});
+                lines += copy.text();
+            } catch (const Failure &failure) {
+                m_refundCopyFailure = failure;
+            }
+        }
+    }
     writePrintoutFile(AppSettings::receiptFile(), lines, QStringLiteral("files/receipt"));
+    // The processor's answer verbatim, empty outside fiscal mode.
+    const QByteArray fiscalAnswer = issued ? issued->request.answer : QByteArray();
+    if (issued) {
+        m_lastFiscalPrint->answer = fiscalAnswer;
+        m_fiscal->markPrinted(*issued);
+    }
+    if (refundCopy)
+        m_fiscal->markPrinted(*refundCopy);
     startReceiptAgain();
     m_numbers.receipt = nextReceipt;
     return lines;
@@ -338,6 +470,8 @@ Session::Closing Session::closeDocument()
         report.date = closed.date;
         report.timeOfDay = timeOfDayNow();
         report.items = closed.items;
+        if (m_fiscal)
+            report.fiscalTotals = m_fiscal->taxTotals(closed.document);
         const QStringList text = report.text();
         closing.total = report.total();
         writePrintoutFile(AppSettings::closingFile(), text, QStringLiteral("files/closing"));

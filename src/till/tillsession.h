@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/failure.h"
+#include "fiscal/fiscalizer.h"
 #include "till/boardlayout.h"
 #include "till/receiptstore.h"
 #include "till/receipttext.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,10 +72,52 @@ struct Payment
     QString changeText; // txtKusur
 };
 
+// What the receipt printer needs of a fiscal receipt besides its lines: each verification
+// address, printed as a QR code in place of its line (a refund's and its copy's), and the
+// processor's answer verbatim.
+struct FiscalPrint
+{
+    struct Code
+    {
+        int line = -1;
+        QString verificationUrl;
+    };
+    QList<Code> codes;
+    QByteArray answer;
+};
+
+// A receipt printed again from its stored fiscal answer.
+struct StoredPrintout
+{
+    QStringList lines;
+    FiscalPrint fiscal;
+    PaymentMethod payment = PaymentMethod::Cash;
+};
+
 class Session
 {
 public:
     explicit Session(const QSqlDatabase &db);
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Fiscalization as the settings give it ([fiscal] mode). With mode none, the default,
+    // the till prints as it always has. A setting that cannot be read is the failure
+    // returned, and then no receipt prints until it is put right.
+    std::optional<Failure> startFiscalization();
+    bool fiscalMode() const { return m_fiscal != nullptr || m_fiscalSetupFailure.has_value(); }
+    void setPinAsker(fiscal::Fiscalizer::PinAsker asker);
+    void setRefundAsker(fiscal::Fiscalizer::RefundAsker asker);
+    // Start-up in fiscal mode: every unsettled fiscal request settled, and each receipt
+    // that was issued but not printed written to the receipt file again from its stored
+    // answer; their printouts are returned for the receipt printer. Throws Failure.
+    std::vector<StoredPrintout> settleFiscalRequests();
+    // The fiscal side of the receipt printReceipt wrote last; nothing outside fiscal mode.
+    const std::optional<FiscalPrint> &lastFiscalPrint() const { return m_lastFiscalPrint; }
+    // A refund is printed with a fiscal Copy of it under it, for the customer to sign; the
+    // copy that could not be made is this failure, the refund being printed all the same.
+    const std::optional<Failure> &refundCopyFailure() const { return m_refundCopyFailure; }
 
     // Start-up: the numbers found from the stored lines, each step falling back to 1
     // without a message, and the seller row (the failure to report, if any; the seller
@@ -158,7 +202,9 @@ public:
     void markPayment(PaymentMethod method);
     // printReceipt: writes the receipt text of this till's receipt to the receipt file and
     // moves on to the next receipt; returns the lines written, for the receipt printer.
-    // Throws Failure, and then the receipt stays open as it is stored.
+    // Throws Failure, and then the receipt stays open as it is stored. In fiscal mode the
+    // receipt is fiscalized first and counts as printed only once it is issued; one
+    // issued before is printed from its stored answer, never fiscalized again.
     QStringList printReceipt(const Payment &payment);
     // The payment of this till's receipt is stored but the receipt is not printed (its
     // printout failed): leaving the till now would discard a receipt the customer may
@@ -196,8 +242,18 @@ private:
     QString receiptText() const { return QString::number(m_numbers.receipt); }
     void startReceiptAgain();
     GridChange followShownRows(const WrittenLine &written);
+    ReceiptText receiptOf(const StoredLines &stored, PaymentMethod method,
+                          const QString &operatorName) const;
 
     QSqlDatabase m_db;
+    std::unique_ptr<fiscal::Fiscalizer> m_fiscal;
+    std::optional<Failure> m_fiscalSetupFailure;
+    std::optional<FiscalPrint> m_lastFiscalPrint;
+    std::optional<Failure> m_refundCopyFailure;
+    // The processor's answer to this till's receipt was lost: the receipt takes no line
+    // until it is printed (the answer found) or cancelled, so that what the processor may
+    // have signed stays what is stored.
+    bool m_fiscalAnswerLost = false;
     ReceiptNumbers m_numbers;
     QDate m_date;
     printout::SellerDetails m_seller;

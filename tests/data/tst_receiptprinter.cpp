@@ -169,6 +169,23 @@ private Q_SLOTS:
         QCOMPARE(receiptPrinterBytes(letters, settings, drawer), expected);
     }
 
+    // A fiscal refund and its copy carry a QR code each in place of their address lines.
+    void linesReplacedByPrinterCommands()
+    {
+        const QStringList lines{QStringLiteral("a"), QStringLiteral("url 1"), QStringLiteral("b"),
+                                QStringLiteral("url 2")};
+        ReceiptPrinterSettings settings;
+        settings.cut = false;
+        const QByteArray bytes =
+            receiptPrinterBytes(lines, settings, CashDrawer::Keep, {{1, "<QR1>"}, {3, "<QR2>"}});
+        QCOMPARE(bytes, QByteArray("\x1b@\x1bt\x2d"
+                                   "a\r\n<QR1>b\r\n<QR2>\x1b"
+                                   "d\x04"));
+        // A line outside the printout or out of order leaves the text as it is.
+        QCOMPARE(receiptPrinterBytes(lines, settings, CashDrawer::Keep, {{9, "<QR>"}}),
+                 receiptPrinterBytes(lines, settings));
+    }
+
     void settingsRead_data()
     {
         QTest::addColumn<QVariantMap>("values");

@@ -27,10 +27,12 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
-// A database as the sixth version of the program left it: no shop id.
+// A database as the sixth version of the program left it: no shop id and no outbox of
+// fiscal requests.
 void downgradeToVersionSix()
 {
     ddl(u"DROP TABLE zazo_shop"_s);
+    ddl(u"DROP TABLE fiscal_outbox"_s);
     ddl(u"UPDATE zazo_schema SET version = 6"_s);
 }
 
@@ -198,7 +200,7 @@ private Q_SLOTS:
 
         dropTables({QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac"),
                     QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad"),
-                    QStringLiteral("zazo_shop")});
+                    QStringLiteral("zazo_shop"), QStringLiteral("fiscal_outbox")});
         if (testdb::engine() == Engine::Postgres) {
             QCOMPARE(refusal(false), FailureCode::FileNotFound);
             QVERIFY(Connection::create(testdb::settings()));
