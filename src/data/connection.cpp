@@ -54,11 +54,13 @@ enum class WhenMissing { Refuse, Create };
 QString firstMissingFolder(const QString &path)
 {
     QString missing;
-    QDir folder = QFileInfo(path).absoluteDir();
-    while (!folder.exists()) {
-        missing = folder.absolutePath();
-        if (!folder.cdUp())
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo::exists(folder)) {
+        missing = folder;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
             break;
+        folder = parent;
     }
     return missing;
 }
