@@ -13,6 +13,11 @@ struct ConnectionSettings
     QString host;
     int port = 0; // 0: the driver's default
     QString user;
+    // A PostgreSQL server that does not answer: seconds until a connection attempt is given
+    // up (database/connectTimeout) and until a statement of the windows is (database/
+    // statementTimeout). A dropped network is noticed within the latter as well.
+    int connectTimeout = 5;
+    int statementTimeout = 5;
 };
 
 // The installation's settings, one INI file. Paths and devices that a till in a shop
