@@ -4,6 +4,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/partfiles.h"
+#include "data/pgdump.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,9 @@ QString backupFolder(const QSqlDatabase &db, const BackupSettings &settings)
     return QFileInfo(file).absoluteDir().filePath(QStringLiteral("backup"));
 }
 
-void makeFolder(const QString &folder)
+} // namespace
+
+void makeBackupFolder(const QString &folder)
 {
     errno = 0;
     if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
@@ -58,16 +61,23 @@ void makeFolder(const QString &folder)
     throw Failure(FailureCode::PathNotFound, description);
 }
 
-// "<database name>-<document number>-<yyyy-MM-dd>.db", without anchors.
-QRegularExpression copyName(const QString &baseName)
+QRegularExpression backupCopyName(const QString &baseName, const QString &extension)
 {
     return QRegularExpression(QRegularExpression::escape(baseName) +
-                              QStringLiteral(R"(-(\d+)-(\d{4}-\d{2}-\d{2})\.db)"));
+                              QStringLiteral(R"(-(\d+)-(\d{4}-\d{2}-\d{2}))") +
+                              QRegularExpression::escape(extension));
 }
 
-QList<Copy> copiesIn(const QDir &folder, const QString &baseName)
+namespace {
+
+QRegularExpression copyName(const QString &baseName)
 {
-    const QRegularExpression pattern(u'^' + copyName(baseName).pattern() + u'$');
+    return backupCopyName(baseName, QStringLiteral(".db"));
+}
+
+QList<Copy> copiesIn(const QDir &folder, const QString &baseName, const QString &extension)
+{
+    const QRegularExpression pattern(u'^' + backupCopyName(baseName, extension).pattern() + u'$');
     QList<Copy> copies;
     for (const QString &name : folder.entryList(QDir::Files)) {
         const QRegularExpressionMatch match = pattern.match(name);
@@ -123,15 +133,17 @@ BackupSettings BackupSettings::fromSettings()
 BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
                                 const BackupSettings &settings)
 {
-    BackupResult result;
+    if (dialect::engineOf(db) == Engine::Postgres && !settings.folder.isEmpty())
+        return dumpPostgresAfterClosing(settingsOf(db), documentNumber, date, settings);
     if (dialect::engineOf(db) == Engine::Postgres) {
+        BackupResult result;
         result.message = QStringLiteral("baza je na PostgreSQL serveru; njene kopije pravi "
                                         "server (pg_dump, osnovne kopije)");
         return result;
     }
 
     const QString folderPath = backupFolder(db, settings);
-    makeFolder(folderPath);
+    makeBackupFolder(folderPath);
     const QDir folder(folderPath);
     const QString baseName = QFileInfo(db.databaseName()).completeBaseName();
     const QString name = QStringLiteral("%1-%2-%3.db")
@@ -155,6 +167,12 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
         throw Failure(failure.code(), QStringLiteral("kopija %1 nije upisana: %2")
                                           .arg(target, reasonCopyFailed(failure.code())));
     }
+    return finishCopy(partial, target, baseName, QStringLiteral(".db"), settings.keep);
+}
+
+BackupResult finishCopy(const QString &partial, const QString &target, const QString &baseName,
+                        const QString &extension, int keep)
+{
     if (QFile::exists(target) && !QFile::remove(target)) {
         QFile::remove(partial);
         throw Failure(FailureCode::PermissionDenied,
@@ -165,12 +183,14 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
         throw Failure(FailureCode::DeviceIo,
                       QStringLiteral("kopija %1 se ne moze preimenovati u svoje ime").arg(target));
     }
+    BackupResult result;
     result.written = true;
     result.file = target;
-
-    const QList<Copy> copies = copiesIn(folder, baseName);
+    const QString folderPath = QFileInfo(target).absolutePath();
+    const QDir folder(folderPath);
+    const QList<Copy> copies = copiesIn(folder, baseName, extension);
     QStringList stuck;
-    for (qsizetype i = settings.keep; i < copies.size(); ++i) {
+    for (qsizetype i = keep; i < copies.size(); ++i) {
         if (QFile::remove(folder.filePath(copies[i].name)))
             result.removed.append(folder.filePath(copies[i].name));
         else
@@ -180,8 +200,8 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
         throw Failure(FailureCode::PermissionDenied,
                       QStringLiteral("kopija %1 je upisana, ali se starije kopije ne mogu "
                                      "obrisati iz %2: %3")
-                          .arg(target, folderPath, stuck.join(QStringLiteral(", "))));
-    result.message = QStringLiteral("kopija upisana: %1").arg(target);
+                          .arg(result.file, folderPath, stuck.join(QStringLiteral(", "))));
+    result.message = QStringLiteral("kopija upisana: %1").arg(result.file);
     return result;
 }
 
@@ -201,7 +221,7 @@ void startBackupAfterClosing(const QSqlDatabase &db, int documentNumber, const Q
                              QObject *receiver,
                              std::function<void(const std::optional<Failure> &)> finished)
 {
-    if (dialect::engineOf(db) == Engine::Postgres)
+    if (dialect::engineOf(db) == Engine::Postgres && !postgresDumpWanted())
         return;
     const auto report = [receiver, finished](std::optional<Failure> failure) {
         QMetaObject::invokeMethod(
