@@ -161,6 +161,14 @@ void versionSix(QSqlDatabase &db, Engine engine)
     runStatement(db, nameOrderIndexStatement(engine));
 }
 
+// Version 7: other programs write the catalogue too; the key follows a code they change,
+// and the rows they add without one are found at once when a look-up misses.
+void versionSeven(QSqlDatabase &db, Engine engine)
+{
+    for (const QString &statement : codeKeyGuardStatements(engine))
+        runStatement(db, statement);
+}
+
 bool hasVersionTable(QSqlDatabase &db)
 {
     const QStringList tables = db.tables();
@@ -191,6 +199,8 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionSix(db, engine);
     if (fromVersion < 5)
         versionFive(db, engine);
+    if (fromVersion < 7)
+        versionSeven(db, engine);
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)

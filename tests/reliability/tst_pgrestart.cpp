@@ -1,17 +1,12 @@
-#include "app/frmmdi.h"
-#include "app/toolkit.h"
 #include "data/connection.h"
 #include "data/failure.h"
 #include "messagecatcher.h"
+#include "opentill.h"
 #include "postgrescluster.h"
 #include "testdatabase.h"
-#include "till/frmzazo.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QTest>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace zazo;
@@ -37,42 +32,26 @@ private Q_SLOTS:
     void serverStoppedInTheMiddleOfAReceipt()
     {
         MessageCatcher catcher;
-        auto mdi = std::make_unique<FrmMDI>();
-        mdi->showMaximized();
-        mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();
-        auto *till = qobject_cast<FrmZazo *>(mdi->childWindow(u"frmZazo"_s));
-        QVERIFY(till);
-        const auto box = [till](const QString &name) {
-            return qobject_cast<QLineEdit *>(findControl(till, name));
-        };
-        QTest::keyClicks(box(u"txtOperater"_s), u"7"_s);
-        till->checkOperator();
-        const auto enterLine = [&](const QString &code) {
-            box(u"txtSifra"_s)->setText(code);
-            till->lookUpArticle();
-            till->setLineQuantity();
-        };
-        enterLine(u"100"_s);
+        const OpenTill till;
+        till.enterLine(u"100"_s);
         QCOMPARE(catcher.messages, QStringList());
 
         QVERIFY(m_cluster.stop());
-        enterLine(u"200"_s);
+        till.enterLine(u"200"_s);
         QTRY_VERIFY(!catcher.messages.isEmpty());
         QVERIFY2(catcher.messages.first().startsWith(u"Unexpected Error | Error: 3051"_s),
                  qPrintable(catcher.messages.first()));
         catcher.messages.clear();
 
         QVERIFY(m_cluster.start());
-        enterLine(u"200"_s);
+        till.enterLine(u"200"_s);
         QCOMPARE(catcher.messages, QStringList());
         QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt(), 2);
         QCOMPARE(testdb::scalar(u"SELECT Kolicina FROM Stavke WHERE SifArt = '200'"_s).toDouble(),
                  1.0);
         QCOMPARE(testdb::scalar(u"SELECT Promet FROM Artikal WHERE SifArt = '200'"_s).toDouble(),
                  1.0);
-        QCOMPARE(box(u"txtBrstavka"_s)->text(), u"3"_s);
-        mdi.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(till.field(u"txtBrstavka"_s)->text(), u"3"_s);
     }
 
 private:

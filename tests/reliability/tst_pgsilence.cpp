@@ -1,16 +1,12 @@
-#include "app/frmmdi.h"
 #include "app/startup.h"
-#include "app/toolkit.h"
 #include "data/connection.h"
+#include "opentill.h"
 #include "postgrescluster.h"
 #include "testdatabase.h"
-#include "till/frmzazo.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTcpServer>
@@ -18,8 +14,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace zazo;
@@ -201,39 +195,22 @@ private Q_SLOTS:
         Connection::open(settings);
         testdb::exec(u"DELETE FROM Stavke"_s);
         testdb::exec(u"UPDATE Artikal SET Promet = 0"_s);
-        auto mdi = std::make_unique<FrmMDI>();
-        mdi->showMaximized();
-        mdi->findChild<QAction *>(u"mnuZazo"_s)->trigger();
-        auto *till = qobject_cast<FrmZazo *>(mdi->childWindow(u"frmZazo"_s));
-        QVERIFY(till);
-        const auto box = [till](const QString &name) {
-            return qobject_cast<QLineEdit *>(findControl(till, name));
-        };
-        const auto click = [till](const QString &name) {
-            QTest::mouseClick(qobject_cast<QPushButton *>(findControl(till, name)), Qt::LeftButton);
-        };
-        const auto enterLine = [&](const QString &code) {
-            box(u"txtSifra"_s)->setText(code);
-            till->lookUpArticle();
-            till->setLineQuantity();
-        };
+        BoxAnswerer answerer;
+        const OpenTill till;
         const auto runStep = [&] {
             if (step == u"line") {
-                enterLine(u"200"_s);
+                till.enterLine(u"200"_s);
             } else if (step == u"print") {
-                click(u"CmdStampa"_s);
+                till.click(u"CmdStampa"_s);
             } else {
-                click(u"Command61"_s);
-                box(u"txtOperater"_s)->setText(u"z"_s);
-                click(u"cmdZakljucak"_s);
+                till.click(u"Command61"_s);
+                till.field(u"txtOperater"_s)->setText(u"z"_s);
+                till.click(u"cmdZakljucak"_s);
             }
         };
-        BoxAnswerer answerer;
-        QTest::keyClicks(box(u"txtOperater"_s), u"7"_s);
-        till->checkOperator();
-        enterLine(u"100"_s);
+        till.enterLine(u"100"_s);
         QCOMPARE(answerer.texts, QStringList());
-        const QString document = box(u"txtBrdok"_s)->text();
+        const QString document = till.field(u"txtBrdok"_s)->text();
 
         QVERIFY(m_cluster.freeze());
         answerer.restartClock();
@@ -253,8 +230,7 @@ private Q_SLOTS:
         answerer.texts.clear();
         if (step == u"print") {
             // The receipt is printed as it stands once the server answers.
-            QTest::keyClicks(box(u"txtOperater"_s), u"7"_s);
-            till->checkOperator();
+            till.signIn();
         }
         runStep();
         QCOMPARE(answerer.texts.filter(u"Error"_s), QStringList());
@@ -264,18 +240,16 @@ private Q_SLOTS:
             QCOMPARE(testdb::scalar(u"SELECT SUM(Kolicina) FROM Stavke WHERE SifArt = '200'"_s)
                          .toDouble(),
                      1.0);
-            QCOMPARE(box(u"txtBrstavka"_s)->text(), u"3"_s);
+            QCOMPARE(till.field(u"txtBrstavka"_s)->text(), u"3"_s);
         } else if (step == u"print") {
-            QCOMPARE(box(u"txtBrblok"_s)->text(), u"2"_s);
+            QCOMPARE(till.field(u"txtBrblok"_s)->text(), u"2"_s);
         } else {
             QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke WHERE COALESCE(Odobren, '') "
                                     u"<> '1'"_s)
                          .toInt(),
                      0);
-            QCOMPARE(box(u"txtBrdok"_s)->text(), QString::number(document.toInt() + 1));
+            QCOMPARE(till.field(u"txtBrdok"_s)->text(), QString::number(document.toInt() + 1));
         }
-        mdi.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
 private:
