@@ -194,6 +194,7 @@ QString databaseFailureText(const Failure &failure)
     case FailureCode::FileNotFound:
     case FailureCode::UnrecognizedDatabase:
     case FailureCode::PermissionDenied:
+    case FailureCode::ReadOnlyDatabase:
         return failure.description();
     default:
         return u"Baza podataka se ne može otvoriti.\n\nTehnički podaci: " + failure.description();

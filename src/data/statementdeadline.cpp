@@ -11,7 +11,9 @@
 #include <QSqlDriver>
 
 #include <libpq-fe.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -222,12 +224,22 @@ namespace zazo {
 
 namespace {
 
+// The user whose rights the program writes with.
+QString effectiveUserName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd *entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+#endif
+    return qEnvironmentVariable("USERNAME");
+}
+
 // SQLite says only that the database is read-only; the cashier needs to know which file,
 // and for whom, to have it put right.
 Failure readOnlyFailure(const QSqlDatabase &db, const QString &detail)
 {
     const QFileInfo file(db.databaseName());
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    const QString user = effectiveUserName();
     const QString where = !file.isWritable()                             ? u"datoteka"_s
                           : !QFileInfo(file.absolutePath()).isWritable() ? u"njena fascikla"_s
                                                                          : u"disk"_s;
