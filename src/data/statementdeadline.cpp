@@ -81,7 +81,10 @@ public:
             m_thread = std::thread([this] { run(); });
         const std::uint64_t ticket = ++m_lastTicket;
         m_watches.emplace(ticket, Watch{socket, deadline, false});
-        m_changed.notify_all();
+        // The watching thread sleeps until the earliest deadline it knows; a later one, as
+        // each new statement's is, needs no waking.
+        if (deadline < m_wakeAt)
+            m_changed.notify_all();
         return ticket;
     }
 
@@ -124,6 +127,7 @@ private:
                     next = std::min(next, watch.deadline);
                 }
             }
+            m_wakeAt = next;
             if (next == Clock::time_point::max())
                 m_changed.wait(lock);
             else
@@ -135,6 +139,7 @@ private:
     std::condition_variable m_changed;
     std::map<std::uint64_t, Watch> m_watches;
     std::uint64_t m_lastTicket = 0;
+    Clock::time_point m_wakeAt = Clock::time_point::max();
     bool m_stopping = false;
     std::thread m_thread;
 };
