@@ -283,6 +283,10 @@ Failure statementFailure(const QSqlDatabase &db, const QSqlError &error,
     }
     if (reopenIfLost(db, error))
         return serverAwayFailure(db, failure.description());
+    // The server's own statement timeout: it answered, but not in time (a lock held long
+    // by another writer, a server swamped). The connection stands, and so does its code.
+    if (error.nativeErrorCode() == u"57014")
+        return Failure(failure.code(), serverAwayFailure(db, failure.description()).description());
     return failure;
 }
 

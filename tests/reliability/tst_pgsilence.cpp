@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -169,6 +170,35 @@ private Q_SLOTS:
         QVERIFY2(answerer.texts.constFirst().contains(u"nije odgovorio ili je odbio vezu"_s),
                  qPrintable(answerer.texts.constFirst()));
         QVERIFY(prepareConnection().isOpen());
+    }
+
+    // A statement of the till that waits on the server (here for the writers' lock, held by
+    // another program) is cancelled by the server after the statement timeout, and the
+    // cashier told; once the lock is let go the same line is written.
+    void serverCancelsAStatementThatWaitsTooLong()
+    {
+        ConnectionSettings settings = m_cluster.settings();
+        settings.statementTimeout = 1;
+        Connection::open(settings);
+        testdb::exec(u"DELETE FROM Stavke"_s);
+        QSqlDatabase holder = Connection::openAlongside(m_cluster.settings(), u"holder"_s);
+        QSqlQuery lock(holder);
+        // The key of the lock that all writers share.
+        QVERIFY(lock.exec(u"SELECT pg_advisory_lock(1514232399)"_s));
+        BoxAnswerer answerer;
+        const OpenTill till;
+        till.enterLine(u"100"_s);
+        const QStringList told = answerer.texts.filter(u"Server baze podataka"_s);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.constFirst().contains(u"statement timeout"_s), qPrintable(told.constFirst()));
+        QVERIFY(lock.exec(u"SELECT pg_advisory_unlock(1514232399)"_s));
+        answerer.texts.clear();
+        till.enterLine(u"100"_s);
+        QCOMPARE(answerer.texts, QStringList());
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt(), 1);
+        lock.finish();
+        holder.close();
+        Connection::close(u"holder"_s);
     }
 
     void frozenServer_data()
