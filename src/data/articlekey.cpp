@@ -3,6 +3,7 @@
 #include "data/articlesearch.h"
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/statementdeadline.h"
 #include "data/transactionguard.h"
 
 #include <QHash>
@@ -25,8 +26,11 @@ struct StoredCode
     QString code;
 };
 
+// A look-up that misses runs these while the window waits: they are watched as the
+// windows' own statements.
 QSqlQuery run(const QSqlDatabase &db, const QString &sql)
 {
+    const StatementDeadline deadline(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql))
@@ -36,6 +40,7 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql)
 
 QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
 {
+    const StatementDeadline deadline(db);
     QSqlQuery query(db);
     if (!query.prepare(sql))
         throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
@@ -160,6 +165,7 @@ void writeCodeKeys(const QSqlDatabase &db, const std::vector<StoredCode> &codes)
             update.bindValue(static_cast<int>(2 * i), codes[first + i].id);
             update.bindValue(static_cast<int>(2 * i + 1), codeKey(codes[first + i].code));
         }
+        const StatementDeadline deadline(db);
         if (!update.exec())
             throw dialect::failureFrom(update.lastError(), dialect::engineOf(db));
     }

@@ -33,11 +33,12 @@ using Clock = std::chrono::steady_clock;
 // the cut is for a server that cannot answer at all.
 constexpr std::chrono::milliseconds graceAfterServerTimeout{1000};
 
-// Connection name → the bound of its statements in seconds.
+// The driver of a connection (one per connection, kept while it is opened again) → the
+// bound of its statements in seconds.
 struct Bounds
 {
     std::mutex mutex;
-    QHash<QString, int> seconds;
+    QHash<const QSqlDriver *, int> seconds;
 };
 
 Bounds &bounds()
@@ -46,11 +47,11 @@ Bounds &bounds()
     return instance;
 }
 
-int boundOf(const QString &connectionName)
+int boundOf(const QSqlDriver *driver)
 {
     Bounds &all = bounds();
     const std::lock_guard lock(all.mutex);
-    return all.seconds.value(connectionName, 0);
+    return all.seconds.value(driver, 0);
 }
 
 void setServerTimeout(const QSqlDatabase &db, int seconds)
@@ -150,11 +151,11 @@ Watchdog &watchdog()
     return instance;
 }
 
-int socketOf(const QSqlDatabase &db)
+int socketOf(const QSqlDriver *driver)
 {
-    if (!db.isOpen() || !db.driver())
+    if (!driver->isOpen())
         return -1;
-    const QVariant handle = db.driver()->handle();
+    const QVariant handle = driver->handle();
     if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return -1;
     PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
@@ -170,29 +171,36 @@ void boundStatements(const QSqlDatabase &db, int seconds)
     setServerTimeout(db, seconds);
     Bounds &all = bounds();
     const std::lock_guard lock(all.mutex);
-    all.seconds.insert(db.connectionName(), seconds);
+    all.seconds.insert(db.driver(), seconds);
 }
 
 void rebindStatements(const QSqlDatabase &db)
 {
-    const int seconds = boundOf(db.connectionName());
+    const int seconds = boundOf(db.driver());
     if (seconds > 0)
         setServerTimeout(db, seconds);
 }
 
 void forgetStatementBound(const QString &connectionName)
 {
+    const QSqlDriver *driver = QSqlDatabase::database(connectionName, false).driver();
     Bounds &all = bounds();
     const std::lock_guard lock(all.mutex);
-    all.seconds.remove(connectionName);
+    all.seconds.remove(driver);
 }
 
 StatementDeadline::StatementDeadline(const QSqlDatabase &db)
+    : StatementDeadline(db.driver())
+{}
+
+StatementDeadline::StatementDeadline(const QSqlDriver *driver)
 {
-    const int seconds = boundOf(db.connectionName());
+    if (!driver)
+        return;
+    const int seconds = boundOf(driver);
     if (seconds <= 0)
         return;
-    const int socket = socketOf(db);
+    const int socket = socketOf(driver);
     if (socket < 0)
         return;
     m_ticket = watchdog().watch(socket, Clock::now() + std::chrono::seconds(seconds) +

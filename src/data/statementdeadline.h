@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+
+class QSqlDriver;
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +34,8 @@ class StatementDeadline
 {
 public:
     explicit StatementDeadline(const QSqlDatabase &db);
+    // The same for a query's connection, known by its driver.
+    explicit StatementDeadline(const QSqlDriver *driver);
     ~StatementDeadline();
     StatementDeadline(const StatementDeadline &) = delete;
     StatementDeadline &operator=(const StatementDeadline &) = delete;
