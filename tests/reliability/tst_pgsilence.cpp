@@ -212,9 +212,10 @@ private Q_SLOTS:
         QTest::newRow("closing") << u"close"_s << 2;
     }
 
-    // The server's processes stopped (SIGSTOP) with a line on the receipt: the step in
-    // hand is reported within seconds, the line before it stays, and the same step succeeds
-    // once the server goes on.
+    // The server's processes stopped (SIGSTOP) in the middle of a step, with a line on the
+    // receipt: after the article was looked up, at the print, after the closing's word was
+    // typed. The step is reported within seconds, the line before it stays, and the same
+    // step succeeds once the server goes on.
     void frozenServer()
     {
         QFETCH(QString, step);
@@ -227,24 +228,30 @@ private Q_SLOTS:
         testdb::exec(u"UPDATE Artikal SET Promet = 0"_s);
         BoxAnswerer answerer;
         const OpenTill till;
-        const auto runStep = [&] {
+        // The step up to where the server freezes, and from there.
+        const auto beginStep = [&] {
             if (step == u"line") {
-                till.enterLine(u"200"_s);
-            } else if (step == u"print") {
-                till.click(u"CmdStampa"_s);
-            } else {
+                till.typeCode(u"200"_s);
+            } else if (step == u"close") {
                 till.click(u"Command61"_s);
                 till.field(u"txtOperater"_s)->setText(u"z"_s);
-                till.click(u"cmdZakljucak"_s);
             }
+        };
+        const auto finishStep = [&] {
+            if (step == u"line")
+                till.till()->setLineQuantity();
+            else
+                till.click(step == u"print" ? u"CmdStampa"_s : u"cmdZakljucak"_s);
         };
         till.enterLine(u"100"_s);
         QCOMPARE(answerer.texts, QStringList());
         const QString document = till.field(u"txtBrdok"_s)->text();
 
+        beginStep();
+        answerer.texts.clear();
         QVERIFY(m_cluster.freeze());
         answerer.restartClock();
-        runStep();
+        finishStep();
         QVERIFY(m_cluster.thaw());
         QVERIFY2(answerer.firstServerMessageMs >= 0 &&
                      answerer.firstServerMessageMs < longestWaitMs,
@@ -262,7 +269,8 @@ private Q_SLOTS:
             // The receipt is printed as it stands once the server answers.
             till.signIn();
         }
-        runStep();
+        beginStep();
+        finishStep();
         QCOMPARE(answerer.texts.filter(u"Error"_s), QStringList());
         QCOMPARE(testdb::scalar(u"SELECT Kolicina FROM Stavke WHERE SifArt = '100'"_s).toDouble(),
                  1.0);
