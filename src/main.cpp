@@ -51,6 +51,17 @@ int openAndImport(const zazo::CommandLine &line, const zazo::ConnectionSettings 
     return runImport(line.importFile, line.replace);
 }
 
+// Whether windows can be shown: on a terminal without one, a refusal is only written out.
+bool displayAvailable()
+{
+#ifdef Q_OS_UNIX
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -76,7 +87,12 @@ int main(int argc, char *argv[])
         const QString refusal = zazo::commandLineRefusal(line.database, line.mayCreate());
         if (!refusal.isEmpty()) {
             QTextStream(stderr) << refusal << '\n';
-            return 1;
+            if (line.importing() || !displayAvailable())
+                return 1;
+            QApplication app(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Zazo"));
+            zazo::installQtTranslations(app);
+            return zazo::refuseCommandLineDatabase(refusal);
         }
     }
 

@@ -14,13 +14,48 @@ namespace zazo {
 
 namespace {
 
-enum class Choice { OtherFile, NewShop, Quit };
+enum class Choice { OtherFile, NewShop, TryAgain, Quit };
+
+// The server named as the user knows it from the settings: its address and port, the
+// database and the user.
+QString serverText(const ConnectionSettings &connection)
+{
+    QString server = connection.host.isEmpty() ? QStringLiteral("localhost") : connection.host;
+    if (connection.port > 0)
+        server += u':' + QString::number(connection.port);
+    QString text = u"Server baze podataka " + server + u" (baza „" + connection.name + u"“";
+    if (!connection.user.isEmpty())
+        text += u", korisnik „" + connection.user + u"“";
+    return text + u')';
+}
+
+QString failureText(const Failure &failure, const ConnectionSettings &connection)
+{
+    const qint32 code = failure.code();
+    if (connection.driver == u"QSQLITE" || code == FailureCode::FileNotFound ||
+        code == FailureCode::UnrecognizedDatabase)
+        return databaseFailureText(failure);
+    return serverText(connection) +
+           u" nije odgovorio ili je odbio vezu. Provjerite da li server radi i da li je mreža "
+           u"do njega u redu, pa pokušajte ponovo.\n\nTehnički podaci: " +
+           failure.description();
+}
+
+QPushButton *addQuit(QMessageBox &box)
+{
+    QPushButton *quit = box.addButton(QStringLiteral("Izađi"), QMessageBox::RejectRole);
+    quit->setObjectName(QStringLiteral("cmdIzlaz"));
+    box.setEscapeButton(quit);
+    return quit;
+}
 
 Choice askAbout(const Failure &failure, const ConnectionSettings &connection)
 {
     const bool missing = failure.code() == FailureCode::FileNotFound;
     const bool file = connection.driver == u"QSQLITE";
-    QString text = databaseFailureText(failure);
+    const bool serverAway =
+        !file && !missing && failure.code() != FailureCode::UnrecognizedDatabase;
+    QString text = failureText(failure, connection);
     if (missing)
         text += file ? QStringLiteral("\n\nIzaberite drugu datoteku, napravite novu prodavnicu u "
                                       "ovoj datoteci ili izađite iz programa.")
@@ -38,15 +73,20 @@ Choice askAbout(const Failure &failure, const ConnectionSettings &connection)
         newShop = box.addButton(QStringLiteral("Napravi novu prodavnicu"), QMessageBox::AcceptRole);
         newShop->setObjectName(QStringLiteral("cmdNovaProdavnica"));
     }
-    QPushButton *quit = box.addButton(QStringLiteral("Izađi"), QMessageBox::RejectRole);
-    quit->setObjectName(QStringLiteral("cmdIzlaz"));
-    box.setEscapeButton(quit);
-    box.setDefaultButton(other ? other : quit);
+    QPushButton *again = nullptr;
+    if (serverAway) {
+        again = box.addButton(QStringLiteral("Pokušaj ponovo"), QMessageBox::AcceptRole);
+        again->setObjectName(QStringLiteral("cmdPokusajPonovo"));
+    }
+    QPushButton *quit = addQuit(box);
+    box.setDefaultButton(other ? other : again ? again : quit);
     box.exec();
     if (other && box.clickedButton() == other)
         return Choice::OtherFile;
     if (newShop && box.clickedButton() == newShop)
         return Choice::NewShop;
+    if (again && box.clickedButton() == again)
+        return Choice::TryAgain;
     return Choice::Quit;
 }
 
@@ -72,6 +112,8 @@ std::optional<bool> openShopDatabase(ConnectionSettings &connection, bool mayCre
             case Choice::NewShop:
                 create = true;
                 break;
+            case Choice::TryAgain:
+                break;
             case Choice::OtherFile: {
                 const QString chosen =
                     chooseFileToOpen(nullptr, QStringLiteral("Izaberite bazu prodavnice"),
@@ -88,6 +130,15 @@ std::optional<bool> openShopDatabase(ConnectionSettings &connection, bool mayCre
             }
         }
     }
+}
+
+int refuseCommandLineDatabase(const QString &refusal)
+{
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), refusal, QMessageBox::NoButton);
+    box.setObjectName(QStringLiteral("msgBaza"));
+    addQuit(box);
+    box.exec();
+    return 1;
 }
 
 } // namespace zazo

@@ -74,7 +74,10 @@ std::optional<ArticleFields> ArticleCatalogue::find(const QString &code) const
 {
     if (code.isEmpty())
         return std::nullopt;
-    const RecordSet article = RecordSet::open(m_db, byCode, {codeKey(code)});
+    RecordSet article = RecordSet::open(m_db, byCode, {codeKey(code)});
+    // Another program may have written the article meanwhile, without its key.
+    if (article.recordCount() <= 0 && writeKeysAfterMiss(m_db))
+        article = RecordSet::open(m_db, byCode, {codeKey(code)});
     if (article.recordCount() <= 0)
         return std::nullopt;
     const QVariant name = article.value(QStringLiteral("NazArt"));

@@ -1,7 +1,10 @@
 #include "data/articlekey.h"
 
+#include "data/articlesearch.h"
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/statementdeadline.h"
+#include "data/transactionguard.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -23,8 +26,11 @@ struct StoredCode
     QString code;
 };
 
+// A look-up that misses runs these while the window waits: they are watched as the
+// windows' own statements.
 QSqlQuery run(const QSqlDatabase &db, const QString &sql)
 {
+    const StatementDeadline deadline(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql))
@@ -34,6 +40,7 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql)
 
 QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
 {
+    const StatementDeadline deadline(db);
     QSqlQuery query(db);
     if (!query.prepare(sql))
         throw dialect::failureFrom(query.lastError(), dialect::engineOf(db));
@@ -48,6 +55,14 @@ std::vector<StoredCode> storedCodes(const QSqlDatabase &db, QStringView conditio
         codes.push_back({query.value(0).toLongLong(), query.value(1).toString()});
     return codes;
 }
+
+QString caseClashText(const QStringList &clashes)
+{
+    return u"Baza ima sifre artikala koje se razlikuju samo po velikim i malim slovima: " +
+           clashes.join(u"; ") + u". Sifra je ista bez obzira na velika i mala slova:";
+}
+
+void writeCodeKeys(const QSqlDatabase &db, const std::vector<StoredCode> &codes);
 
 } // namespace
 
@@ -67,17 +82,70 @@ void refuseCodesDifferingInCase(const QSqlDatabase &db)
             clashes.append(codes.join(u" i "));
     if (!clashes.isEmpty())
         throw Failure(FailureCode::UnrecognizedDatabase,
-                      u"Baza ima sifre artikala koje se razlikuju samo po velikim i malim "
-                      u"slovima: " +
-                          clashes.join(u"; ") +
-                          u". Sifra je ista bez obzira na velika i mala slova: promijenite ili "
-                          u"obrisite suvisne sifre, pa ponovo otvorite bazu. Baza nije "
-                          u"mijenjana.");
+                      caseClashText(clashes) +
+                          u" promijenite ili obrisite suvisne sifre, pa ponovo otvorite bazu. "
+                          u"Baza nije mijenjana.");
 }
 
 void writeMissingCodeKeys(const QSqlDatabase &db)
 {
-    const std::vector<StoredCode> codes = storedCodes(db, u" WHERE SifArtKljuc IS NULL");
+    writeCodeKeys(db, storedCodes(db, u" WHERE SifArtKljuc IS NULL"));
+}
+
+QStringList codeKeyGuardStatements(Engine engine)
+{
+    QStringList statements{QStringLiteral(
+        "CREATE INDEX artikal_bez_kljuca ON Artikal (id) WHERE SifArtKljuc IS NULL")};
+    // "|| ''" compares the codes letter for letter: a code retyped in another case keeps its
+    // key, which is the same.
+    if (engine == Engine::Postgres)
+        return statements
+               << QStringLiteral(
+                      "CREATE OR REPLACE FUNCTION artikal_kljuc_zastario() RETURNS trigger "
+                      "LANGUAGE plpgsql AS $$ BEGIN IF NEW.SifArt || '' IS DISTINCT FROM "
+                      "OLD.SifArt || '' AND NEW.SifArtKljuc IS NOT DISTINCT FROM "
+                      "OLD.SifArtKljuc THEN NEW.SifArtKljuc := NULL; END IF; RETURN NEW; END $$")
+               << QStringLiteral("CREATE TRIGGER artikal_kljuc_sifart BEFORE UPDATE OF SifArt ON "
+                                 "Artikal FOR EACH ROW EXECUTE FUNCTION artikal_kljuc_zastario()");
+    return statements << QStringLiteral(
+               "CREATE TRIGGER artikal_kljuc_sifart AFTER UPDATE OF SifArt ON Artikal WHEN "
+               "new.SifArt || '' IS NOT old.SifArt || '' AND new.SifArtKljuc IS "
+               "old.SifArtKljuc BEGIN UPDATE Artikal SET SifArtKljuc = NULL WHERE id = new.id; "
+               "END");
+}
+
+bool writeKeysAfterMiss(const QSqlDatabase &db)
+{
+    if (!run(db, QStringLiteral("SELECT 1 FROM Artikal WHERE SifArtKljuc IS NULL LIMIT 1")).next())
+        return false;
+    TransactionGuard transaction(db);
+    std::map<QString, QString> keyed; // key → the code of the article that has it
+    for (const StoredCode &stored : storedCodes(db, u" WHERE SifArtKljuc IS NOT NULL"))
+        keyed.emplace(codeKey(stored.code), stored.code);
+    std::vector<StoredCode> accepted;
+    QStringList clashes;
+    for (const StoredCode &stored : storedCodes(db, u" WHERE SifArtKljuc IS NULL")) {
+        const auto [holder, added] = keyed.emplace(codeKey(stored.code), stored.code);
+        if (added)
+            accepted.push_back(stored);
+        else
+            clashes.append(holder->second + u" i " + stored.code);
+    }
+    writeCodeKeys(db, accepted);
+    writeMissingOrderKeys(db);
+    transaction.commit();
+    if (!clashes.isEmpty())
+        throw Failure(FailureCode::UnrecognizedDatabase,
+                      caseClashText(clashes) +
+                          u" kasa ne koristi artikal upisan izvan programa dok se njegova sifra "
+                          u"ne promijeni ili dok se on ne obrise.");
+    return !accepted.empty();
+}
+
+namespace {
+
+void writeCodeKeys(const QSqlDatabase &db, const std::vector<StoredCode> &codes)
+{
     // Many rows per statement: a catalogue of 100 000 articles is one round trip per
     // batch on PostgreSQL, not per row. Both engines name the VALUES columns column1, ...
     constexpr size_t batchRows = 500;
@@ -97,10 +165,13 @@ void writeMissingCodeKeys(const QSqlDatabase &db)
             update.bindValue(static_cast<int>(2 * i), codes[first + i].id);
             update.bindValue(static_cast<int>(2 * i + 1), codeKey(codes[first + i].code));
         }
+        const StatementDeadline deadline(db);
         if (!update.exec())
             throw dialect::failureFrom(update.lastError(), dialect::engineOf(db));
     }
 }
+
+} // namespace
 
 void spellLineCodesAsCatalogue(const QSqlDatabase &db)
 {

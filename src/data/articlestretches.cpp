@@ -2,6 +2,7 @@
 
 #include "data/failure.h"
 #include "data/sqlitelike.h"
+#include "data/statementdeadline.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -88,8 +89,10 @@ QString marks(qsizetype count)
     return row(QStringList(count, QStringLiteral("?")));
 }
 
+// The map is read while a window waits: its statements are watched as the windows' own.
 QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
 {
+    const StatementDeadline deadline(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
@@ -101,6 +104,7 @@ void run(QSqlQuery &query, const QVariantList &params)
 {
     for (qsizetype i = 0; i < params.size(); ++i)
         query.bindValue(static_cast<int>(i), params.at(i));
+    const StatementDeadline deadline(query.driver());
     if (!query.exec())
         throw dialect::failureFrom(query.lastError(),
                                    query.driver()->dbmsType() == QSqlDriver::PostgreSQL

@@ -4,6 +4,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/partfiles.h"
+#include "data/pgdump.h"
 #include "data/schema.h"
 #include "data/settings.h"
 
@@ -46,9 +47,11 @@ QString backupFolder(const QSqlDatabase &db, const BackupSettings &settings)
     return QFileInfo(file).absoluteDir().filePath(QStringLiteral("backup"));
 }
 
+} // namespace
+
 // A folder the program makes for the copies is its user's alone: every copy holds every
 // sale.
-void makeFolder(const QString &folder)
+void makeBackupFolder(const QString &folder)
 {
     errno = 0;
     if (QFileInfo(folder).isDir())
@@ -68,12 +71,14 @@ void makeFolder(const QString &folder)
     throw Failure(FailureCode::PathNotFound, description);
 }
 
-// "<database name>-<document number>-<yyyy-MM-dd>.db", without anchors.
-QRegularExpression copyName(const QString &baseName)
+QRegularExpression backupCopyName(const QString &baseName, const QString &extension)
 {
     return QRegularExpression(QRegularExpression::escape(baseName) +
-                              QStringLiteral(R"(-(\d+)-(\d{4}-\d{2}-\d{2})\.db)"));
+                              QStringLiteral(R"(-(\d+)-(\d{4}-\d{2}-\d{2}))") +
+                              QRegularExpression::escape(extension));
 }
+
+namespace {
 
 // The shop id a copy carries, read through SQLite alone and without a lock (a copy is
 // never written again); empty for a file that is no copy of a database of this program.
@@ -101,14 +106,15 @@ QString shopIdOfCopy(const QString &path)
 // The copies of this shop in the folder, newest first. Files that merely bear such a
 // name (another shop's copies, files planted in a shared folder) are not counted, so they
 // never push a real copy out.
-QList<Copy> copiesIn(const QDir &folder, const QString &baseName, const QString &shopId)
+QList<Copy> copiesIn(const QDir &folder, const QString &baseName, const QString &extension,
+                     const std::function<bool(const QString &path)> &isOurs)
 {
-    const QRegularExpression pattern(u'^' + copyName(baseName).pattern() + u'$');
+    const QRegularExpression pattern(u'^' + backupCopyName(baseName, extension).pattern() + u'$');
     QList<Copy> copies;
     for (const QString &name : folder.entryList(QDir::Files)) {
         const QRegularExpressionMatch match = pattern.match(name);
         if (!match.hasMatch() || QFileInfo(folder.filePath(name)).isSymLink() ||
-            shopIdOfCopy(folder.filePath(name)) != shopId)
+            !isOurs(folder.filePath(name)))
             continue;
         const QDate date = QDate::fromString(match.captured(2), Qt::ISODate);
         if (date.isValid())
@@ -160,15 +166,17 @@ BackupSettings BackupSettings::fromSettings()
 BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
                                 const BackupSettings &settings)
 {
-    BackupResult result;
+    if (dialect::engineOf(db) == Engine::Postgres && !settings.folder.isEmpty())
+        return dumpPostgresAfterClosing(settingsOf(db), documentNumber, date, settings);
     if (dialect::engineOf(db) == Engine::Postgres) {
+        BackupResult result;
         result.message = QStringLiteral("baza je na PostgreSQL serveru; njene kopije pravi "
                                         "server (pg_dump, osnovne kopije)");
         return result;
     }
 
     const QString folderPath = backupFolder(db, settings);
-    makeFolder(folderPath);
+    makeBackupFolder(folderPath);
     const QDir folder(folderPath);
     const QString baseName = QFileInfo(db.databaseName()).completeBaseName();
     const QString name = QStringLiteral("%1-%2-%3.db")
@@ -180,7 +188,8 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
     // whole one, and a closing repeated on the same day replaces its earlier copy. The name
     // is this process's own, as another till may be backing up the same database; copies
     // cut short by a kill are removed here, the next time.
-    partfiles::removeStaleParts(folderPath, copyName(baseName));
+    const QString extension = QStringLiteral(".db");
+    partfiles::removeStaleParts(folderPath, backupCopyName(baseName, extension));
     const QString shopId = Schema::shopId(db);
     // The part file is made empty and private first (VACUUM INTO fills an empty file), so
     // the copy is never readable by other users of the machine.
@@ -200,12 +209,24 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
     if (!partial.renameOverTarget())
         throw Failure(FailureCode::PermissionDenied,
                       QStringLiteral("ranija kopija %1 se ne moze zamijeniti").arg(target));
+    return keepNewestCopies(
+        target, baseName, extension, settings.keep,
+        [&shopId](const QString &path) { return shopIdOfCopy(path) == shopId; });
+}
+
+BackupResult keepNewestCopies(const QString &target, const QString &baseName,
+                              const QString &extension, int keep,
+                              const std::function<bool(const QString &path)> &isOurs)
+{
+    BackupResult result;
     result.written = true;
     result.file = target;
-
-    const QList<Copy> copies = copiesIn(folder, baseName, shopId);
+    const QString folderPath = QFileInfo(target).absolutePath();
+    const QDir folder(folderPath);
+    const QString name = QFileInfo(target).fileName();
+    const QList<Copy> copies = copiesIn(folder, baseName, extension, isOurs);
     QStringList stuck;
-    for (qsizetype i = settings.keep; i < copies.size(); ++i) {
+    for (qsizetype i = keep; i < copies.size(); ++i) {
         // The copy just made stays whatever its date: it is the one the closing is safe in.
         if (copies[i].name == name)
             continue;
@@ -239,7 +260,7 @@ void startBackupAfterClosing(const QSqlDatabase &db, int documentNumber, const Q
                              QObject *receiver,
                              std::function<void(const std::optional<Failure> &)> finished)
 {
-    if (dialect::engineOf(db) == Engine::Postgres)
+    if (dialect::engineOf(db) == Engine::Postgres && !postgresDumpWanted())
         return;
     const auto report = [receiver, finished](std::optional<Failure> failure) {
         QMetaObject::invokeMethod(

@@ -3,6 +3,7 @@
 #include "data/failure.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QThreadPool>
@@ -35,8 +36,9 @@ struct BackupResult
 // "<database name>-<document number>-<yyyy-MM-dd>.db" (SQLite's VACUUM INTO, a consistent
 // copy even while the file is in use), then removes all but the newest copies by date and
 // document number. Run it after the closing is committed, never inside a transaction. A
-// PostgreSQL database is left to the server's own backups: nothing is written and the
-// result says so. Throws Failure when the copy cannot be made or an old one not removed;
+// PostgreSQL database is dumped by pg_dump into the backup folder when one is set (see
+// pgdump.h); without one it is left to the server's own backups: nothing is written and
+// the result says so. Throws Failure when the copy cannot be made or an old one not removed;
 // the closing stands either way, so the caller shows the message and goes on.
 BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
                                 const BackupSettings &settings = BackupSettings::fromSettings());
@@ -47,10 +49,24 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
 // the tills' writes). `finished` runs on the thread of `receiver` once the copy is done,
 // with the failure if there was one; it does not run when `receiver` is gone by then. The
 // settings are read here, on the caller's thread; a setting at fault is reported through
-// `finished` like any other failure. Nothing is started for a PostgreSQL database.
+// `finished` like any other failure. Nothing is started for a PostgreSQL database without
+// a backup folder.
 void startBackupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
                              QObject *receiver,
                              std::function<void(const std::optional<Failure> &)> finished);
+
+// The parts of a copy that every engine's backup shares. The folder made when it is
+// missing; throws Failure with the reason in Bosnian.
+void makeBackupFolder(const QString &folder);
+// "<database name>-<document number>-<yyyy-MM-dd><extension>", without anchors.
+QRegularExpression backupCopyName(const QString &baseName, const QString &extension);
+// Once a copy has taken its own name: all but the newest `keep` copies of the database in
+// its folder go, by date and document number. Only the files `isOurs` accepts count (a
+// copy of this shop, not a file planted under such a name), and the copy just made always
+// stays. Throws Failure when an old one cannot be removed (the new one stands).
+BackupResult keepNewestCopies(const QString &target, const QString &baseName,
+                              const QString &extension, int keep,
+                              const std::function<bool(const QString &path)> &isOurs);
 
 // The one thread the background backups run on, one after another in the order of the
 // closings. The application waits for it before it ends.

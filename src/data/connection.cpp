@@ -6,6 +6,7 @@
 #include "data/recordset.h"
 #include "data/schema.h"
 #include "data/sqlitelike.h"
+#include "data/statementdeadline.h"
 #include "data/transactionguard.h"
 
 #include <QDir>
@@ -93,11 +94,13 @@ enum class WhenMissing { Refuse, Create };
 QString firstMissingFolder(const QString &path)
 {
     QString missing;
-    QDir folder = QFileInfo(path).absoluteDir();
-    while (!folder.exists()) {
-        missing = folder.absolutePath();
-        if (!folder.cdUp())
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo::exists(folder)) {
+        missing = folder;
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
             break;
+        folder = parent;
     }
     return missing;
 }
@@ -182,13 +185,26 @@ bool openShop(const ConnectionSettings &settings, const QString &name, WhenMissi
         else
             refuseForeignPostgres(db, settings, whenMissing);
         makeDurable(db);
-        return Schema::ensure(db);
+        const bool created = Schema::ensure(db);
+        // The windows wait for the main connection's statements; a worker's reports may
+        // run long, and a server that stops answering holds only the worker.
+        if (name == Connection::mainName)
+            boundStatements(db, settings.statementTimeout);
+        return created;
     } catch (...) {
         Connection::close(name);
         if (makingFile)
             removeCreated(settings.name, createdFolder);
         throw;
     }
+}
+
+// The connection timeout a connection was made with, kept in its libpq options.
+int connectTimeoutOf(const QSqlDatabase &db, int fallback)
+{
+    static const QRegularExpression option(QStringLiteral("connect_timeout=(\\d+)"));
+    const QRegularExpressionMatch match = option.match(db.connectOptions());
+    return match.hasMatch() ? match.captured(1).toInt() : fallback;
 }
 
 } // namespace
@@ -218,7 +234,21 @@ QSqlDatabase Connection::add(const ConnectionSettings &settings, const QString &
     if (!settings.user.isEmpty())
         db.setUserName(settings.user);
     db.setDatabaseName(settings.name);
-    db.setConnectOptions(options);
+    // A server that takes the connection and never answers, and a network that goes away
+    // without a word, end a wait within seconds: libpq's connection timeout, and TCP
+    // keepalives and unacknowledged data given up after the statement timeout.
+    if (settings.driver == u"QPSQL") {
+        const int idle = std::max(1, settings.statementTimeout / 2);
+        const QString timeouts =
+            QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                           "keepalives_interval=1;keepalives_count=%3;"
+                           "tcp_user_timeout=%4")
+                .arg(std::max(1, settings.connectTimeout))
+                .arg(idle)
+                .arg(std::max(1, settings.statementTimeout - idle))
+                .arg(settings.statementTimeout * 1000);
+        db.setConnectOptions(options.isEmpty() ? timeouts : timeouts + u';' + options);
+    }
     return db;
 }
 
@@ -231,6 +261,7 @@ ConnectionSettings Connection::settingsOf(const QSqlDatabase &db)
     settings.port = std::max(0, db.port());
     settings.user = db.userName();
     readPostgresOptions(db.connectOptions(), settings);
+    settings.connectTimeout = connectTimeoutOf(db, settings.connectTimeout);
     return settings;
 }
 
@@ -250,6 +281,7 @@ void Connection::close(const QString &name)
     if (!QSqlDatabase::contains(name))
         return;
     forgetKeptStatements(name);
+    forgetStatementBound(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();
@@ -286,13 +318,7 @@ QSqlDatabase prepareConnection()
 
 ConnectionSettings settingsOf(const QSqlDatabase &db)
 {
-    ConnectionSettings settings;
-    settings.driver = db.driverName();
-    settings.name = db.databaseName();
-    settings.host = db.hostName();
-    settings.port = db.port() > 0 ? db.port() : 0;
-    settings.user = db.userName();
-    return settings;
+    return Connection::settingsOf(db);
 }
 
 namespace {
@@ -303,6 +329,7 @@ bool openDurable(QSqlDatabase handle)
         if (!handle.open())
             return false;
         makeDurable(handle);
+        rebindStatements(handle);
         return true;
     } catch (const Failure &) {
         // Still away: the next operation tries again.

@@ -153,12 +153,17 @@ DatabaseFileCheck inspectDatabaseFile(const QString &path)
 
 QString reasonCannotCreate(const QString &path)
 {
-    QDir folder = QFileInfo(path).absoluteDir();
     // The nearest folder that exists is where the new folders and the file would go.
-    while (!folder.exists()) {
-        if (!folder.cdUp())
+    // QDir::cdUp refuses to step into a folder that does not exist, so the walk goes by
+    // the paths' text.
+    QString nearest = QFileInfo(path).absolutePath();
+    while (!QFileInfo(nearest).isDir()) {
+        const QString parent = QFileInfo(nearest).absolutePath();
+        if (parent == nearest || QFileInfo::exists(nearest))
             return u"fascikla ne postoji: " + QFileInfo(path).absolutePath();
+        nearest = parent;
     }
+    const QDir folder(nearest);
     QFile probe(folder.filePath(QStringLiteral(".zazo-proba-pisanja")));
     if (probe.exists())
         return {};
@@ -220,6 +225,7 @@ QString databaseFailureText(const Failure &failure)
     case FailureCode::FileNotFound:
     case FailureCode::UnrecognizedDatabase:
     case FailureCode::PermissionDenied:
+    case FailureCode::ReadOnlyDatabase:
         return failure.description();
     default:
         return u"Baza podataka se ne može otvoriti.\n\nTehnički podaci: " + failure.description();

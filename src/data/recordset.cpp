@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/failure.h"
 #include "data/regional.h"
+#include "data/statementdeadline.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,14 +19,6 @@ const QString noCurrentRecord = QStringLiteral(
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
     "requires a current record.");
 
-Failure failureOf(const QSqlDatabase &db, const QSqlError &error)
-{
-    Failure failure = dialect::failureFrom(error, dialect::engineOf(db));
-    if (reopenIfLost(db, error))
-        return Failure(FailureCode::CannotOpenDatabase, failure.description());
-    return failure;
-}
-
 // A record set reads all its rows at once. PostgreSQL hands the rows of a query read
 // forward over one result at a time, each a result of its own; read whole they come in
 // one. SQLite steps through its rows either way, and keeps a copy of them when not read
@@ -39,14 +32,15 @@ QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantLis
                    bool forward)
 {
     const Engine engine = dialect::engineOf(db);
+    const StatementDeadline deadline(db);
     QSqlQuery query(db);
     query.setForwardOnly(forward);
     if (!query.prepare(sql))
-        throw failureOf(db, query.lastError());
+        throw statementFailure(db, query.lastError(), deadline);
     for (const QVariant &param : params)
         query.addBindValue(dialect::bindable(engine, param));
     if (!query.exec())
-        throw failureOf(db, query.lastError());
+        throw statementFailure(db, query.lastError(), deadline);
     return query;
 }
 
@@ -58,12 +52,6 @@ QSqlQuery forwardQuery(const QSqlDatabase &db, const QString &sql, const QVarian
 }
 
 namespace {
-
-void requireOpen(const QSqlDatabase &db)
-{
-    if (!openAgainIfClosed(db))
-        throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
-}
 
 // Per thread, as a connection serves only the thread that opened it: connection name →
 // statement text → the statement prepared on it.
@@ -80,13 +68,14 @@ KeptStatements &keptStatements()
 QSqlQuery &runKept(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     requireOpen(db);
+    const StatementDeadline deadline(db);
     QHash<QString, QSqlQuery> &statements = keptStatements()[db.connectionName()];
     auto kept = statements.find(sql);
     if (kept == statements.end()) {
         QSqlQuery query(db);
         query.setForwardOnly(readForward(db));
         if (!query.prepare(sql))
-            throw failureOf(db, query.lastError());
+            throw statementFailure(db, query.lastError(), deadline);
         kept = statements.insert(sql, query);
     }
     QSqlQuery &query = kept.value();
@@ -97,7 +86,7 @@ QSqlQuery &runKept(const QSqlDatabase &db, const QString &sql, const QVariantLis
         const QSqlError error = query.lastError();
         query.finish();
         // A lost server forgets the statement kept here along with the rest.
-        throw failureOf(db, error);
+        throw statementFailure(db, error, deadline);
     }
     return query;
 }

@@ -163,6 +163,14 @@ void versionSix(QSqlDatabase &db, Engine engine)
     runStatement(db, nameOrderIndexStatement(engine));
 }
 
+// Version 7: other programs write the catalogue too; the key follows a code they change,
+// and the rows they add without one are found at once when a look-up misses.
+void versionSeven(QSqlDatabase &db, Engine engine)
+{
+    for (const QString &statement : codeKeyGuardStatements(engine))
+        runStatement(db, statement);
+}
+
 // Version 8: the shop's id (Schema::shopId), a random one of its own.
 void versionEight(QSqlDatabase &db)
 {
@@ -212,6 +220,8 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionSix(db, engine);
     if (fromVersion < 5)
         versionFive(db, engine);
+    if (fromVersion < 7)
+        versionSeven(db, engine);
     if (fromVersion < 8)
         versionEight(db);
     if (fromVersion < 9)

@@ -36,6 +36,15 @@ QString text(const char *key, const QString &fallback)
     return AppSettings::store().value(QLatin1StringView(key), fallback).toString();
 }
 
+// A number of seconds above zero; anything else leaves the default, as no wait may be
+// without end.
+int seconds(const char *key, int fallback)
+{
+    bool ok = false;
+    const int value = text(key, {}).trimmed().toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
 } // namespace
 
 void AppSettings::initialise(const QString &iniPath)
@@ -67,6 +76,8 @@ ConnectionSettings AppSettings::connection()
     c.user = text("database/user", {});
     c.sslMode = text("database/sslmode", {});
     c.sslRootCert = text("database/sslrootcert", {});
+    c.connectTimeout = seconds("database/connectTimeout", c.connectTimeout);
+    c.statementTimeout = seconds("database/statementTimeout", c.statementTimeout);
     return c;
 }
 

@@ -18,6 +18,11 @@ struct ConnectionSettings
     // certificate must come from. Empty: libpq's own defaults.
     QString sslMode;
     QString sslRootCert;
+    // A PostgreSQL server that does not answer: seconds until a connection attempt is given
+    // up (database/connectTimeout) and until a statement of the windows is (database/
+    // statementTimeout). A dropped network is noticed within the latter as well.
+    int connectTimeout = 5;
+    int statementTimeout = 5;
 };
 
 // The installation's settings, one INI file. Paths and devices that a till in a shop

@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "data/statementdeadline.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,7 +21,8 @@ constexpr qint64 writersLock = 0x5A415A4F; // "ZAZO"
 
 void runStatement(const QSqlDatabase &db, const QString &sql)
 {
-    openAgainIfClosed(db);
+    requireOpen(db);
+    const StatementDeadline deadline(db);
     QSqlQuery query(db);
     // PostgreSQL runs a text of several statements at once and answers each: a failure
     // after the first is in a later answer.
@@ -30,10 +32,7 @@ void runStatement(const QSqlDatabase &db, const QString &sql)
         if (query.lastError().type() == QSqlError::NoError)
             return;
     }
-    const Failure failure = dialect::failureFrom(query.lastError(), dialect::engineOf(db));
-    if (reopenIfLost(db, query.lastError()))
-        throw Failure(FailureCode::CannotOpenDatabase, failure.description());
-    throw failure;
+    throw statementFailure(db, query.lastError(), deadline);
 }
 
 bool connectionGone(const Failure &failure)
@@ -66,7 +65,8 @@ TransactionGuard::TransactionGuard(const QSqlDatabase &db, FirstStep first)
 
 TransactionGuard::~TransactionGuard()
 {
-    if (m_done)
+    // A connection closed under the transaction took it along.
+    if (m_done || !m_db.isOpen())
         return;
     try {
         runStatement(m_db, QStringLiteral("ROLLBACK"));

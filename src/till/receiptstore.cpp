@@ -177,13 +177,26 @@ int lineNumberAfterStored(const QSqlDatabase &db, const QString &document, const
     return highest.recordCount() <= 0 ? 1 : highest.int16(u"BrStavka"_s) + 1;
 }
 
+namespace {
+
+// The row of the code's key; a miss gives the rows another program wrote meanwhile their
+// keys and looks once more.
+RecordSet byCodeKey(const QSqlDatabase &db, const QString &sql, const QString &code)
+{
+    RecordSet row = RecordSet::openKept(db, sql, {codeKey(code)});
+    if (row.recordCount() == 0 && writeKeysAfterMiss(db))
+        row = RecordSet::openKept(db, sql, {codeKey(code)});
+    return row;
+}
+
+} // namespace
+
 Article lookUpArticle(const QSqlDatabase &db, const QString &code)
 {
-    const RecordSet row =
-        RecordSet::openKept(db,
-                            u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, StopaPDV FROM Artikal "
-                            u"WHERE SifArtKljuc = ? LIMIT 1"_s,
-                            {codeKey(code)});
+    const RecordSet row = byCodeKey(db,
+                                    u"SELECT SifArt, NazArt, JedMjere, CijenaSaPDV, StopaPDV "
+                                    u"FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s,
+                                    code);
     Article article;
     article.priceWithVat = row.float4(u"CijenaSaPDV"_s);
     article.name = row.text(u"NazArt"_s);
@@ -194,9 +207,8 @@ Article lookUpArticle(const QSqlDatabase &db, const QString &code)
 
 std::optional<QString> operatorName(const QSqlDatabase &db, const QString &typedCode)
 {
-    const RecordSet row =
-        RecordSet::openKept(db, u"SELECT NazArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s,
-                            {codeKey(QString(u"K"_s + typedCode))});
+    const RecordSet row = byCodeKey(
+        db, u"SELECT NazArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1"_s, u"K"_s + typedCode);
     if (row.recordCount() == 0)
         return std::nullopt;
     return row.text(u"NazArt"_s);

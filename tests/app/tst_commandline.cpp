@@ -214,6 +214,28 @@ private Q_SLOTS:
         QCOMPARE(folderState(folder.path()), before);
     }
 
+    // With a display, the refusal waits in its box (the start-up's tests answer it) where
+    // without one it only ends the program.
+    void refusalWithADisplayWaitsInItsBox()
+    {
+        QTemporaryDir folder;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ZAZO_CONFIG"_s, folder.filePath(u"zazo.ini"_s));
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ZAZO_PROGRAM), {u"--database"_s, folder.path()});
+        QVERIFY(program.waitForStarted());
+        QString said;
+        QTRY_VERIFY((said += QString::fromUtf8(program.readAllStandardError()))
+                        .contains(u"nije baza programa Zazo"_s));
+        QTest::qWait(300);
+        const bool waiting = program.state() == QProcess::Running;
+        program.kill();
+        program.waitForFinished();
+        QVERIFY2(waiting, qPrintable(said));
+    }
+
     void newShopIsNotMadeWhereNothingCanBeWritten()
     {
         QTemporaryDir folder;

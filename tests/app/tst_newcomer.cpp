@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -107,6 +108,7 @@ class TestNewcomer : public QObject
 private Q_SLOTS:
     void initTestCase();
     void newShopToFirstReceipt();
+    void installedProgramMakesTheDefaultShop();
 
 private:
     void createTheShop();
@@ -334,6 +336,51 @@ void TestNewcomer::sellAndPrint()
           u"Ana Šarić"_s, u"4,68"_s})
         QVERIFY2(printed.contains(expected), qPrintable(expected + u" not in:\n"_s + printed));
     QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Stavke"_s).toInt(), 1);
+}
+
+// The package's layout installed under a temporary root, run by a user whose home folder
+// is empty: the default shop's folders (~/.local/share/zazo/Zazo) are all made, and the
+// program goes on to the first-run window instead of a box about a missing folder.
+void TestNewcomer::installedProgramMakesTheDefaultShop()
+{
+    QTemporaryDir root;
+    QTemporaryDir home;
+    QVERIFY(root.isValid() && home.isValid());
+    const QString prefix = root.filePath(u"usr"_s);
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(ZAZO_CMAKE),
+                  {u"--install"_s, QStringLiteral(ZAZO_BUILD_FOLDER), u"--prefix"_s, prefix});
+    QVERIFY(install.waitForFinished(120000));
+    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : {u"ZAZO_CONFIG"_s, u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s,
+                                    u"XDG_CACHE_HOME"_s, u"XDG_RUNTIME_DIR"_s})
+        environment.remove(variable);
+    environment.insert(u"HOME"_s, home.path());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setWorkingDirectory(home.path());
+    program.start(prefix + u"/bin/zazo"_s, {u"--new-shop"_s});
+    QVERIFY(program.waitForStarted());
+    const QString shop = home.filePath(u".local/share/zazo/Zazo/zazo.db"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(shop) || program.state() == QProcess::NotRunning,
+                             30000);
+    // The shop's schema is written before the first window; the program then waits for the
+    // seller's details.
+    QTest::qWait(500);
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(running, program.readAll().constData());
+    zazo::ConnectionSettings made;
+    made.driver = u"QSQLITE"_s;
+    made.name = shop;
+    zazo::Connection::open(made, u"installed"_s);
+    zazo::Connection::close(u"installed"_s);
 }
 
 QTEST_MAIN(TestNewcomer)

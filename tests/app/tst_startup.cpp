@@ -2,6 +2,7 @@
 #include "app/qttranslations.h"
 #include "app/startup.h"
 #include "data/connection.h"
+#include "data/databasefile.h"
 #include "data/schema.h"
 #include "filechooser.h"
 #include "testdatabase.h"
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using zazo::ConnectionSettings;
@@ -160,6 +164,78 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path));
         QSqlDatabase db = zazo::prepareConnection();
         QCOMPARE(zazo::Schema::version(db), zazo::Schema::currentVersion);
+    }
+
+    // A shop's file the user may only read is named in Bosnian with the user it is
+    // read-only for, not with SQLite's English words. Root writes whatever the permissions
+    // say, so as root the program runs under the user "nobody" meanwhile.
+    void readOnlyFileNamesItsUser()
+    {
+        QTemporaryDir folder;
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions enterable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(folder.path(), readable | enterable | QFile::WriteOwner));
+        const QString path = folder.filePath(u"zazo.db"_s);
+        ConnectionSettings connection = sqliteAt(path);
+        zazo::Connection::create(connection);
+        zazo::Connection::close();
+        const bool root = geteuid() == 0;
+        if (root) {
+            QCOMPARE(seteuid(65534), 0);
+        } else {
+            QVERIFY(QFile::setPermissions(path, readable));
+            QVERIFY(QFile::setPermissions(folder.path(), readable | enterable));
+        }
+        const passwd *user = getpwuid(geteuid());
+        QVERIFY(user);
+        const QString name = QString::fromLocal8Bit(user->pw_name);
+        QStringList texts;
+        {
+            Answerer answers({u"cmdIzlaz"_s});
+            const std::optional<bool> opened = zazo::openShopDatabase(connection, false, false);
+            texts = answers.texts;
+            if (root)
+                QCOMPARE(seteuid(0), 0);
+            else
+                QFile::setPermissions(folder.path(),
+                                      readable | QFile::WriteOwner | QFile::ExeOwner);
+            QCOMPARE(opened, std::nullopt);
+        }
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(u"Baza podataka "_s + path +
+                                     u" je samo za čitanje za "
+                                     u"korisnika „" +
+                                     name + u"“"),
+                 qPrintable(texts[0]));
+    }
+
+    // A folder or another program's file named by --database is refused in the box the
+    // settings' database gets, with only "Izađi", and the program ends with status 1.
+    void commandLineRefusalIsShownInTheBox_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("folder") << true;
+        QTest::newRow("foreign file") << false;
+    }
+
+    void commandLineRefusalIsShownInTheBox()
+    {
+        QFETCH(bool, folder);
+        QTemporaryDir place;
+        QString path = place.path();
+        if (!folder) {
+            path = place.filePath(u"kupci.csv"_s);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Ime;Grad\r\nAna;Tuzla\r\n");
+        }
+        const QString refusal = zazo::commandLineRefusal(path, false);
+        Answerer answers({u"cmdIzlaz"_s});
+        QCOMPARE(zazo::refuseCommandLineDatabase(refusal), 1);
+        QCOMPARE(answers.texts, QStringList{refusal});
+        QCOMPARE(answers.offered, QList<QStringList>{QStringList{u"cmdIzlaz"_s}});
+        QVERIFY2(refusal.contains(path) && refusal.contains(u"nije baza programa Zazo"_s),
+                 qPrintable(refusal));
     }
 
     // A foreign file is never offered as a place for a new shop; another file chosen in

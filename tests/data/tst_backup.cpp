@@ -1,5 +1,6 @@
 #include "data/backup.h"
 
+#include "data/connection.h"
 #include "data/failure.h"
 #include "data/partfiles.h"
 #include "testdatabase.h"
@@ -62,14 +63,15 @@ private Q_SLOTS:
         QSqlDatabase db = testdb::openFresh();
         testdb::addArticle(QStringLiteral("1001"), QStringLiteral("Šećer 1 kg"));
         const QString folder = folderFor("copy");
-        const BackupResult result = backupAfterClosing(db, 42, QDate(2026, 12, 20), {folder, 30});
-
         if (testdb::engine() == Engine::Postgres) {
+            // Without a backup folder a server's database is left to its own backups.
+            const BackupResult result = backupAfterClosing(db, 42, QDate(2026, 12, 20), {{}, 30});
             QVERIFY(!result.written);
             QVERIFY(result.message.contains(u"pg_dump"));
             QVERIFY(!QFileInfo::exists(folder));
             return;
         }
+        const BackupResult result = backupAfterClosing(db, 42, QDate(2026, 12, 20), {folder, 30});
         QVERIFY(result.written);
         const QString name = QFileInfo(db.databaseName()).completeBaseName() +
                              QStringLiteral("-000042-2026-12-20.db");
@@ -292,6 +294,66 @@ private Q_SLOTS:
         // The till goes on with the next sale.
         testdb::addArticle(QStringLiteral("2002"), QStringLiteral("Hljeb"));
         QCOMPARE(testdb::scalar(QStringLiteral("SELECT COUNT(*) FROM Artikal")).toInt(), 1);
+    }
+
+    // With a backup folder, a server's database is dumped by pg_dump after each closing and
+    // the newest dumps kept; the newest one, restored with pg_restore into an empty
+    // database as the README says, is the shop as it was at the closing.
+    void postgresDumpRestores()
+    {
+        if (testdb::engine() != Engine::Postgres)
+            QSKIP("an SQLite shop is copied, not dumped");
+        QSqlDatabase db = testdb::openFresh();
+        testdb::addArticle(QStringLiteral("1001"), QStringLiteral("Šećer 1 kg"));
+        const QString folder = folderFor("dump");
+        for (int document = 1; document <= 3; ++document) {
+            testdb::exec(QStringLiteral("INSERT INTO Stavke (BrDok, BrBlok, BrStavka, SifArt, "
+                                        "Kolicina) VALUES (?, 1, 1, '1001', 2)"),
+                         {document});
+            const BackupResult result =
+                backupAfterClosing(db, document, QDate(2026, 12, 20 + document), {folder, 2});
+            QVERIFY(result.written);
+        }
+        const QString base = db.databaseName();
+        QCOMPARE(filesIn(folder), (QStringList{base + QStringLiteral("-000002-2026-12-22.dump"),
+                                               base + QStringLiteral("-000003-2026-12-23.dump")}));
+
+        ConnectionSettings restored = testdb::settings();
+        restored.name = base + QStringLiteral("_obnova");
+        {
+            ConnectionSettings server = restored;
+            server.name = QStringLiteral("postgres");
+            QSqlDatabase admin = Connection::add(server, QStringLiteral("dump-admin"));
+            QVERIFY(admin.open());
+            QSqlQuery query(admin);
+            query.exec(u"DROP DATABASE IF EXISTS " + restored.name + u" WITH (FORCE)");
+            QVERIFY(query.exec(u"CREATE DATABASE " + restored.name +
+                               u" TEMPLATE template0 LC_CTYPE 'C.UTF-8'"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("dump-admin"));
+        QProcess restore;
+        restore.setProcessChannelMode(QProcess::MergedChannels);
+        restore.start(QStringLiteral("pg_restore"),
+                      {QStringLiteral("--no-owner"), QStringLiteral("--host=") + restored.host,
+                       QStringLiteral("--port=") + QString::number(restored.port),
+                       QStringLiteral("--username=") + restored.user,
+                       QStringLiteral("--dbname=") + restored.name,
+                       QDir(folder).filePath(filesIn(folder).constLast())});
+        QVERIFY(restore.waitForFinished(60000));
+        QVERIFY2(restore.exitCode() == 0, restore.readAll().constData());
+
+        Connection::open(restored, QStringLiteral("restored"));
+        {
+            QSqlQuery query(QSqlDatabase::database(QStringLiteral("restored")));
+            QVERIFY(query.exec(QStringLiteral("SELECT NazArt FROM Artikal WHERE SifArt = '1001'")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("Šećer 1 kg"));
+            QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*), SUM(Kolicina) FROM Stavke")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toInt(), 3);
+            QCOMPARE(query.value(1).toDouble(), 6.0);
+        }
+        Connection::close(QStringLiteral("restored"));
     }
 
     void keepSettingMustBePositive_data()

@@ -27,10 +27,16 @@ void ddl(const QString &sql)
         qFatal("%s failed", qPrintable(sql));
 }
 
-// A database as the sixth version of the program left it: no shop id and no outbox of
-// fiscal requests.
+// A database as the sixth version of the program left it: no trigger that clears the code
+// key of a code changed from outside, no index of the rows without a key, no shop id and no
+// outbox of fiscal requests.
 void downgradeToVersionSix()
 {
+    ddl(testdb::engine() == Engine::Postgres ? u"DROP TRIGGER artikal_kljuc_sifart ON Artikal"_s
+                                             : u"DROP TRIGGER artikal_kljuc_sifart"_s);
+    if (testdb::engine() == Engine::Postgres)
+        ddl(u"DROP FUNCTION artikal_kljuc_zastario()"_s);
+    ddl(u"DROP INDEX artikal_bez_kljuca"_s);
     ddl(u"DROP TABLE zazo_shop"_s);
     ddl(u"DROP TABLE fiscal_outbox"_s);
     ddl(u"UPDATE zazo_schema SET version = 6"_s);
@@ -448,6 +454,24 @@ private Q_SLOTS:
                  qPrintable(lines));
         for (const QString &setting : settings)
             ddl(u"RESET "_s + setting);
+    }
+
+    // A database of the sixth version gets the trigger: a code changed by another program
+    // loses its key, one written together with its key keeps it.
+    void migrationClearsTheKeyOfAChangedCode()
+    {
+        testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) VALUES ('X1', 'x1', "
+                     u"'Sok'), ('Y2', 'y2', 'Čaj')"_s);
+        downgradeToVersionSix();
+        Connection::open(testdb::settings());
+        QSqlDatabase db = prepareConnection();
+        QCOMPARE(Schema::version(db), Schema::currentVersion);
+        ddl(u"UPDATE Artikal SET SifArt = 'X9' WHERE SifArt = 'X1'"_s);
+        ddl(u"UPDATE Artikal SET SifArt = 'Y3', SifArtKljuc = 'y3' WHERE SifArt = 'Y2'"_s);
+        QVERIFY(testdb::scalar(u"SELECT SifArtKljuc FROM Artikal WHERE SifArt = 'X9'"_s).isNull());
+        QCOMPARE(
+            testdb::scalar(u"SELECT SifArtKljuc FROM Artikal WHERE SifArt = 'Y3'"_s).toString(),
+            u"y3"_s);
     }
 
     // The stock sqlite3 shell reads the file and adds a row by hand; the program gives

@@ -1297,16 +1297,14 @@ void TestFrmZazo::closeDocument()
     QCOMPARE(labelText(u"Label11"_s), u"1,15"_s);
 
     // The line went in while the backup still waited to run; once it has run, the
-    // database is copied beside the closing on SQLite. PostgreSQL keeps its own backups.
+    // database is copied into the backup folder, by pg_dump on PostgreSQL.
     QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList());
     backups.letGo();
     const QStringList copies = QDir(backupFolder()).entryList(QDir::Files);
-    if (testdb::engine() == zazo::Engine::Sqlite) {
-        QCOMPARE(copies.size(), 1);
-        QVERIFY2(copies[0].contains(u"-000005-"_s), qPrintable(copies[0]));
-    } else {
-        QCOMPARE(copies, QStringList());
-    }
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies[0].contains(u"-000005-"_s), qPrintable(copies[0]));
+    QVERIFY2(copies[0].endsWith(testdb::engine() == zazo::Engine::Sqlite ? u".db"_s : u".dump"_s),
+             qPrintable(copies[0]));
 }
 
 void TestFrmZazo::closeDocumentWithoutLines()
