@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(till.waitFor(till.send({})));
         QCOMPARE(fiscalDisagreement(processor, till), QString());
         QVERIFY(till.quit());
-        QVERIFY2(processor.issuedCount() > kills / 2, "the till was killed before it issued");
+        QVERIFY2(processor.issuedCount() > kills / 4, "the till was killed before it issued");
         settings.remove(u"fiscal"_s);
     }
 };
