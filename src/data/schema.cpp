@@ -6,6 +6,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/transactionguard.h"
+#include "journal/journal.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -191,6 +192,9 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionSix(db, engine);
     if (fromVersion < 5)
         versionFive(db, engine);
+    // Version 10: the journal, begun with the digest of the documents closed so far.
+    if (fromVersion < 10)
+        journal::createJournal(db);
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)

@@ -4,6 +4,7 @@
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "data/settings.h"
+#include "journal/journal.h"
 #include "till/boardstore.h"
 #include "till/closingreport.h"
 #include "till/printoutreplace.h"
@@ -103,6 +104,7 @@ SignIn Session::signIn(const QString &typedCode)
         if (const std::optional<QString> name = till::operatorName(m_db, typedCode)) {
             m_operatorSignedIn = true;
             m_operatorName = *name;
+            journal::setOperator(*name);
             return SignIn::Accepted;
         }
         result = SignIn::Unknown;
@@ -297,6 +299,8 @@ QStringList Session::printReceipt(const Payment &payment)
     receipt.items = stored.items;
     const QStringList lines = receipt.text();
     replacePrintoutFile(AppSettings::receiptFile(), lines);
+    if (!stored.items.isEmpty())
+        journal::recordReceiptPrinted(m_db, stored.document, stored.firstReceipt, QByteArray());
     startReceiptAgain();
     m_numbers.receipt = nextReceipt;
     return lines;

@@ -172,7 +172,8 @@ private Q_SLOTS:
         QVERIFY(!QSqlDatabase::contains(Connection::mainName));
 
         dropTables({QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac"),
-                    QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad")});
+                    QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad"),
+                    QStringLiteral("zazo_journal")});
         if (testdb::engine() == Engine::Postgres) {
             QCOMPARE(refusal(false), FailureCode::FileNotFound);
             QVERIFY(Connection::create(testdb::settings()));
