@@ -47,6 +47,8 @@ QStringList ClosingReport::text() const
                       spacer(),
                       u"Racuni" + numberText(documentNumber) + u"1 -" + numberText(documentNumber) +
                           numberText(lastReceiptNumber)};
+    if (!journalHead.isEmpty())
+        lines << u"Dnevnik: " + journalHead.left(16);
     for (int i = 0; i < 7; ++i)
         lines << spacer();
     return lines;

@@ -27,6 +27,9 @@ struct ClosingReport
     QTime timeOfDay;                // when the document is closed
     // Only quantity, unit price and rates count: the report prints no item lines.
     QList<printout::SaleLine> items;
+    // The journal's head after the closing: when set (journal/printHead), its first 16 hex
+    // digits are the report's last printed line.
+    QString journalHead;
 
     // The lines of the printout, without line ends. Throws Failure(NoCurrentRecord) for a
     // document without lines, which has no report, and Failure(DivisionByZero) for a rate

@@ -9,6 +9,7 @@
 #include "till/closingreport.h"
 #include "till/printoutreplace.h"
 
+#include <QSettings>
 #include <QTime>
 
 #include <algorithm>
@@ -323,6 +324,8 @@ Session::Closing Session::closeDocument()
         report.date = closed.date;
         report.timeOfDay = timeOfDayNow();
         report.items = closed.items;
+        if (AppSettings::store().value(u"journal/printHead"_s, false).toBool())
+            report.journalHead = journal::headHash(m_db);
         replacePrintoutFile(AppSettings::closingFile(), report.text());
     } catch (const Failure &failure) {
         closing.reportFailure = failure;

@@ -115,6 +115,8 @@ private Q_SLOTS:
     void verifyNamesEachTampering();
     void entriesCannotBeChangedThroughTheDatabase();
     void exportChecksWithItsHashes();
+    void closingReportEndsWithTheHead_data();
+    void closingReportEndsWithTheHead();
     void databaseBeforeTheJournalStartsWithItsClosedDocuments();
 
 private:
@@ -394,6 +396,41 @@ void TestJournal::exportChecksWithItsHashes()
     QCOMPARE(run.out, u"Izvezeno zapisa dnevnika: 0\n"_s);
     run = runZazo({u"--export-journal"_s, file, u"--to"_s, u"32.01.2027"_s});
     QCOMPARE(run.status, 1);
+}
+
+void TestJournal::closingReportEndsWithTheHead_data()
+{
+    QTest::addColumn<QVariant>("printHead");
+    QTest::newRow("a shop from before the journal") << QVariant();
+    QTest::newRow("off") << QVariant(false);
+    QTest::newRow("a new shop") << QVariant(true);
+}
+
+void TestJournal::closingReportEndsWithTheHead()
+{
+    QFETCH(QVariant, printHead);
+    if (printHead.isValid())
+        zazo::AppSettings::store().setValue(u"journal/printHead"_s, printHead);
+    else
+        zazo::AppSettings::store().remove(u"journal/printHead"_s);
+    openTill();
+    signIn();
+    enterLine(u"100"_s, u"1"_s);
+    printWith(u"OptGotovina"_s);
+    closeDocument();
+    zazo::AppSettings::store().remove(u"journal/printHead"_s);
+
+    QFile report(testdb::tempPath(u"zakljucak.txt"_s));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QStringList printed = QString::fromLatin1(report.readAll()).split(u"\r\n"_s);
+    while (!printed.isEmpty() && printed.constLast().trimmed().isEmpty())
+        printed.removeLast();
+    const QString head = zazo::journal::headHash(zazo::prepareConnection());
+    QCOMPARE(head.size(), 64);
+    if (printHead.toBool())
+        QCOMPARE(printed.constLast(), u"Dnevnik: "_s + head.left(16));
+    else
+        QVERIFY2(printed.constLast().startsWith(u"Racuni"_s), qPrintable(printed.constLast()));
 }
 
 void TestJournal::databaseBeforeTheJournalStartsWithItsClosedDocuments()
