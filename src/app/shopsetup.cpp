@@ -97,6 +97,9 @@ void saveFirstDetails(const QSqlDatabase &db, const FirstDetails &details)
     QSettings &store = AppSettings::store();
     if (!store.contains(u"journal/printHead"_s))
         store.setValue(u"journal/printHead"_s, true);
+    // Its zeroings and deletions ask first, as they do wherever a manager's PIN is set.
+    if (!store.contains(u"access/confirmWipe"_s))
+        store.setValue(u"access/confirmWipe"_s, true);
     useSellerOnPrintouts(details.seller);
 }
 

@@ -6,6 +6,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/transactionguard.h"
+#include "access/access.h"
 #include "journal/journal.h"
 
 #include <QSqlError>
@@ -192,9 +193,12 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionSix(db, engine);
     if (fromVersion < 5)
         versionFive(db, engine);
-    // Version 10: the journal, begun with the digest of the documents closed so far.
-    if (fromVersion < 10)
+    // Version 10: the journal, begun with the digest of the documents closed so far, and
+    // the back office's access (the manager's PIN, the operators of "Ovlasti").
+    if (fromVersion < 10) {
         journal::createJournal(db);
+        access::createTables(db);
+    }
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)

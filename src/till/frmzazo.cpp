@@ -1,6 +1,8 @@
 #include "till/frmzazo.h"
 
+#include "access/access.h"
 #include "app/captionbutton.h"
+#include "app/managergate.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "catalogue/frmsifart1.h"
@@ -647,6 +649,8 @@ void FrmZazo::Command59_Click()
 
 void FrmZazo::Command60_Click()
 {
+    if (access::managerRequired(u"access/storno"_s) && !managerAllows(this, u"storno"_s))
+        return;
     m_session.setSaleSign(-1);
     showQuantityInMode();
     m_Command59->setText(u"PRODAJA"_s);
@@ -912,12 +916,14 @@ void FrmZazo::deleteZeroLines()
     }
 }
 
-void FrmZazo::markPaymentMethod()
+bool FrmZazo::markPaymentMethod()
 {
     try {
         m_session.markPayment(paymentMethod());
+        return true;
     } catch (const Failure &failure) {
         reportError(this, failure);
+        return false;
     }
 }
 
@@ -977,7 +983,10 @@ void FrmZazo::sendToReceiptPrinter(const QStringList &lines, PaymentMethod payme
 void FrmZazo::CmdStampa_Click()
 {
     deleteZeroLines();
-    markPaymentMethod();
+    // A receipt whose payment could not be stored is not printed: its journal entry would
+    // record it without one. It stays open as it is, to be printed again.
+    if (!markPaymentMethod())
+        return;
     const bool nothingEntered = m_MSFlexGrid1->rowCount() < 2;
     // A receipt that could not be written keeps its operator, paid amount and method, so
     // the cashier prints it again as it is.
@@ -997,6 +1006,8 @@ void FrmZazo::CmdStampa_Click()
 
 void FrmZazo::Command61_Click()
 {
+    if (access::managerRequired(u"access/closing"_s) && !managerAllows(this, u"zakljucak"_s))
+        return;
     m_cmdZakljucak->setVisible(true);
     m_txtOperater->clear();
     showMessage(this, u"Ukoliko zelite zakljuciti DAN u polje operater upisite slovo z i "

@@ -79,7 +79,7 @@ public:
 
     // Receipt printing and document closing.
     void deleteZeroLines();
-    void markPaymentMethod();
+    bool markPaymentMethod();
     // True when the receipt was written to the receipt file and the till stands on the
     // next receipt; otherwise the receipt stays open as it is stored.
     bool printReceipt();

@@ -1,5 +1,6 @@
 #include "till/tillsession.h"
 
+#include "access/access.h"
 #include "data/backup.h"
 #include "data/recordset.h"
 #include "data/regional.h"
@@ -102,10 +103,10 @@ SignIn Session::signIn(const QString &typedCode)
 {
     SignIn result = SignIn::Failed;
     try {
-        if (const std::optional<QString> name = till::operatorName(m_db, typedCode)) {
+        if (const std::optional<access::Operator> found = access::signingIn(m_db, typedCode)) {
             m_operatorSignedIn = true;
-            m_operatorName = *name;
-            journal::setOperator(*name);
+            m_operatorName = found->name;
+            journal::setOperator(found->name);
             return SignIn::Accepted;
         }
         result = SignIn::Unknown;
