@@ -122,9 +122,14 @@ QByteArray record(const QVariantList &values)
     return out;
 }
 
-QByteArray lineRecord(const QVariantList &values, Approval approval)
+QByteArray receiptRecord(const QVariantList &values)
 {
-    return record(approval == Approval::Kept ? values : values.mid(0, lineColumnCount - 1));
+    return record(values.mid(0, lineColumnCount - 1));
+}
+
+QByteArray documentRecord(const QVariantList &values)
+{
+    return record(values.mid(0, firstPaymentColumn) << values.value(lineColumnCount - 1));
 }
 
 QByteArray sha256Hex(QByteArrayView bytes)

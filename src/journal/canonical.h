@@ -23,10 +23,15 @@ QByteArray valueText(const QVariant &value);
 
 // Values separated by tabs.
 QByteArray record(const QVariantList &values);
-// One line's record: its values (in the order of lineColumns) separated by tabs. A printed
-// receipt's record leaves out Odobren, which the closing sets afterwards.
-enum class Approval { Left, Kept };
-QByteArray lineRecord(const QVariantList &values, Approval approval);
+// A line's records from its values in the order of lineColumns. A printed receipt's record
+// holds every column but Odobren, which the closing sets afterwards. A closed document's
+// record holds Odobren and leaves out the payment flags: a receipt another till was still
+// entering is paid and printed after the closing took its lines in, and its own entry
+// covers them.
+QByteArray receiptRecord(const QVariantList &values);
+QByteArray documentRecord(const QVariantList &values);
+// IznosGotovina, the first payment flag, in the order of lineColumns.
+inline constexpr int firstPaymentColumn = 12;
 
 // SHA-256 of the bytes, as 64 lower-case hex digits.
 QByteArray sha256Hex(QByteArrayView bytes);

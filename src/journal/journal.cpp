@@ -51,8 +51,7 @@ QVariantList receiptParams(const QString &document, const QString &receipt)
     return dialect::numberEqualsTextParams(document) + dialect::numberEqualsTextParams(receipt);
 }
 
-// The payment columns in the order of lineColumns, from IznosGotovina on.
-constexpr int firstPaymentColumn = 12;
+// The payment flags' names, in the order of lineColumns from firstPaymentColumn on.
 constexpr std::array paymentNames{"gotovina", "kartica", "cek", "virman"};
 
 QByteArray paymentOf(const QVariantList &line)
@@ -172,7 +171,7 @@ void digestClosedDocuments(const QSqlDatabase &db, const DocumentFound &found)
             document = number;
         }
         ++count;
-        digest.addData(QByteArray(lineRecord(values, Approval::Kept) + '\n'));
+        digest.addData(QByteArray(documentRecord(values) + '\n'));
     }
     finish();
 }
@@ -243,7 +242,7 @@ void recordReceiptPrinted(const QSqlDatabase &db, int document, int receipt,
             operatorName = values.value(10).toString();
         }
         total += values.value(amountColumn).toDouble();
-        body.field("line", lineRecord(values, Approval::Left));
+        body.field("line", receiptRecord(values));
     }
     body.number("lines", count).field("total", valueText(total)).field("payment", payment);
     if (!fiscalAnswer.isEmpty())
@@ -266,7 +265,7 @@ void recordReceiptCancelled(const QSqlDatabase &db, const QString &document, con
                 .field("receipt", valueText(values.value(receiptColumn)));
             operatorName = values.value(10).toString();
         }
-        body.field("line", lineRecord(values, Approval::Left));
+        body.field("line", receiptRecord(values));
     }
     if (count == 0)
         return;
@@ -305,7 +304,7 @@ void recordDocumentClosed(const QSqlDatabase &db, const QString &document)
             ++receipts;
         lastReceipt = values.value(receiptColumn);
         totalPerRate[values.value(rateColumn).toDouble()] += values.value(amountColumn).toDouble();
-        digest.addData(QByteArray(lineRecord(values, Approval::Kept) + '\n'));
+        digest.addData(QByteArray(documentRecord(values) + '\n'));
     }
     if (count == 0)
         return;

@@ -62,9 +62,6 @@ struct EntryFields
     }
 };
 
-// IznosGotovina, the first payment flag, in the order of lineColumns.
-constexpr int firstPaymentColumn = 12;
-
 qint64 receiptKey(qint64 document, qint64 receipt)
 {
     return document * 65536 + receipt;
@@ -151,7 +148,7 @@ QList<QByteArray> currentReceiptRecords(const QSqlDatabase &db, qint64 document,
         QVariantList values;
         for (int column = 0; column < lines.columnCount(); ++column)
             values << lines.value(column);
-        records << lineRecord(values, Approval::Left);
+        records << receiptRecord(values);
     }
     return records;
 }
@@ -322,11 +319,8 @@ private:
                 document = lineDocument;
             }
             receipt = lineReceipt;
-            QByteArray record = lineRecord(values, Approval::Left);
-            receiptDigest.addData(QByteArray(record + '\n'));
-            record += '\t';
-            appendValue(record, values.at(lineColumnCount - 1));
-            documentDigest.addData(QByteArray(record + '\n'));
+            receiptDigest.addData(QByteArray(receiptRecord(values) + '\n'));
+            documentDigest.addData(QByteArray(documentRecord(values) + '\n'));
             ++documentLines;
             for (int payment = firstPaymentColumn; payment < lineColumnCount - 1; ++payment)
                 receiptPaid = receiptPaid || values.at(payment).toInt() == 1;
