@@ -73,6 +73,15 @@ bool pinSet(const QSqlDatabase &db)
            0;
 }
 
+QString pinProblem(const QString &pin, const QString &repeated)
+{
+    if (pin.size() < 4 || pin.size() > 12)
+        return u"PIN mora imati od 4 do 12 cifara."_s;
+    if (pin != repeated)
+        return u"PIN-ovi se ne slažu. Upišite isti PIN dva puta."_s;
+    return {};
+}
+
 void setPin(const QSqlDatabase &db, const QString &pin)
 {
     TransactionGuard transaction(db);

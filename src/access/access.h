@@ -17,6 +17,8 @@ namespace zazo::access {
 inline constexpr int pinIterations = 100000;
 
 bool pinSet(const QSqlDatabase &db);
+// What is wrong with a new PIN typed twice, in Bosnian; empty when it may be set.
+QString pinProblem(const QString &pin, const QString &repeated);
 // Replaces the PIN; an empty one takes it away. Throws Failure.
 void setPin(const QSqlDatabase &db, const QString &pin);
 bool pinMatches(const QSqlDatabase &db, const QString &pin);

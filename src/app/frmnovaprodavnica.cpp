@@ -1,6 +1,8 @@
 #include "app/frmnovaprodavnica.h"
 
+#include "access/access.h"
 #include "app/frmuputstvo.h"
+#include "app/managergate.h"
 #include "app/messages.h"
 #include "app/sellerfields.h"
 #include "app/shopsetup.h"
@@ -45,6 +47,8 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
     , m_seller(new SellerFields(this))
     , m_operatorCode(new QLineEdit(this))
     , m_operatorName(new QLineEdit(this))
+    , m_txtPin(pinField(this, "txtPin"))
+    , m_txtPinPonovo(pinField(this, "txtPinPonovo"))
 {
     setObjectName(QStringLiteral("frmNovaProdavnica"));
     setWindowTitle(QStringLiteral("Nova prodavnica"));
@@ -104,6 +108,18 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
                            "njenim dugmadima imaju šifru od cifre kategorije i mjesta 01–44 "
                            "(101 je prvo dugme kategorije 1). Prazna polja se preskaču."));
 
+    QGroupBox *pin =
+        addGroup(this, layout, "fraPin", QStringLiteral("PIN menadžera (nije obavezan)"));
+    auto *pinLayout = new QVBoxLayout(pin);
+    auto *pinForm = new QFormLayout;
+    pinForm->addRow(QStringLiteral("PIN (4 do 12 cifara)"), m_txtPin);
+    pinForm->addRow(QStringLiteral("Ponovite PIN"), m_txtPinPonovo);
+    pinLayout->addLayout(pinForm);
+    addNote(pin, pinLayout, "lblPinNapomena",
+            QStringLiteral("S PIN-om katalog, izvještaji, porezni račun, uvoz, podaci o "
+                           "prodavcu i Ovlasti traže PIN menadžera. Može se postaviti i kasnije "
+                           "u Ovlastima."));
+
     auto *buttons = new QHBoxLayout;
     auto *cmdSnimi = new QPushButton(QStringLiteral("&Snimi"), this);
     cmdSnimi->setObjectName(QStringLiteral("cmdSnimi"));
@@ -126,13 +142,18 @@ void FrmNovaProdavnica::cmdSnimi_Click()
     details.operatorName = m_operatorName->text();
     for (int digit = 0; digit < int(m_categories.size()); ++digit)
         details.categories[digit] = m_categories[digit]->text();
-    const QString problem = shop::checkFirstDetails(details);
+    const bool withPin = !m_txtPin->text().isEmpty() || !m_txtPinPonovo->text().isEmpty();
+    QString problem = shop::checkFirstDetails(details);
+    if (problem.isEmpty() && withPin)
+        problem = access::pinProblem(m_txtPin->text(), m_txtPinPonovo->text());
     if (!problem.isEmpty()) {
         showMessage(this, problem, windowTitle());
         return;
     }
     try {
         shop::saveFirstDetails(prepareConnection(), details);
+        if (withPin)
+            access::setPin(prepareConnection(), m_txtPin->text());
     } catch (const Failure &failure) {
         reportError(this, failure);
         return;

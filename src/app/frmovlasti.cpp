@@ -1,6 +1,7 @@
 #include "app/frmovlasti.h"
 
 #include "access/access.h"
+#include "app/managergate.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "data/connection.h"
@@ -12,7 +13,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -24,15 +24,6 @@ namespace zazo {
 namespace {
 
 enum Column { CodeColumn, NameColumn, ManagerColumn };
-
-QLineEdit *pinBox(QWidget *parent, const char *name)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QLatin1StringView(name));
-    box->setEchoMode(QLineEdit::Password);
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,12}"_s), box));
-    return box;
-}
 
 QPushButton *button(QWidget *parent, QBoxLayout *row, const char *name, const QString &caption)
 {
@@ -52,8 +43,8 @@ QString cellText(const QTableWidget *grid, int row, int column)
 
 FrmOvlasti::FrmOvlasti(QWidget *parent)
     : QDialog(parent)
-    , m_txtPin(pinBox(this, "txtPin"))
-    , m_txtPinPonovo(pinBox(this, "txtPinPonovo"))
+    , m_txtPin(pinField(this, "txtPin"))
+    , m_txtPinPonovo(pinField(this, "txtPinPonovo"))
     , m_grdOperateri(new QTableWidget(0, 3, this))
 {
     setObjectName(u"frmOvlasti"_s);
@@ -129,11 +120,7 @@ void FrmOvlasti::addRow(const QString &code, const QString &name, bool manager)
 void FrmOvlasti::cmdPin_Click()
 {
     const QString pin = m_txtPin->text();
-    QString answer;
-    if (pin.size() < 4)
-        answer = u"PIN mora imati od 4 do 12 cifara."_s;
-    else if (pin != m_txtPinPonovo->text())
-        answer = u"PIN-ovi se ne slažu. Upišite isti PIN dva puta."_s;
+    QString answer = access::pinProblem(pin, m_txtPinPonovo->text());
     if (answer.isEmpty()) {
         try {
             access::setPin(prepareConnection(), pin);

@@ -7,6 +7,9 @@
 #include "journal/journal.h"
 #include "till/pinpad.h"
 
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
 using namespace Qt::StringLiterals;
 
 namespace zazo {
@@ -57,6 +60,15 @@ bool managerAllows(QWidget *parent, const QString &what)
         reportError(parent, failure);
     }
     return false;
+}
+
+QLineEdit *pinField(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1StringView(name));
+    box->setEchoMode(QLineEdit::Password);
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,12}"_s), box));
+    return box;
 }
 
 } // namespace zazo

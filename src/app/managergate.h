@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 
 namespace zazo {
@@ -12,5 +13,8 @@ namespace zazo {
 // minute; a manager's sign-in is journaled too. `what` names what was opened, as the
 // journal keeps it.
 bool managerAllows(QWidget *parent, const QString &what);
+
+// A box for a new PIN: digits only, masked.
+QLineEdit *pinField(QWidget *parent, const char *name);
 
 } // namespace zazo

@@ -1,5 +1,6 @@
 #include "access/access.h"
 #include "app/frmmdi.h"
+#include "app/frmnovaprodavnica.h"
 #include "app/toolkit.h"
 #include "data/connection.h"
 #include "data/recordset.h"
@@ -137,6 +138,8 @@ private Q_SLOTS:
     void zeroingAsksFirstAndCanBeDeclined();
     void deletingAnArticleAsksFirst();
     void ovlastiKeepsThePinAndTheOperators();
+    void newShopSetsThePin_data();
+    void newShopSetsThePin();
 
 private:
     void trigger(const QString &action) { m_mdi->findChild<QAction *>(action)->trigger(); }
@@ -421,6 +424,47 @@ void TestAccess::ovlastiKeepsThePinAndTheOperators()
     const QString stored =
         testdb::scalar(u"SELECT salt || digest FROM zazo_manager_pin"_s).toString();
     QVERIFY(!stored.contains(managerPin));
+}
+
+void TestAccess::newShopSetsThePin_data()
+{
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<QString>("refusal"); // empty when the shop is saved
+    QTest::newRow("none") << QString() << QString() << QString();
+    QTest::newRow("set") << managerPin << managerPin << QString();
+    QTest::newRow("not the same twice")
+        << managerPin << u"4322"_s << u"PIN-ovi se ne slažu. Upišite isti PIN dva puta."_s;
+    QTest::newRow("too short") << u"12"_s << u"12"_s << u"PIN mora imati od 4 do 12 cifara."_s;
+}
+
+void TestAccess::newShopSetsThePin()
+{
+    QFETCH(QString, pin);
+    QFETCH(QString, repeated);
+    QFETCH(QString, refusal);
+    testdb::exec(u"DELETE FROM Prodavac"_s);
+    zazo::FrmNovaProdavnica window;
+    window.show();
+    QTest::keyClicks(window.findChild<QLineEdit *>(u"txtNaziv"_s), u"Pekara"_s);
+    QTest::keyClicks(window.findChild<QLineEdit *>(u"txtPin"_s), pin);
+    QTest::keyClicks(window.findChild<QLineEdit *>(u"txtPinPonovo"_s), repeated);
+    QTest::mouseClick(window.findChild<QPushButton *>(u"cmdSnimi"_s), Qt::LeftButton);
+
+    const QSqlDatabase db = zazo::prepareConnection();
+    QCOMPARE(m_person->seen.size(), 1);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m_person->seen.constFirst(), u"Nova prodavnica | "_s + refusal);
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM Prodavac"_s).toInt(), 0);
+        QVERIFY(!zazo::access::pinSet(db));
+        return;
+    }
+    QCOMPARE(zazo::access::pinSet(db), !pin.isEmpty());
+    if (!pin.isEmpty())
+        QVERIFY(zazo::access::pinMatches(db, pin));
+    // A new shop protects its data and prints the journal's head from the start.
+    QVERIFY(zazo::AppSettings::store().value(u"access/confirmWipe"_s).toBool());
+    QVERIFY(zazo::AppSettings::store().value(u"journal/printHead"_s).toBool());
 }
 
 ZAZO_DATABASE_TEST_MAIN(TestAccess, QApplication)
