@@ -198,11 +198,12 @@ Body closedDocumentsBody(const QSqlDatabase &db)
 void createJournal(const QSqlDatabase &db)
 {
     const bool postgres = dialect::engineOf(db) == Engine::Postgres;
-    runStatement(
-        db, u"CREATE TABLE IF NOT EXISTS zazo_journal (seq BIGINT PRIMARY KEY, written_at TEXT NOT "
-            u"NULL, till TEXT NOT NULL, operator_name TEXT NOT NULL, kind TEXT NOT "
-            u"NULL, contents "_s +
-                (postgres ? u"BYTEA"_s : u"BLOB"_s) + u" NOT NULL, hash TEXT NOT NULL)");
+    // On SQLite the sequence number is the row's own key (INTEGER PRIMARY KEY).
+    runStatement(db, u"CREATE TABLE IF NOT EXISTS zazo_journal (seq "_s +
+                         (postgres ? u"BIGINT"_s : u"INTEGER"_s) +
+                         u" PRIMARY KEY, written_at TEXT NOT NULL, till TEXT NOT NULL, "
+                         u"operator_name TEXT NOT NULL, kind TEXT NOT NULL, contents " +
+                         (postgres ? u"BYTEA"_s : u"BLOB"_s) + u" NOT NULL, hash TEXT NOT NULL)");
     // The program itself never changes or deletes an entry; a statement that tries is refused.
     if (postgres) {
         runStatement(db, u"CREATE OR REPLACE FUNCTION zazo_journal_append_only() RETURNS trigger "
