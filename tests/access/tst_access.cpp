@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -418,9 +419,20 @@ void TestAccess::ovlastiKeepsThePinAndTheOperators()
     QCOMPARE(zazo::access::operators(db),
              (std::vector<zazo::access::Operator>{{u"7"_s, u"Ana Anic"_s, false},
                                                   {u"9"_s, u"Mira Mirić"_s, true}}));
-    // The till signs them in from "Ovlasti" now.
-    QCOMPARE(zazo::access::signingIn(db, u"9"_s)->name, u"Mira Mirić"_s);
-    QVERIFY(!zazo::access::signingIn(db, u"8"_s));
+    // The till signs them in from "Ovlasti" now, and a "K" row added since signs in nobody.
+    testdb::addArticle(u"K8"_s, u"Stari Unos"_s);
+    trigger(u"mnuZazo"_s);
+    const auto signIn = [this](const QString &code) {
+        auto *box = qobject_cast<QLineEdit *>(control(u"frmZazo"_s, u"txtOperater"_s));
+        box->clear();
+        QTest::keyClicks(box, code);
+        qobject_cast<zazo::FrmZazo *>(m_mdi->childWindow(u"frmZazo"_s))->checkOperator();
+        return qobject_cast<QLabel *>(control(u"frmZazo"_s, u"labelOperater"_s))->text();
+    };
+    m_person->seen.clear();
+    QCOMPARE(signIn(u"9"_s), u"Mira Mirić"_s);
+    QCOMPARE(signIn(u"8"_s), QString());
+    QCOMPARE(m_person->seen, QStringList{u"Zazo | NISTE OVLASTENI ZA RAD U PROGRAMU"_s});
     const QString stored =
         testdb::scalar(u"SELECT salt || digest FROM zazo_manager_pin"_s).toString();
     QVERIFY(!stored.contains(managerPin));
