@@ -1,12 +1,12 @@
 #include "data/schema.h"
 
+#include "access/access.h"
 #include "data/articlekey.h"
 #include "data/articlesearch.h"
 #include "data/articlestretches.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/transactionguard.h"
-#include "access/access.h"
 #include "journal/journal.h"
 
 #include <QSqlError>
