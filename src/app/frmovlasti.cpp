@@ -1,6 +1,7 @@
 #include "app/frmovlasti.h"
 
 #include "access/access.h"
+#include "app/frmuputstvo.h"
 #include "app/managergate.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -50,6 +52,9 @@ FrmOvlasti::FrmOvlasti(QWidget *parent)
     setObjectName(u"frmOvlasti"_s);
     setWindowTitle(u"Ovlasti"_s);
     setWindowIcon(programIcon());
+    // The main window's F1 does not reach a modal dialog.
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { showHelpFor(this); });
     auto *layout = new QVBoxLayout(this);
 
     auto *pin = new QGroupBox(u"PIN menadžera"_s, this);
