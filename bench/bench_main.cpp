@@ -55,6 +55,7 @@ int main(int argc, char **argv)
         registerCatalogueScenarios(engine);
         registerReportScenarios(engine);
         registerMaintenanceScenarios(engine);
+        registerJournalScenarios(engine);
     }
     return runAll(restCount, rest.data(), output);
 }

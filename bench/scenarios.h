@@ -16,6 +16,7 @@ void registerTillScenarios(BenchEngine engine);
 void registerCatalogueScenarios(BenchEngine engine);
 void registerReportScenarios(BenchEngine engine);
 void registerMaintenanceScenarios(BenchEngine engine);
+void registerJournalScenarios(BenchEngine engine);
 
 // The program's main window, shared by the scenarios that open its windows.
 FrmMDI &mdi();

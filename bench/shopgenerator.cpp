@@ -4,6 +4,7 @@
 #include "data/articlesearch.h"
 #include "data/dialect.h"
 #include "data/failure.h"
+#include "journal/journal.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -195,6 +196,9 @@ void generateShop(const QSqlDatabase &database, ShopSize size, quint32 seed)
         lines.flush();
         run(db, QStringLiteral("UPDATE Artikal SET Promet = COALESCE((SELECT SUM(s.Kolicina) "
                                "FROM Stavke s WHERE s.SifArt = Artikal.SifArt), 0)"));
+        // The generated lines come in as an import's do: the journal digests their closed
+        // documents, so the check of the shop finds it sound.
+        journal::recordImport(db, QStringLiteral("generated shop"));
         if (!db.commit())
             throw dialect::failureFrom(db.lastError(), dialect::engineOf(db));
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "data/failure.h"
 #include "data/mdbimport.h"
 #include "data/settings.h"
+#include "journal/verify.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -33,8 +34,34 @@ int runImport(const QString &file, bool replace)
     }
 }
 
+// The verdict on stdout: status 0 when the journal and the lines are sound, 1 when not.
+int runVerify()
+{
+    try {
+        const zazo::journal::Verdict verdict = zazo::journal::verify(zazo::prepareConnection());
+        QTextStream(stdout) << verdict.text << '\n';
+        return verdict.sound ? 0 : 1;
+    } catch (const zazo::Failure &failure) {
+        QTextStream(stderr) << "Provjera nije uspjela: " << failure.description() << '\n';
+        return 1;
+    }
+}
+
+int runJournalExport(const zazo::CommandLine &line)
+{
+    try {
+        const qint64 written = zazo::journal::exportJournal(zazo::prepareConnection(),
+                                                            line.journalFile, line.from, line.to);
+        QTextStream(stdout) << "Izvezeno zapisa dnevnika: " << written << '\n';
+        return 0;
+    } catch (const zazo::Failure &failure) {
+        QTextStream(stderr) << "Izvoz dnevnika nije uspio: " << failure.description() << '\n';
+        return 1;
+    }
+}
+
 // Without windows: a shop's server or a script.
-int openAndImport(const zazo::CommandLine &line, const zazo::ConnectionSettings &connection)
+int openAndRun(const zazo::CommandLine &line, const zazo::ConnectionSettings &connection)
 {
     try {
         const bool created = line.mayCreate() ? zazo::Connection::create(connection)
@@ -48,6 +75,10 @@ int openAndImport(const zazo::CommandLine &line, const zazo::ConnectionSettings 
                                    "prodavnica.\n";
         return 1;
     }
+    if (line.verify)
+        return runVerify();
+    if (line.exportingJournal())
+        return runJournalExport(line);
     return runImport(line.importFile, line.replace);
 }
 
@@ -97,8 +128,8 @@ int main(int argc, char *argv[])
     }
 
     const std::unique_ptr<QCoreApplication> app =
-        line.importing() ? std::make_unique<QCoreApplication>(argc, argv)
-                         : std::make_unique<QApplication>(argc, argv);
+        line.withoutWindows() ? std::make_unique<QCoreApplication>(argc, argv)
+                              : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zazo"));
     QCoreApplication::setOrganizationName(QStringLiteral("zazo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZAZO_VERSION));
@@ -110,8 +141,8 @@ int main(int argc, char *argv[])
         connection.driver = QStringLiteral("QSQLITE");
         connection.name = line.database;
     }
-    if (line.importing())
-        return openAndImport(line, connection);
+    if (line.withoutWindows())
+        return openAndRun(line, connection);
 
     const std::optional<bool> created =
         zazo::openShopDatabase(connection, line.mayCreate(), line.database.isEmpty());

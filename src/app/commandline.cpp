@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include <array>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +37,28 @@ constexpr std::array optionTexts{
                u"prodavnice, ispiši sažetak i izađi (bez prozora)."},
     OptionText{u"replace", u"",
                u"Uz --import-mdb: zamijeni podatke koje baza već ima, tek kad cijeli uvoz uspije."},
+    OptionText{u"verify", u"",
+               u"Provjeri dnevnik i stavke štampanih računa i zaključenih dokumenata, ispiši "
+               u"nalaz i izađi (bez prozora): izlazni status 0 kad je ispravno, 1 kad nije."},
+    OptionText{u"export-journal", u"DATOTEKA",
+               u"Izvezi zapise dnevnika s njihovim hashovima u datoteku (JSON Lines) i izađi."},
+    OptionText{u"from", u"DATUM", u"Uz --export-journal: zapisi od tog dana (dd.MM.yyyy)."},
+    OptionText{u"to", u"DATUM", u"Uz --export-journal: zapisi do tog dana (dd.MM.yyyy)."},
 };
+
+// dd.MM.yyyy as the till writes dates, or yyyy-MM-dd.
+std::optional<QDate> dateOption(const QString &text)
+{
+    if (text.isEmpty())
+        return QDate();
+    const QDate iso = QDate::fromString(text, Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    const QDate local = QDate::fromString(text, u"dd.MM.yyyy"_s);
+    if (local.isValid())
+        return local;
+    return std::nullopt;
+}
 
 QString optionColumn(const OptionText &text)
 {
@@ -158,6 +180,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
     line.newShop = parser.isSet(QStringLiteral("new-shop"));
     line.importFile = parser.value(QStringLiteral("import-mdb"));
     line.replace = parser.isSet(QStringLiteral("replace"));
+    line.verify = parser.isSet(QStringLiteral("verify"));
+    line.journalFile = parser.value(QStringLiteral("export-journal"));
+    const std::optional<QDate> from = dateOption(parser.value(QStringLiteral("from")));
+    const std::optional<QDate> to = dateOption(parser.value(QStringLiteral("to")));
+    if (!from || !to) {
+        line.action = CommandLine::Action::Error;
+        line.output = u"zazo: datum nije ispravan (dd.MM.yyyy)\nzazo --help ispisuje opcije.\n"_s;
+        return line;
+    }
+    line.from = *from;
+    line.to = *to;
     return line;
 }
 

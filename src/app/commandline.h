@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,15 @@ struct CommandLine
     bool newShop = false;
     QString importFile; // --import-mdb FILE
     bool replace = false;
+    bool verify = false; // --verify
+    QString journalFile; // --export-journal FILE
+    QDate from;          // --from DATE: null for no bound
+    QDate to;            // --to DATE
 
     bool importing() const { return !importFile.isEmpty(); }
+    bool exportingJournal() const { return !journalFile.isEmpty(); }
+    // Work that runs and exits without a display.
+    bool withoutWindows() const { return importing() || verify || exportingJournal(); }
     // A database that does not exist yet is made only when asked for.
     bool mayCreate() const { return demo || newShop; }
 };

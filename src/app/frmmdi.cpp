@@ -4,8 +4,10 @@
 #include "app/filedialogs.h"
 #include "app/frmabout.h"
 #include "app/frmnovaprodavnica.h"
+#include "app/frmovlasti.h"
 #include "app/frmprodavac.h"
 #include "app/frmuputstvo.h"
+#include "app/managergate.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "app/windowregistry.h"
@@ -121,6 +123,8 @@ void FrmMDI::buildMenu()
             &QAction::triggered, this, &FrmMDI::mnuProdavac_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Uvoz stare baze..."), "mnuUvoz"), &QAction::triggered,
             this, &FrmMDI::mnuUvoz_Click);
+    connect(addItem(mnuUnos, QStringLiteral("&Ovlasti..."), "mnuOvlasti"), &QAction::triggered,
+            this, &FrmMDI::mnuOvlasti_Click);
     connect(addItem(mnuUnos, QStringLiteral("&Zatvori Program"), "mnuNapusti",
                     QKeySequence(Qt::CTRL | Qt::Key_Z)),
             &QAction::triggered, this, &FrmMDI::mnuNapusti_Click);
@@ -275,12 +279,14 @@ void FrmMDI::closeEvent(QCloseEvent *event)
 
 void FrmMDI::mnuArtikli_Click()
 {
-    openChildWindow(QStringLiteral("frmArtikli"));
+    if (managerAllows(this, QStringLiteral("frmArtikli")))
+        openChildWindow(QStringLiteral("frmArtikli"));
 }
 
 void FrmMDI::mnuAzuriranje_Click()
 {
-    openChildWindow(QStringLiteral("frmAzuriranje"));
+    if (managerAllows(this, QStringLiteral("frmAzuriranje")))
+        openChildWindow(QStringLiteral("frmAzuriranje"));
 }
 
 // Brings over a shop's old Access database. The working windows are unloaded first, as
@@ -291,6 +297,8 @@ void FrmMDI::mnuAzuriranje_Click()
 void FrmMDI::mnuUvoz_Click()
 {
     const QString title = QStringLiteral("Uvoz stare baze");
+    if (!managerAllows(this, QStringLiteral("mnuUvoz")))
+        return;
     const QString file = chooseFileToOpen(this, title, QString(),
                                           QStringLiteral("Access baza (*.mdb);;Sve datoteke (*)"));
     if (file.isEmpty())
@@ -373,8 +381,18 @@ void FrmMDI::mnuUvoz_Click()
 
 void FrmMDI::mnuProdavac_Click()
 {
+    if (!managerAllows(this, QStringLiteral("frmProdavac")))
+        return;
     FrmProdavac seller(this);
     seller.exec();
+}
+
+void FrmMDI::mnuOvlasti_Click()
+{
+    if (!managerAllows(this, QStringLiteral("frmOvlasti")))
+        return;
+    FrmOvlasti access(this);
+    access.exec();
 }
 
 void FrmMDI::setUpNewShop()
@@ -396,12 +414,14 @@ void FrmMDI::mnuZazo_Click()
 
 void FrmMDI::mnuPorezni_Click()
 {
-    openChildWindow(QStringLiteral("FrmPorezni"));
+    if (managerAllows(this, QStringLiteral("FrmPorezni")))
+        openChildWindow(QStringLiteral("FrmPorezni"));
 }
 
 void FrmMDI::mnuPregled_Click()
 {
-    openChildWindow(QStringLiteral("frmIzvjestaj"));
+    if (managerAllows(this, QStringLiteral("frmIzvjestaj")))
+        openChildWindow(QStringLiteral("frmIzvjestaj"));
 }
 
 void FrmMDI::mnuHelpAbout_Click()

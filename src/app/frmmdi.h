@@ -61,6 +61,7 @@ private Q_SLOTS:
     void mnuAzuriranje_Click();
     void mnuUvoz_Click();
     void mnuProdavac_Click();
+    void mnuOvlasti_Click();
     void mnuNapusti_Click();
     void mnuZazo_Click();
     void mnuPorezni_Click();

@@ -1,6 +1,8 @@
 #include "app/frmnovaprodavnica.h"
 
+#include "access/access.h"
 #include "app/frmuputstvo.h"
+#include "app/managergate.h"
 #include "app/messages.h"
 #include "app/sellerfields.h"
 #include "app/shopsetup.h"
@@ -45,6 +47,8 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
     , m_seller(new SellerFields(this))
     , m_operatorCode(new QLineEdit(this))
     , m_operatorName(new QLineEdit(this))
+    , m_txtPin(pinField(this, "txtPin"))
+    , m_txtPinPonovo(pinField(this, "txtPinPonovo"))
 {
     setObjectName(QStringLiteral("frmNovaProdavnica"));
     setWindowTitle(QStringLiteral("Nova prodavnica"));
@@ -84,6 +88,12 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
     m_operatorName->setMaxLength(40);
     cashierForm->addRow(QStringLiteral("Ši&fra:"), m_operatorCode);
     cashierForm->addRow(QStringLiteral("&Ime:"), m_operatorName);
+    // The manager's PIN may wait: without it the back office opens as it always did.
+    m_txtPin->setToolTip(
+        QStringLiteral("S PIN-om katalog, izvještaji, porezni račun, uvoz, podaci o prodavcu i "
+                       "Ovlasti traže PIN menadžera. Može se postaviti i kasnije u Ovlastima."));
+    cashierForm->addRow(QStringLiteral("PIN menadžera (nije obavezan, 4 do 12 cifara):"), m_txtPin);
+    cashierForm->addRow(QStringLiteral("Ponovite PIN:"), m_txtPinPonovo);
     cashierLayout->addLayout(cashierForm);
     addNote(cashier, cashierLayout, "lblOperaterNapomena",
             QStringLiteral("Na kasi operater upisuje svoju šifru. U katalogu artikala operater "
@@ -114,6 +124,10 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
                            "njenim dugmadima imaju šifru od cifre kategorije i mjesta 01–44 "
                            "(101 je prvo dugme kategorije 1). Prazna polja se preskaču."));
 
+    // The PIN is typed last, after the board's categories.
+    setTabOrder(m_categories[0], m_txtPin);
+    setTabOrder(m_txtPin, m_txtPinPonovo);
+
     left->addStretch();
     right->addStretch();
     auto *buttons = new QHBoxLayout;
@@ -139,13 +153,18 @@ void FrmNovaProdavnica::cmdSnimi_Click()
     details.operatorName = m_operatorName->text();
     for (int digit = 0; digit < int(m_categories.size()); ++digit)
         details.categories[digit] = m_categories[digit]->text();
-    const QString problem = shop::checkFirstDetails(details);
+    const bool withPin = !m_txtPin->text().isEmpty() || !m_txtPinPonovo->text().isEmpty();
+    QString problem = shop::checkFirstDetails(details);
+    if (problem.isEmpty() && withPin)
+        problem = access::pinProblem(m_txtPin->text(), m_txtPinPonovo->text());
     if (!problem.isEmpty()) {
         showMessage(this, problem, windowTitle());
         return;
     }
     try {
         shop::saveFirstDetails(prepareConnection(), details);
+        if (withPin)
+            access::setPin(prepareConnection(), m_txtPin->text());
     } catch (const Failure &failure) {
         reportError(this, failure);
         return;

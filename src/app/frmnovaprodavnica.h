@@ -27,6 +27,8 @@ private:
     SellerFields *m_seller;
     QLineEdit *m_operatorCode;
     QLineEdit *m_operatorName;
+    QLineEdit *m_txtPin;
+    QLineEdit *m_txtPinPonovo;
     std::array<QLineEdit *, 10> m_categories{};
 };
 

@@ -35,6 +35,8 @@ constexpr std::array topics{
     Topic{u"frmAzuriranje", u"odrzavanje"},
     Topic{u"frmNovaProdavnica", u"pokretanje"},
     Topic{u"frmProdavac", u"prodavac"},
+    Topic{u"frmOvlasti", u"ovlasti"},
+    Topic{u"frmPin", u"ovlasti"},
 };
 
 } // namespace

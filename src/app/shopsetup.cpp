@@ -6,6 +6,7 @@
 #include "data/recordset.h"
 #include "data/settings.h"
 #include "data/transactionguard.h"
+#include "journal/journal.h"
 
 #include <QSettings>
 
@@ -23,19 +24,32 @@ printout::SellerDetails readSeller(const QSqlDatabase &db)
             row.text(u"Adresa"_s), row.text(u"PDVBroj"_s), row.text(u"NemaPDV"_s)};
 }
 
-void saveSeller(const QSqlDatabase &db, const printout::SellerDetails &seller)
+namespace {
+
+// Inside the caller's transaction, with the change's journal entry.
+void writeSeller(const QSqlDatabase &db, const printout::SellerDetails &seller)
 {
+    const QByteArray before = journal::sellerState(db);
     const QVariantList values{seller.name, seller.town, seller.address, seller.vatNumber,
                               seller.vatNote};
     if (execute(db,
                 u"UPDATE Prodavac SET Naziv = ?, Mjesto = ?, Adresa = ?, PDVBroj = ?, "
                 u"NemaPDV = ? WHERE Sifra = '1'"_s,
-                values) > 0)
-        return;
-    execute(db,
-            u"INSERT INTO Prodavac (Sifra, Naziv, Mjesto, Adresa, PDVBroj, NemaPDV) "
-            u"VALUES ('1', ?, ?, ?, ?, ?)"_s,
-            values);
+                values) == 0)
+        execute(db,
+                u"INSERT INTO Prodavac (Sifra, Naziv, Mjesto, Adresa, PDVBroj, NemaPDV) "
+                u"VALUES ('1', ?, ?, ?, ?, ?)"_s,
+                values);
+    journal::recordSellerChanged(db, before);
+}
+
+} // namespace
+
+void saveSeller(const QSqlDatabase &db, const printout::SellerDetails &seller)
+{
+    TransactionGuard transaction(db);
+    writeSeller(db, seller);
+    transaction.commit();
 }
 
 QString checkFirstDetails(const FirstDetails &details)
@@ -68,7 +82,7 @@ void saveFirstDetails(const QSqlDatabase &db, const FirstDetails &details)
 {
     // The rows carry Promet, so they are written under the lock every till's writes take.
     TransactionGuard transaction(db);
-    saveSeller(db, details.seller);
+    writeSeller(db, details.seller);
     if (!details.operatorCode.trimmed().isEmpty())
         addRow(db, u"K"_s + details.operatorCode.trimmed(), details.operatorName.trimmed());
     for (int digit = 0; digit < int(details.categories.size()); ++digit) {
@@ -78,6 +92,14 @@ void saveFirstDetails(const QSqlDatabase &db, const FirstDetails &details)
     }
     writeMissingOrderKeys(db);
     transaction.commit();
+    // A new shop's closing reports end with the journal's head, which a rewritten chain
+    // no longer matches; a shop that was there before keeps its printouts as they were.
+    QSettings &store = AppSettings::store();
+    if (!store.contains(u"journal/printHead"_s))
+        store.setValue(u"journal/printHead"_s, true);
+    // Its zeroings and deletions ask first, as they do wherever a manager's PIN is set.
+    if (!store.contains(u"access/confirmWipe"_s))
+        store.setValue(u"access/confirmWipe"_s, true);
     useSellerOnPrintouts(details.seller);
 }
 

@@ -6,6 +6,7 @@
 #include "data/articlesearch.h"
 #include "data/recordset.h"
 #include "data/transactionguard.h"
+#include "journal/journal.h"
 
 #include <utility>
 
@@ -108,12 +109,15 @@ void ArticleCatalogue::add(const ArticleEntry &entry) const
     setDescription(article, entry);
     article.update();
     writeMissingOrderKeys(m_db);
+    journal::recordArticle(m_db, journal::kind::articleAdded, {},
+                           journal::articleState(m_db, entry.code));
     transaction.commit();
 }
 
 void ArticleCatalogue::correct(const ArticleEntry &entry) const
 {
     TransactionGuard transaction(m_db);
+    const QByteArray before = journal::articleState(m_db, entry.code);
     RecordSet article = articleByCode(m_db, entry.code);
     setDescription(article, entry);
     addIntake(article, entry.intake);
@@ -121,13 +125,19 @@ void ArticleCatalogue::correct(const ArticleEntry &entry) const
                      entry.counted.isEmpty() ? 0.0f : textToFloat4(entry.counted));
     article.update();
     writeMissingOrderKeys(m_db);
+    journal::recordArticle(m_db, journal::kind::articleChanged, before,
+                           journal::articleState(m_db, entry.code));
     transaction.commit();
 }
 
 void ArticleCatalogue::remove(const QString &code) const
 {
+    TransactionGuard transaction(m_db);
+    const QByteArray before = journal::articleState(m_db, code);
     RecordSet article = articleByCode(m_db, code);
     article.deleteCurrent();
+    journal::recordArticle(m_db, journal::kind::articleDeleted, before, {});
+    transaction.commit();
 }
 
 QStringList ArticleCatalogue::shelfLabel(const QString &code) const

@@ -1,5 +1,6 @@
 #include "catalogue/frmartikli.h"
 
+#include "access/access.h"
 #include "app/messages.h"
 #include "app/shopsetup.h"
 #include "app/toolkit.h"
@@ -375,6 +376,13 @@ void FrmArtikli::cmdIspravi_Click()
 void FrmArtikli::CmdBrisi_Click()
 {
     try {
+        if (access::wipesAsk(m_db) &&
+            !askYesNo(this,
+                      QStringLiteral("Obrisati artikal ") + m_txtSifra->text() +
+                          u" iz kataloga? Mijenja se 1 artikal; njegovi podaci ostaju "
+                          u"zapisani u dnevniku.",
+                      QStringLiteral("Brisanje")))
+            return;
         m_catalogue.remove(m_txtSifra->text());
     } catch (const Failure &failure) {
         reportError(this, failure);

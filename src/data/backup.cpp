@@ -280,7 +280,9 @@ void startBackupAfterClosing(const QSqlDatabase &db, int documentNumber, const Q
                                  .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
         std::optional<Failure> failure;
         try {
-            Connection::open(source, name);
+            // Alongside, not inspected: reading the file's header would close a descriptor
+            // of the database in this process, and the till's locks on it would go with it.
+            Connection::openAlongside(source, name);
             backupAfterClosing(QSqlDatabase::database(name, false), documentNumber, date, settings);
         } catch (const Failure &caught) {
             failure = caught;

@@ -293,8 +293,12 @@ ThreadConnection::ThreadConnection(const QSqlDatabase &db)
     : m_name(u"zazo-thread-" +
              QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16))
 {
+    // Opened alongside, not inspected: reading the file's header here would close a file
+    // descriptor of the database in this process, and POSIX drops every lock the process
+    // holds on the file with it, the main connection's too. Another process could then
+    // take the database for its own alone and delete its write-ahead log under this one.
     try {
-        Connection::open(settingsOf(db), m_name);
+        Connection::openAlongside(settingsOf(db), m_name);
     } catch (...) {
         Connection::close(m_name);
         throw;

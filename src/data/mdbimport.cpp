@@ -7,6 +7,7 @@
 #include "data/mdbreaderprocess.h"
 #include "data/regional.h"
 #include "data/transactionguard.h"
+#include "journal/journal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -577,6 +578,7 @@ ImportResult importOldDatabase(const RowSource &source, const QSqlDatabase &db, 
     TransactionGuard transaction(db);
     ImportResult result = importInTransaction(source, db, replace, progress);
     writeMissingOrderKeys(db);
+    journal::recordImport(db, result.summary());
     transaction.commit();
     return result;
 }

@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include "access/access.h"
 #include "data/articlekey.h"
 #include "data/articlesearch.h"
 #include "data/articlestretches.h"
@@ -7,6 +8,7 @@
 #include "data/failure.h"
 #include "data/transactionguard.h"
 #include "fiscal/outbox.h"
+#include "journal/journal.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -226,6 +228,12 @@ void updateDB(QSqlDatabase &db, int fromVersion)
         versionEight(db);
     if (fromVersion < 9)
         versionNine(db, engine);
+    // Version 10: the journal, begun with the digest of the documents closed so far, and
+    // the back office's access (the manager's PIN, the operators of "Ovlasti").
+    if (fromVersion < 10) {
+        journal::createJournal(db);
+        access::createTables(db);
+    }
 }
 
 bool anyArticleWhere(QSqlDatabase &db, const QString &condition)

@@ -9,7 +9,7 @@ namespace zazo {
 class Schema
 {
 public:
-    static constexpr int currentVersion = 9;
+    static constexpr int currentVersion = 10;
 
     // Creates the tables in an empty database or migrates an older one. Returns
     // true when the tables were created now. Throws Failure.

@@ -1,5 +1,6 @@
 #include "maintenance/frmazuriranje.h"
 
+#include "access/access.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "data/connection.h"
@@ -129,12 +130,36 @@ void FrmAzuriranje::recomputeFinished(const std::optional<Failure> &failure)
 
 void FrmAzuriranje::cmdInventura_Click()
 {
-    run(stock::zeroCounted);
+    if (zeroingConfirmed(QStringLiteral("Inventura"), QStringLiteral("Nuliranje Inventure"),
+                         QStringLiteral("inventura")))
+        run(stock::zeroCounted);
 }
 
 void FrmAzuriranje::cmdZaduzenje_Click()
 {
-    run(stock::zeroIntake);
+    if (zeroingConfirmed(QStringLiteral("Zaduzenje"), QStringLiteral("Nuliranje zaduzenja"),
+                         QStringLiteral("zaduženje")))
+        run(stock::zeroIntake);
+}
+
+// Where the shop protects its data, a zeroing asks first and says how many articles it
+// changes; No is the answer an Enter gives.
+bool FrmAzuriranje::zeroingConfirmed(const QString &column, const QString &title,
+                                     const QString &what)
+{
+    try {
+        if (!access::wipesAsk(m_db))
+            return true;
+        const int articles = stock::articlesToZero(m_db, column);
+        return askYesNo(this,
+                        title + u": " + what + u" postaje 0 kod " + QString::number(articles) +
+                            u" artikala. Stare vrijednosti ostaju zapisane u dnevniku.\n\n"
+                            u"Nastaviti?",
+                        title);
+    } catch (const Failure &failure) {
+        reportError(this, failure);
+        return false;
+    }
 }
 
 void FrmAzuriranje::run(void (*operation)(const QSqlDatabase &))

@@ -37,6 +37,7 @@ private:
     void cmdInventura_Click();
     void cmdZaduzenje_Click();
     void run(void (*operation)(const QSqlDatabase &));
+    bool zeroingConfirmed(const QString &column, const QString &title, const QString &what);
 
     QSqlDatabase m_db;
     QPushButton *m_cmdPromet = nullptr;

@@ -3,6 +3,7 @@
 #include "data/failure.h"
 #include "data/recordset.h"
 #include "data/transactionguard.h"
+#include "journal/journal.h"
 
 #include <QStringList>
 
@@ -41,6 +42,7 @@ QStringList pieceStarts(const QSqlDatabase &db)
 bool recomputeSold(const QSqlDatabase &db, const Progress &progress)
 {
     TransactionGuard transaction(db);
+    const QVariant soldBefore = journal::soldSum(db);
     const QStringList starts = pieceStarts(db);
     // Articles without a code have no lines either: their quantity becomes 0 first.
     execute(db, recomputeSql + QStringLiteral(" WHERE SifArt IS NULL"));
@@ -57,6 +59,7 @@ bool recomputeSold(const QSqlDatabase &db, const Progress &progress)
         return false;
     const bool anyLine =
         RecordSet::open(db, QStringLiteral("SELECT 1 FROM Stavke LIMIT 1")).recordCount() > 0;
+    journal::recordRecompute(db, soldBefore);
     transaction.commit();
     if (!anyLine)
         throw Failure(FailureCode::NoCurrentRecord,
@@ -65,18 +68,35 @@ bool recomputeSold(const QSqlDatabase &db, const Progress &progress)
     return true;
 }
 
-void zeroCounted(const QSqlDatabase &db)
+namespace {
+
+// The old values go into the zeroing's journal entry, in its transaction.
+void zeroColumn(const QSqlDatabase &db, QStringView kind, const QString &column)
 {
     TransactionGuard transaction(db);
-    execute(db, QStringLiteral("UPDATE Artikal SET Inventura = 0"));
+    journal::recordZeroing(db, kind, column);
+    execute(db, u"UPDATE Artikal SET " + column + u" = 0");
     transaction.commit();
+}
+
+} // namespace
+
+void zeroCounted(const QSqlDatabase &db)
+{
+    zeroColumn(db, journal::kind::countedZeroed, QStringLiteral("Inventura"));
 }
 
 void zeroIntake(const QSqlDatabase &db)
 {
-    TransactionGuard transaction(db);
-    execute(db, QStringLiteral("UPDATE Artikal SET Zaduzenje = 0"));
-    transaction.commit();
+    zeroColumn(db, journal::kind::intakeZeroed, QStringLiteral("Zaduzenje"));
+}
+
+int articlesToZero(const QSqlDatabase &db, const QString &column)
+{
+    return RecordSet::open(db, u"SELECT COUNT(*) AS Articles FROM Artikal WHERE " + column +
+                                   u" IS NOT NULL AND " + column + u" <> 0")
+        .value(QStringLiteral("Articles"))
+        .toInt();
 }
 
 } // namespace zazo::stock

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
 
 #include <functional>
 
@@ -20,7 +21,10 @@ using Progress = std::function<bool(double done)>;
 // quantity stays as it was: returns false then, true when the recompute was stored.
 bool recomputeSold(const QSqlDatabase &db, const Progress &progress = {});
 
+// The zeroings keep every article's old value in their journal entry.
 void zeroCounted(const QSqlDatabase &db);
 void zeroIntake(const QSqlDatabase &db);
+// How many articles a zeroing of the column (Zaduzenje, Inventura) changes.
+int articlesToZero(const QSqlDatabase &db, const QString &column);
 
 } // namespace zazo::stock

@@ -63,6 +63,8 @@ QStringList ClosingReport::text() const
         for (const auto &[label, amount] : *fiscalTotals)
             lines << regional::alignAt(label, u"@@@@@@") + printout::amountField(amount);
     }
+    if (!journalHead.isEmpty())
+        lines << u"Dnevnik: " + journalHead.left(16);
     for (int i = 0; i < 7; ++i)
         lines << spacer();
     return lines;

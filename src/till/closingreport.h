@@ -33,6 +33,9 @@ struct ClosingReport
     // In fiscal mode: the taxes per tax label of the document's fiscal receipts, from the
     // processor's answers; printed after the report's own lines. Nothing outside it.
     std::optional<std::map<QString, double>> fiscalTotals;
+    // The journal's head after the closing: when set (journal/printHead), its first 16 hex
+    // digits are the report's last printed line.
+    QString journalHead;
 
     // The lines of the printout, without line ends. Throws Failure(NoCurrentRecord) for a
     // document without lines, which has no report, and Failure(DivisionByZero) for a rate

@@ -1,6 +1,8 @@
 #include "till/frmzazo.h"
 
+#include "access/access.h"
 #include "app/captionbutton.h"
+#include "app/managergate.h"
 #include "app/messages.h"
 #include "app/toolkit.h"
 #include "catalogue/frmsifart1.h"
@@ -739,6 +741,8 @@ void FrmZazo::Command59_Click()
 
 void FrmZazo::Command60_Click()
 {
+    if (access::managerRequired(u"access/storno"_s) && !managerAllows(this, u"storno"_s))
+        return;
     m_session.setSaleSign(-1);
     showQuantityInMode();
     m_Command59->setText(u"PRODAJA"_s);
@@ -1009,10 +1013,11 @@ bool FrmZazo::markPaymentMethod()
 {
     try {
         m_session.markPayment(paymentMethod());
+        return true;
     } catch (const Failure &failure) {
-        return reportTillFailure(failure);
+        reportTillFailure(failure);
+        return false;
     }
-    return true;
 }
 
 bool FrmZazo::printReceipt()
@@ -1084,6 +1089,9 @@ void FrmZazo::sendToReceiptPrinter(const QStringList &lines, PaymentMethod payme
 
 void FrmZazo::CmdStampa_Click()
 {
+    // A receipt whose payment could not be stored is not printed: its journal entry would
+    // record it without one. It stays open as it is, to be printed again, unless another
+    // till's closing took it in.
     if (!deleteZeroLines() || !markPaymentMethod())
         return;
     const bool nothingEntered = m_MSFlexGrid1->rowCount() < 2;
@@ -1105,6 +1113,8 @@ void FrmZazo::CmdStampa_Click()
 
 void FrmZazo::Command61_Click()
 {
+    if (access::managerRequired(u"access/closing"_s) && !managerAllows(this, u"zakljucak"_s))
+        return;
     m_cmdZakljucak->setVisible(true);
     m_txtOperater->clear();
     showMessage(this, u"Ukoliko zelite zakljuciti DAN u polje operater upisite slovo z i "

@@ -3,6 +3,8 @@
 #include "app/toolkit.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 
 using namespace Qt::StringLiterals;
 
@@ -10,50 +12,55 @@ namespace zazo {
 
 namespace {
 
-// The box is made before the keypad, which types into it, and joins it right after.
 QLineEdit *maskedBox()
 {
     auto *box = new QLineEdit;
     box->setObjectName(u"txtPin"_s);
     box->setEchoMode(QLineEdit::Password);
-    box->setReadOnly(true);
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,12}"_s), box));
+    box->setAlignment(Qt::AlignCenter);
     return box;
 }
 
 } // namespace
 
 PinPad::PinPad(QWidget *parent, const QString &caption)
-    : Keypad(u"frmPin"_s, caption, {5715, 3900}, maskedBox(), parent)
+    : Keypad(u"frmPin"_s, caption, {3450, 5250}, maskedBox(), parent)
 {
-    target()->setParent(this);
-    placeInTwips(target(), 150, 150, 5415, 600);
-    addDigitKeys({QPoint{165, 1005},
-                  {1275, 1005},
-                  {2385, 1005},
-                  {3540, 1005},
-                  {4620, 1005},
-                  {180, 1920},
-                  {1335, 1890},
-                  {2385, 1890},
-                  {3555, 1890},
-                  {4620, 1890}});
-    addClearAndContinue({150, 2820, 1700, 810}, {1950, 2820, 1700, 810});
-    addKey(u"Command16"_s, u"Odustani"_s, {3750, 2820, 1815, 810}, [this] {
-        target()->clear();
-        reject();
-    });
+    QLineEdit *box = target();
+    box->setParent(this);
+    placeInTwips(box, 120, 120, 3210, 600);
+    // A 3 by 3 block of 1 to 9, and 0 under its middle.
+    std::array<QPoint, 10> places;
+    places[0] = {1237, 3420};
+    for (int digit = 1; digit <= 9; ++digit)
+        places[size_t(digit)] = {120 + ((digit - 1) % 3) * 1117, 840 + ((digit - 1) / 3) * 860};
+    addDigitKeys(places);
+    addKey(u"Command14"_s, u"Prazni"_s, {120, 3420, 975, 810}, [box] { box->clear(); });
+    addKey(u"Command11"_s, u"←"_s, {2354, 3420, 975, 810}, [box] { box->backspace(); });
+    QPushButton *confirm =
+        addKey(u"cmdPotvrdi"_s, u"Potvrdi"_s, {120, 4320, 1545, 810}, [this] { accept(); });
+    addKey(u"cmdOdustani"_s, u"Odustani"_s, {1785, 4320, 1545, 810}, [this] { reject(); });
+    // Enter in the box confirms; the keys themselves take no Enter.
+    confirm->setDefault(true);
+    for (QPushButton *key : findChildren<QPushButton *>())
+        key->setFocusPolicy(Qt::NoFocus);
+    box->setFocus();
 }
 
 std::optional<QString> PinPad::ask(QWidget *parent, const QString &caption)
 {
     PinPad pad(parent, caption);
-    pad.exec();
-    const QString typed = pad.target()->text();
-    // The number leaves no copy behind in the closed keypad.
-    pad.target()->clear();
-    if (typed.isEmpty())
+    if (pad.exec() != QDialog::Accepted)
         return std::nullopt;
-    return typed;
+    return pad.target()->text();
+}
+
+void PinPad::showEvent(QShowEvent *event)
+{
+    if (const QWidget *owner = parentWidget())
+        move(owner->window()->geometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 } // namespace zazo

@@ -6,20 +6,22 @@
 
 namespace zazo {
 
-// A masked keypad for a secret number (the fiscal secure element's PIN): the digits go
-// into a box of its own that shows dots, never into a box of the till, and the number is
-// handed to the caller only.
+// The manager's PIN on the screen: a masked box, the digits, "Prazni", "Potvrdi" and
+// "Odustani". The keyboard's digits, Backspace and Enter work in the box as well; Escape
+// gives up. Nothing typed is ever shown.
 class PinPad : public Keypad
 {
     Q_OBJECT
 
 public:
-    // The number typed and confirmed with "Nastavak"; nothing when the cashier gives up
-    // ("Odustani" or closing the keypad) or types none.
+    PinPad(QWidget *parent, const QString &caption);
+
+    // The PIN typed and confirmed; nothing when the pad was given up.
     static std::optional<QString> ask(QWidget *parent, const QString &caption);
 
-private:
-    PinPad(QWidget *parent, const QString &caption);
+protected:
+    // Centred on the window that asks, not beside its own box.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace zazo

@@ -7,6 +7,7 @@
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "data/transactionguard.h"
+#include "journal/journal.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -350,6 +351,11 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
             written.updatedExisting = true;
             written.replacedAmount = adding ? 0.0f : storedAmount;
             quantityChange = double(quantity) - double(storedQuantity);
+            journal::recordLineCorrected(db,
+                                         {textToInt16(entry.document), textToInt16(entry.receipt),
+                                          written.lineNumber, entry.code, line.value(u"Kolicina"_s),
+                                          line.value(u"CijenaSaPDV"_s), stored.value(u"Kolicina"_s),
+                                          stored.value(u"CijenaSaPDV"_s), entry.operatorName});
         });
     } catch (const Failure &failure) {
         if (connectionGone(failure))
@@ -383,6 +389,7 @@ int deleteReceiptLines(const QSqlDatabase &db, const QString &document, const QS
 {
     TransactionGuard transaction(db);
     refuseIfClosed(db, document, receipt);
+    journal::recordReceiptCancelled(db, document, receipt);
     RecordSet lines =
         RecordSet::openTable(db, u"Stavke"_s, u"SELECT * FROM Stavke WHERE "_s + receiptCondition(),
                              receiptParams(document, receipt));
@@ -462,6 +469,7 @@ StoredLines closeDocument(const QSqlDatabase &db, const QString &document)
     const QVariantList params = dialect::numberEqualsTextParams(document);
     execute(db, u"UPDATE Stavke SET Odobren = '1' WHERE "_s + dialect::numberEqualsText(u"BrDok"),
             params);
+    journal::recordDocumentClosed(db, document);
     StoredLines lines = storedLines(db, dialect::numberEqualsText(u"s.BrDok"), params);
     transaction.commit();
     return lines;

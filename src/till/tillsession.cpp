@@ -1,16 +1,19 @@
 #include "till/tillsession.h"
 
+#include "access/access.h"
 #include "data/backup.h"
 #include "data/printoutfile.h"
 #include "data/recordset.h"
 #include "data/regional.h"
 #include "data/settings.h"
+#include "journal/journal.h"
 #include "till/boardstore.h"
 #include "till/closingreport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTime>
 
 #include <algorithm>
@@ -107,6 +110,8 @@ std::vector<StoredPrintout> Session::settleFiscalRequests()
         receipt.fiscal = fiscalBlock(issued.document);
         const QStringList lines = receipt.text();
         writePrintoutFile(AppSettings::receiptFile(), lines, QStringLiteral("files/receipt"));
+        journal::recordReceiptPrinted(m_db, issued.request.document, issued.request.receipt,
+                                      issued.request.answer);
         m_fiscal->markPrinted(issued);
         StoredPrintout printout;
         printout.lines = lines;
@@ -188,9 +193,10 @@ SignIn Session::signIn(const QString &typedCode)
 {
     SignIn result = SignIn::Failed;
     try {
-        if (const std::optional<QString> name = till::operatorName(m_db, typedCode)) {
+        if (const std::optional<access::Operator> found = access::signingIn(m_db, typedCode)) {
             m_operatorSignedIn = true;
-            m_operatorName = *name;
+            m_operatorName = found->name;
+            journal::setOperator(found->name);
             return SignIn::Accepted;
         }
         result = SignIn::Unknown;
@@ -441,6 +447,8 @@ QStringList Session::printReceipt(const Payment &payment)
     writePrintoutFile(AppSettings::receiptFile(), lines, QStringLiteral("files/receipt"));
     // The processor's answer verbatim, empty outside fiscal mode.
     const QByteArray fiscalAnswer = issued ? issued->request.answer : QByteArray();
+    if (!stored.items.isEmpty())
+        journal::recordReceiptPrinted(m_db, stored.document, stored.firstReceipt, fiscalAnswer);
     if (issued) {
         m_lastFiscalPrint->answer = fiscalAnswer;
         m_fiscal->markPrinted(*issued);
@@ -472,6 +480,8 @@ Session::Closing Session::closeDocument()
         report.items = closed.items;
         if (m_fiscal)
             report.fiscalTotals = m_fiscal->taxTotals(closed.document);
+        if (AppSettings::store().value(u"journal/printHead"_s, false).toBool())
+            report.journalHead = journal::headHash(m_db);
         const QStringList text = report.text();
         closing.total = report.total();
         writePrintoutFile(AppSettings::closingFile(), text, QStringLiteral("files/closing"));

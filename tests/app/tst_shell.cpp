@@ -159,12 +159,15 @@ void TestShell::menuItems_data()
 
     QTest::newRow("mnuUnos") << u"mnuUnos"_s
                              << QStringList{u"mnuArtikli"_s, u"mnuAzuriranje"_s, u"mnuProdavac"_s,
-                                            u"mnuUvoz"_s, u"mnuNapusti"_s}
-                             << QStringList{u"&Artikli"_s, u"&Azuriranje Baze"_s,
-                                            u"Podaci o &prodavcu..."_s, u"&Uvoz stare baze..."_s,
+                                            u"mnuUvoz"_s,    u"mnuOvlasti"_s,    u"mnuNapusti"_s}
+                             << QStringList{u"&Artikli"_s,
+                                            u"&Azuriranje Baze"_s,
+                                            u"Podaci o &prodavcu..."_s,
+                                            u"&Uvoz stare baze..."_s,
+                                            u"&Ovlasti..."_s,
                                             u"&Zatvori Program"_s}
-                             << QStringList{u"Ctrl+A"_s, u"Ctrl+B"_s, QString(), QString(),
-                                            u"Ctrl+Z"_s};
+                             << QStringList{u"Ctrl+A"_s, u"Ctrl+B"_s, QString(),
+                                            QString(),   QString(),   u"Ctrl+Z"_s};
     QTest::newRow("mnuPromet") << u"mnuPromet"_s << QStringList{u"mnuZazo"_s, u"mnuPorezni"_s}
                                << QStringList{u"&Zazo"_s, u"Porezni &Racun"_s}
                                << QStringList{u"Ctrl+K"_s, u"Ctrl+R"_s};

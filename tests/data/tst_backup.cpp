@@ -12,6 +12,11 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -51,6 +56,28 @@ qint64 endedProcess()
     return pid;
 }
 
+// Whether another process finds this one holding SQLite's shared lock on the file (the
+// range of bytes after SQLite's pending byte). Without it, the last connection of another
+// process that closes takes the file as its own alone and deletes the write-ahead log.
+bool sharedLockHeld(const QString &path)
+{
+    const QByteArray file = path.toLocal8Bit();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(file.constData(), O_RDONLY);
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0x40000000 + 2;
+        probe.l_len = 510;
+        const bool held = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -88,6 +115,35 @@ private Q_SLOTS:
             QCOMPARE(query.value(0).toString(), QStringLiteral("Šećer 1 kg"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("backup-copy"));
+    }
+
+    // The copy after a closing and a worker's connection open the file beside the till's own
+    // connection: the till keeps its lock on the file through them.
+    void tillKeepsItsLockThroughTheCopy()
+    {
+        QSqlDatabase db = testdb::openFresh();
+        if (testdb::engine() == Engine::Postgres)
+            QSKIP("PostgreSQL databases have no file");
+        testdb::addArticle(QStringLiteral("1001"), QStringLiteral("Šećer 1 kg"));
+        QVERIFY(sharedLockHeld(db.databaseName()));
+
+        AppSettings::store().setValue(QStringLiteral("backup/folder"), folderFor("lock"));
+        QObject receiver;
+        bool copied = false;
+        startBackupAfterClosing(db, 3, QDate(2026, 12, 20), &receiver,
+                                [&](const std::optional<Failure> &failure) {
+                                    QVERIFY(!failure);
+                                    copied = true;
+                                });
+        QTRY_VERIFY(copied);
+        QVERIFY(sharedLockHeld(db.databaseName()));
+
+        const std::unique_ptr<QThread> worker(
+            QThread::create([&db] { const ThreadConnection alongside(db); }));
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        QVERIFY(sharedLockHeld(db.databaseName()));
+        AppSettings::store().remove(QStringLiteral("backup/folder"));
     }
 
     void defaultFolderIsBesideTheDatabase()

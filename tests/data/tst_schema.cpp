@@ -206,7 +206,9 @@ private Q_SLOTS:
 
         dropTables({QStringLiteral("Artikal"), QStringLiteral("Stavke"), QStringLiteral("Prodavac"),
                     QStringLiteral("artikal_odsjek"), QStringLiteral("artikal_komad"),
-                    QStringLiteral("zazo_shop"), QStringLiteral("fiscal_outbox")});
+                    QStringLiteral("zazo_shop"), QStringLiteral("fiscal_outbox"),
+                    QStringLiteral("zazo_journal"), QStringLiteral("zazo_manager_pin"),
+                    QStringLiteral("zazo_operator")});
         if (testdb::engine() == Engine::Postgres) {
             QCOMPARE(refusal(false), FailureCode::FileNotFound);
             QVERIFY(Connection::create(testdb::settings()));

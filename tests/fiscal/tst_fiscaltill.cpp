@@ -7,6 +7,7 @@
 #include "fiscal/fiscalanswer.h"
 #include "fiscal/outbox.h"
 #include "fiscal/receiptqr.h"
+#include "journal/journal.h"
 #include "messagecatcher.h"
 #include "networkprinter.h"
 #include "testdatabase.h"
@@ -122,7 +123,7 @@ void typePin(QWidget *pad, const QString &pin)
         QTest::mouseClick(
             pad->findChild<QPushButton *>(u"Command"_s + QString::number(digit.digitValue() + 1)),
             Qt::LeftButton);
-    QTest::mouseClick(pad->findChild<QPushButton *>(u"Command15"_s), Qt::LeftButton);
+    QTest::mouseClick(pad->findChild<QPushButton *>(u"cmdPotvrdi"_s), Qt::LeftButton);
 }
 
 } // namespace
@@ -317,6 +318,14 @@ void TestFiscalTill::saleIssuedAndPrinted()
     QVERIFY(file.contains("Operater: Ana Anic"));
     QCOMPARE(edit(u"txtBrblok"_s)->text(), u"2"_s);
     QCOMPARE(gridRows(), 1);
+    // The receipt's journal entry holds the processor's answer verbatim, as its last field.
+    const QByteArray entry = testdb::scalar(u"SELECT contents FROM zazo_journal WHERE kind = ? "
+                                            u"ORDER BY seq DESC LIMIT 1"_s,
+                                            {zazo::journal::kind::receiptPrinted.toString()})
+                                 .toByteArray();
+    const QByteArray field = "fiscal=" + QByteArray::number(issued.front().answer.size()) + ':' +
+                             issued.front().answer + '\n';
+    QVERIFY(entry.endsWith(field));
 }
 
 void TestFiscalTill::processorDownKeepsTheReceipt()
