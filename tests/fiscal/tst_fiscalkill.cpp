@@ -19,6 +19,12 @@ using reliability::TillWindow;
 namespace {
 
 const QStringList codes{u"001"_s, u"A1"_s, u"A2"_s};
+#ifdef ZAZO_SANITIZED_BUILD
+// A start of the program costs several times as much under the sanitizers.
+constexpr int defaultKills = 20;
+#else
+constexpr int defaultKills = 200;
+#endif
 
 // A few receipts of one or two lines, each printed.
 QStringList cashiersWork(QRandomGenerator &random)
@@ -86,8 +92,7 @@ private Q_SLOTS:
         settings.sync();
         TillWindow till(u"fiscal"_s);
 
-        // Twenty kills in CI; ZAZO_RELIABILITY_SCALE=10 makes the two hundred of a long run.
-        const int kills = 20 * reliability::scale();
+        const int kills = defaultKills * reliability::scale();
         QRandomGenerator random(20270104);
         for (int kill = 0; kill < kills; ++kill) {
             till.start();
