@@ -20,9 +20,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -282,7 +284,8 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
     auto residentAfterWarmUp = std::make_shared<double>(0.0);
     const Scenario scenario{
         u"report receipts: paint one preview page"_s,
-        {{Goal::Measure::Described, 0.0, u"memory does not grow per page (figure below)"_s}},
+        {{Goal::Measure::P95, 5.0, u"p95 ≤ 5 ms"_s},
+         {Goal::Measure::Described, 0.0, u"memory does not grow per page (figure below)"_s}},
         200};
     const int repetitions = repetitionsOf(scenario);
     const int warmUp = std::min(10, repetitions - 1);
@@ -312,6 +315,39 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
         });
 }
 
+// The year's receipts previewed in a fresh process, as a till opens them: the memory it
+// holds with every page in the preview and once the preview is closed, from the child's
+// figures (probePreviewMemory).
+void registerPreviewMemory(BenchEngine engine, ShopSize size)
+{
+    const Scenario scenario{u"report receipts: the year in the preview of a fresh process, "
+                            u"until complete, then closed"_s,
+                            {{Goal::Measure::Described, 0.0, u"memory held (figure below)"_s}},
+                            smokeRun() ? 1 : 3};
+    const int repetitions = repetitionsOf(scenario);
+    auto held = std::make_shared<QStringList>();
+    auto within = std::make_shared<bool>(true);
+    addScenario(scenario, engine, size, nullptr, [engine, size, held, within, repetitions] {
+        QProcess probe;
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {u"--probe-preview-memory"_s, engineName(engine),
+                     QString::number(size.articles), QString::number(size.lines)});
+        if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
+            qFatal("the preview memory probe failed: %s", probe.readAllStandardError().constData());
+        const QStringList figures =
+            QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(u' ');
+        if (figures.size() != 3)
+            qFatal("the preview memory probe told nothing");
+        *within = *within && figures.at(1).toDouble() <= 60.0 && figures.at(2).toDouble() <= 50.0;
+        *held << figures.at(1) + u" / " + figures.at(2);
+        if (held->size() < repetitions)
+            return;
+        addFigure(u"resident memory of a fresh process with the year's receipts (" + figures.at(0) +
+                      u" pages) in the preview / once it is closed (MB), each run",
+                  engine, size, held->join(u", "), u"≤ 60 MB open; ≤ 50 MB closed"_s, *within);
+    });
+}
+
 } // namespace
 
 void registerReportScenarios(BenchEngine engine)
@@ -320,6 +356,34 @@ void registerReportScenarios(BenchEngine engine)
         registerReport(engine, referenceSize(), report);
     registerPdfExport(engine, referenceSize());
     registerPagePainting(engine, referenceSize());
+    registerPreviewMemory(engine, referenceSize());
+}
+
+int probePreviewMemory(BenchEngine engine, ShopSize size)
+{
+    openShop(engine, size);
+    // The program's main window, as the till's process has it open.
+    mdi();
+    QPointer<ReportPreview> preview = firstPageShown(largestReport());
+    if (!preview->isComplete()) {
+        QEventLoop wait;
+        QObject::connect(preview, &ReportPreview::completed, &wait, &QEventLoop::quit);
+        QObject::connect(preview, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (!preview || !preview->isComplete())
+        return 1;
+    const int pages = preview->model().pageCount();
+    preview->showPage(pages / 2);
+    preview->repaint();
+    QCoreApplication::processEvents();
+    const double open = residentMegabytes(false);
+    closePreview(preview);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    std::printf("%d %.1f %.1f\n", pages, open, residentMegabytes(false));
+    closeMainWindow();
+    return 0;
 }
 
 } // namespace zazo::bench

@@ -34,16 +34,19 @@ namespace zazo::bench {
 // The main window of the program, opened once per shop and let go before the next one.
 std::unique_ptr<FrmMDI> mainWindow;
 
+void closeMainWindow()
+{
+    if (!mainWindow)
+        return;
+    mainWindow->unloadChildWindows();
+    mainWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 FrmMDI &mdi()
 {
     static const bool released = [] {
-        whenShopCloses([] {
-            if (!mainWindow)
-                return;
-            mainWindow->unloadChildWindows();
-            mainWindow.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        });
+        whenShopCloses(closeMainWindow);
         return true;
     }();
     Q_UNUSED(released)

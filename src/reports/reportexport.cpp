@@ -123,7 +123,7 @@ QByteArray csvText(const PageModel &model)
 {
     QStringList lines;
     std::vector<bool> shown(model.sections.size(), false);
-    for (const std::vector<PlacedSection> &page : model.pages) {
+    for (const Page &page : model.pages) {
         for (const PlacedSection &placed : page) {
             const Section &section = model.sections[static_cast<size_t>(placed.section)];
             if (section.kind() == SectionKind::PageFooter)
