@@ -173,6 +173,10 @@ std::optional<bool> judge(const Row &row, const Goal &goal)
         if (row.floorTimes.empty() || row.floorMedian() <= 0.0)
             return std::nullopt;
         return row.median() <= goal.limit * row.floorMedian();
+    case Goal::Measure::RatioToFloorP95:
+        if (row.floorTimes.empty())
+            return std::nullopt;
+        return row.p95() <= goal.limit * percentile(row.floorTimes, 0.95);
     case Goal::Measure::Growth:
         if (!smaller)
             return std::nullopt;
@@ -202,7 +206,7 @@ void writeTable(const QString &path)
     }
     QTextStream out(&file);
     out << "| Scenario | Engine | Size | Runs | Median (ms) | p95 (ms) | Floor, run in the same "
-           "loop | Floor median (ms) | Ratio to floor (median) | Growth from smaller size "
+           "loop | Floor median / p95 (ms) | Ratio to floor (median) | Growth from smaller size "
            "(median / p95) | Goal | Met |\n"
            "|---|---|---|---:|---:|---:|---|---:|---:|---:|---|---|\n";
     for (const Row &row : rows) {
@@ -220,8 +224,10 @@ void writeTable(const QString &path)
         out << "| " << row.scenario.name << " | " << row.engine << " | " << sizeText(row.size)
             << " | " << row.times.size() << " | " << number(row.median()) << " | "
             << number(row.p95()) << " | " << (hasFloor ? row.scenario.floor.name : u"—"_s) << " | "
-            << (hasFloor ? number(row.floorMedian()) : u"—"_s) << " | "
-            << (hasFloor ? ratioText(row.median(), row.floorMedian()) : u"—"_s) << " | "
+            << (hasFloor
+                    ? number(row.floorMedian()) + u" / " + number(percentile(row.floorTimes, 0.95))
+                    : u"—"_s)
+            << " | " << (hasFloor ? ratioText(row.median(), row.floorMedian()) : u"—"_s) << " | "
             << (smaller ? ratioText(row.median(), smaller->median()) + u" / " +
                               ratioText(row.p95(), smaller->p95())
                         : u"—"_s)

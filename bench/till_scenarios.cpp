@@ -20,6 +20,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -163,6 +164,41 @@ void registerLineEntry(BenchEngine engine, ShopSize size)
     addScenario(
         {u"till: line entry (code, Enter, quantity, Enter)"_s, lineGoals, 100, commitFloor()},
         engine, size, [] { openTill(); }, [size] { enterLine(openTill(), nextArticle(size)); });
+}
+
+// A line entered while the copy after a closing runs on the backup thread (SQLite only: a
+// PostgreSQL server makes its own copies), against a line entered just before with no copy
+// running. Each repetition starts a copy of the shop and waits for it to end before the
+// next one's line without it.
+void registerLineDuringBackup(BenchEngine engine, ShopSize size)
+{
+    if (engine != BenchEngine::Sqlite)
+        return;
+    static QObject receiver;
+    constexpr unsigned long backupLead = 30; // ms
+    addScenario(
+        {u"till: line entry while the closing's backup runs (code, Enter, quantity, Enter)"_s,
+         {{Goal::Measure::RatioToFloorP95, 1.3, u"p95 ≤ 1.3× the p95 of a line without it"_s}},
+         50,
+         {u"a line entered with no backup running"_s,
+          [size] {
+              backupThreads().waitForDone();
+              // The same pause before the line as the one with the copy has.
+              QThread::msleep(backupLead);
+              FrmZazo &till = openTill();
+              return millisecondsOf([&] { enterLine(till, nextArticle(size)); });
+          }}},
+        engine, size,
+        [] {
+            startBackupAfterClosing(prepareConnection(), 1, QDate::currentDate(), &receiver,
+                                    [](const std::optional<Failure> &failure) {
+                                        if (failure)
+                                            qFatal("the backup failed: %s", failure->what());
+                                    });
+            // Under way: its connection opened and the copy begun.
+            QThread::msleep(backupLead);
+        },
+        [size] { enterLine(openTill(), nextArticle(size)); });
 }
 
 // A touch of an article button of the first category's board: the article's line on the
@@ -354,6 +390,7 @@ void registerTillScenarios(BenchEngine engine)
     registerClosing(engine, referenceSize());
     registerReceiptPrinting(engine, referenceSize());
     registerPeakMemory(engine, referenceSize());
+    registerLineDuringBackup(engine, referenceSize());
 }
 
 int probeTillMemory(BenchEngine engine, ShopSize size)
