@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -190,29 +191,47 @@ void registerLineDuringBackup(BenchEngine engine, ShopSize size)
         return;
     static QObject receiver;
     constexpr unsigned long backupLead = 30; // ms
+    // A copy that failed ends the scenario, its message in the table: the lines still went
+    // in, but what they were measured against is not what the till does.
+    auto failed = std::make_shared<QString>();
+    const auto noFailure = [failed] {
+        QCoreApplication::processEvents();
+        if (!failed->isEmpty())
+            throw std::runtime_error("the backup failed: " + failed->toStdString());
+    };
+    const Scenario scenario{
+        u"till: line entry while the closing's backup runs (code, Enter, quantity, Enter)"_s,
+        {{Goal::Measure::RatioToFloorP95, 1.3, u"p95 ≤ 1.3× the p95 of a line without it"_s}},
+        50,
+        {u"a line entered with no backup running"_s, [size, noFailure] {
+             backupThreads().waitForDone();
+             noFailure();
+             // The same pause before the line as the one with the copy has.
+             QThread::msleep(backupLead);
+             FrmZazo &till = openTill();
+             return millisecondsOf([&] { enterLine(till, nextArticle(size)); });
+         }}};
+    const int repetitions = repetitionsOf(scenario);
     addScenario(
-        {u"till: line entry while the closing's backup runs (code, Enter, quantity, Enter)"_s,
-         {{Goal::Measure::RatioToFloorP95, 1.3, u"p95 ≤ 1.3× the p95 of a line without it"_s}},
-         50,
-         {u"a line entered with no backup running"_s,
-          [size] {
-              backupThreads().waitForDone();
-              // The same pause before the line as the one with the copy has.
-              QThread::msleep(backupLead);
-              FrmZazo &till = openTill();
-              return millisecondsOf([&] { enterLine(till, nextArticle(size)); });
-          }}},
-        engine, size,
-        [] {
+        scenario, engine, size,
+        [failed] {
             startBackupAfterClosing(prepareConnection(), 1, QDate::currentDate(), &receiver,
-                                    [](const std::optional<Failure> &failure) {
+                                    [failed](const std::optional<Failure> &failure) {
                                         if (failure)
-                                            qFatal("the backup failed: %s", failure->what());
+                                            *failed = failure->description();
                                     });
             // Under way: its connection opened and the copy begun.
             QThread::msleep(backupLead);
         },
-        [size] { enterLine(openTill(), nextArticle(size)); });
+        [size, entered = std::make_shared<int>(0), repetitions] {
+            enterLine(openTill(), nextArticle(size));
+            if (++*entered < repetitions)
+                return;
+            // The last copy ended and the lines written beside it put into the file, as the
+            // scenarios after this one find the shop.
+            backupThreads().waitForDone();
+            execute(prepareConnection(), u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        });
 }
 
 // A touch of an article button of the first category's board: the article's line on the
@@ -398,6 +417,7 @@ void registerPeakMemory(BenchEngine engine, ShopSize size)
 
 void registerTillScenarios(BenchEngine engine)
 {
+    registerLineDuringBackup(engine, referenceSize());
     for (ShopSize size : {smallSize(), referenceSize()}) {
         registerLineEntry(engine, size);
         registerArticleTouch(engine, size);
@@ -407,7 +427,6 @@ void registerTillScenarios(BenchEngine engine)
     registerClosing(engine, referenceSize());
     registerReceiptPrinting(engine, referenceSize());
     registerPeakMemory(engine, referenceSize());
-    registerLineDuringBackup(engine, referenceSize());
 }
 
 int probeTillMemory(BenchEngine engine, ShopSize size)
