@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dialect.h"
+#include "data/recordset.h"
 #include "data/regional.h"
 #include "floors.h"
 #include "reports/reportcatalogue.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -320,7 +322,19 @@ void registerPreviewMemory(BenchEngine engine, ShopSize size)
     auto held = std::make_shared<QStringList>();
     auto within = std::make_shared<bool>(true);
     addScenario(scenario, engine, size, nullptr, [engine, size, held, within, repetitions] {
+        // On SQLite the child reads a copy of the shop of its own, made once, so that the
+        // file this process holds open has no other process on it.
+        static QTemporaryDir copies;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (engine == BenchEngine::Sqlite) {
+            const QString copy = copies.filePath(u"shop_"_s + QString::number(size.articles) +
+                                                 u'_' + QString::number(size.lines) + u".db");
+            if (!QFile::exists(copy))
+                execute(prepareConnection(), u"VACUUM INTO ?"_s, {copy});
+            environment.insert(u"ZAZO_BENCH_DATA"_s, copies.path());
+        }
         QProcess probe;
+        probe.setProcessEnvironment(environment);
         probe.start(QCoreApplication::applicationFilePath(),
                     {u"--probe-preview-memory"_s, engineName(engine),
                      QString::number(size.articles), QString::number(size.lines)});
