@@ -3,16 +3,23 @@
 #include "app/childwindow.h"
 #include "app/frmmdi.h"
 #include "catalogue/frmsifart1.h"
+#include "data/connection.h"
+#include "data/recordset.h"
 #include "floors.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -31,9 +38,49 @@ struct LookupOwner
 };
 std::unique_ptr<LookupOwner> lookup;
 
-// Typing a name fragment one key at a time, then taking the keys back.
-const QStringList keystrokes{u"1"_s, u"12"_s, u"123"_s, u"1234"_s, u"123"_s, u"12"_s, u"1"_s,
-                             u"s"_s, u"so"_s, u"sok"_s, u"sok "_s, u"sok"_s, u"so"_s, u"s"_s};
+// What is typed into the name filter: fragments of 1 to 6 letters cut from the names and
+// codes of articles drawn from the catalogue, with a fixed seed, typed one key at a time and
+// taken back with Backspace. Each step is the filter's text after one key.
+QStringList typedFilterTexts(int articles)
+{
+    QRandomGenerator random(20270105);
+    QVariantList ids;
+    for (int i = 0; i < 40; ++i)
+        ids << 1 + random.bounded(articles);
+    QStringList texts;
+    for (RecordSet rows =
+             RecordSet::open(prepareConnection(),
+                             u"SELECT SifArt, NazArt FROM Artikal WHERE id IN (" +
+                                 QStringList(ids.size(), u"?"_s).join(u", ") + u") ORDER BY id",
+                             ids);
+         !rows.eof(); rows.moveNext()) {
+        const QString source = random.bounded(2) == 0 ? rows.value(u"SifArt"_s).toString()
+                                                      : rows.value(u"NazArt"_s).toString();
+        const int length =
+            std::min(1 + static_cast<int>(random.bounded(6)), static_cast<int>(source.size()));
+        const int from = random.bounded(static_cast<int>(source.size()) - length + 1);
+        const QString fragment =
+            random.bounded(2) == 0 ? source.mid(from, length).toLower() : source.mid(from, length);
+        for (int typed = 1; typed <= length; ++typed)
+            texts << fragment.left(typed);
+        for (int kept = length - 1; kept >= 0; --kept)
+            texts << fragment.left(kept);
+    }
+    return texts;
+}
+
+// One key pressed in the filter, as the keyboard sends it: the letter that takes the text
+// from `before` to `after`, or Backspace.
+void pressKeyToward(QLineEdit *filter, const QString &before, const QString &after)
+{
+    const bool erase = after.size() < before.size();
+    const QString text = erase ? QString() : after.right(1);
+    const auto key = erase ? Qt::Key_Backspace : Qt::Key_unknown;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(filter, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(filter, &release);
+}
 
 void registerLookupKeystroke(BenchEngine engine, ShopSize size, QList<Goal> goals)
 {
@@ -42,15 +89,22 @@ void registerLookupKeystroke(BenchEngine engine, ShopSize size, QList<Goal> goal
         return true;
     }();
     Q_UNUSED(released)
+    auto texts = std::make_shared<QStringList>();
     auto typed = std::make_shared<int>(0);
+    // Each keystroke's time by the length of the fragment it leaves in the filter.
+    auto byLength = std::make_shared<std::map<int, std::vector<double>>>();
+    const Scenario scenario{
+        u"lookup: keystroke in the name filter (key, query, first page, painted)"_s,
+        std::move(goals), 120,
+        queryFloor(u"the engine's LIKE '%123%' over the codes and names of Artikal"_s,
+                   u"SELECT SifArt, NazArt FROM Artikal WHERE SifArt LIKE '%123%' OR NazArt "
+                   u"LIKE '%123%'"_s)};
+    const int repetitions = repetitionsOf(scenario);
     addScenario(
-        {u"lookup: keystroke in the name filter (query, first page, repaint)"_s, std::move(goals),
-         60,
-         queryFloor(u"the engine's LIKE '%123%' over the codes and names of Artikal"_s,
-                    u"SELECT SifArt, NazArt FROM Artikal WHERE SifArt LIKE '%123%' OR NazArt "
-                    u"LIKE '%123%'"_s)},
-        engine, size,
-        [] {
+        scenario, engine, size,
+        [texts, size] {
+            if (texts->isEmpty())
+                *texts = typedFilterTexts(size.articles);
             if (lookup)
                 return;
             lookup = std::make_unique<LookupOwner>();
@@ -59,11 +113,29 @@ void registerLookupKeystroke(BenchEngine engine, ShopSize size, QList<Goal> goal
             lookup->dialog->show();
             QCoreApplication::processEvents();
         },
-        [typed] {
+        [texts, typed, byLength, repetitions, engine, size] {
             auto *filter = control<QLineEdit>(*lookup->dialog, u"txtNazart"_s);
-            filter->setText(keystrokes.at(*typed % keystrokes.size()));
-            ++*typed;
-            control<QTableView>(*lookup->dialog, u"MSHFlexGrid2"_s)->viewport()->repaint();
+            const QString after = texts->at(*typed % texts->size());
+            const double ms = millisecondsOf([&] {
+                pressKeyToward(filter, filter->text(), after);
+                control<QTableView>(*lookup->dialog, u"MSHFlexGrid2"_s)->viewport()->repaint();
+            });
+            if (filter->text() != after)
+                qFatal("the filter holds \"%s\", not \"%s\"", qPrintable(filter->text()),
+                       qPrintable(after));
+            (*byLength)[static_cast<int>(after.size())].push_back(ms);
+            if (++*typed < repetitions)
+                return;
+            QStringList figures;
+            for (auto &[length, times] : *byLength) {
+                std::sort(times.begin(), times.end());
+                const size_t at = (times.size() - 1) * 95 / 100;
+                figures << QString::number(length) + u": " + QString::number(times[at], 'f', 2) +
+                               u" (" + QString::number(times.size()) + u')';
+            }
+            addFigure(u"lookup keystroke, p95 (ms) by the fragment's letters left in the filter "
+                      u"(keystrokes)"_s,
+                      engine, size, figures.join(u", "), u"each within the row's goal"_s);
         });
 }
 
@@ -77,8 +149,8 @@ void registerGridRefill(BenchEngine engine, ShopSize size)
 {
     addScenario(
         {u"articles: save a correction and refill the grid"_s,
-         {{Goal::Measure::Median, 200.0, u"≤ 200 ms"_s}},
-         30,
+         {{Goal::Measure::P95, 200.0, u"p95 ≤ 200 ms"_s}},
+         50,
          commitFloor()},
         engine, size,
         [] {
@@ -103,10 +175,9 @@ void registerGridRefill(BenchEngine engine, ShopSize size)
 void registerCatalogueScenarios(BenchEngine engine)
 {
     registerLookupKeystroke(engine, referenceSize(),
-                            {{Goal::Measure::P95, 20.0, u"p95 ≤ 20 ms"_s}});
-    registerLookupKeystroke(
-        engine, largeCatalogueSize(),
-        {{Goal::Measure::GrowthP95, 2.0, u"1 000 000 articles: p95 ≤ 2× the p95 at 100 000"_s}});
+                            {{Goal::Measure::P95, 10.0, u"p95 ≤ 10 ms"_s}});
+    registerLookupKeystroke(engine, largeCatalogueSize(),
+                            {{Goal::Measure::P95, 20.0, u"1 000 000 articles: p95 ≤ 20 ms"_s}});
     registerGridRefill(engine, referenceSize());
 }
 

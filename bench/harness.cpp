@@ -177,6 +177,10 @@ std::optional<bool> judge(const Row &row, const Goal &goal)
         if (row.floorTimes.empty() || row.floorMedian() <= 0.0)
             return std::nullopt;
         return row.median() <= goal.limit * row.floorMedian();
+    case Goal::Measure::RatioToFloorP95:
+        if (row.floorTimes.empty())
+            return std::nullopt;
+        return row.p95() <= goal.limit * percentile(row.floorTimes, 0.95);
     case Goal::Measure::Growth:
         if (!smaller)
             return std::nullopt;
@@ -205,14 +209,23 @@ void writeTable(const QString &path)
         return;
     }
     QTextStream out(&file);
-    out << "| Scenario | Engine | Size | Runs | Median (ms) | p95 (ms) | Floor, run in the same "
-           "loop | Floor median (ms) | Ratio to floor (median) | Growth from smaller size "
+    out << "| Scenario | Engine | Size | Runs | Median (ms) | p95 (ms) | Max (ms) | Floor, run in "
+           "the same "
+           "loop | Floor median / p95 (ms) | Ratio to floor (median / p95) | Growth from smaller "
+           "size "
            "(median / p95) | Goal | Met |\n"
-           "|---|---|---|---:|---:|---:|---|---:|---:|---:|---|---|\n";
+           "|---|---|---|---:|---:|---:|---:|---|---:|---:|---:|---|---|\n";
     for (const Row &row : rows) {
         if (!row.measured())
             continue;
         const bool hasFloor = !row.floorTimes.empty();
+        // A floor that no goal is held against is shown for what it costs, not as a ratio.
+        const bool judgedByRatio =
+            hasFloor && std::any_of(row.scenario.goals.cbegin(), row.scenario.goals.cend(),
+                                    [](const Goal &goal) {
+                                        return goal.measure == Goal::Measure::RatioToFloor ||
+                                               goal.measure == Goal::Measure::RatioToFloorP95;
+                                    });
         const Row *smaller = smallestOf(row);
         QStringList goals;
         QStringList verdicts;
@@ -223,9 +236,18 @@ void writeTable(const QString &path)
         }
         out << "| " << row.scenario.name << " | " << row.engine << " | " << sizeText(row.size)
             << " | " << row.times.size() << " | " << number(row.median()) << " | "
-            << number(row.p95()) << " | " << (hasFloor ? row.scenario.floor.name : u"—"_s) << " | "
-            << (hasFloor ? number(row.floorMedian()) : u"—"_s) << " | "
-            << (hasFloor ? ratioText(row.median(), row.floorMedian()) : u"—"_s) << " | "
+            << number(row.p95()) << " | "
+            << number(row.times.empty() ? 0.0
+                                        : *std::max_element(row.times.cbegin(), row.times.cend()))
+            << " | " << (hasFloor ? row.scenario.floor.name : u"—"_s) << " | "
+            << (hasFloor
+                    ? number(row.floorMedian()) + u" / " + number(percentile(row.floorTimes, 0.95))
+                    : u"—"_s)
+            << " | "
+            << (judgedByRatio ? ratioText(row.median(), row.floorMedian()) + u" / " +
+                                    ratioText(row.p95(), percentile(row.floorTimes, 0.95))
+                              : u"—"_s)
+            << " | "
             << (smaller ? ratioText(row.median(), smaller->median()) + u" / " +
                               ratioText(row.p95(), smaller->p95())
                         : u"—"_s)
@@ -289,6 +311,13 @@ void openShop(BenchEngine engine, ShopSize size)
             QSqlQuery checkpoint(prepareConnection());
             if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
                 qFatal("cannot checkpoint the shop: %s", qPrintable(checkpoint.lastError().text()));
+        } else {
+            // As a shop's server stands after its nightly maintenance: the planner's
+            // statistics read and the tables' dead rows gone, not autovacuum busy with a
+            // shop just generated.
+            QSqlQuery vacuum(prepareConnection());
+            if (!vacuum.exec(QStringLiteral("VACUUM ANALYZE")))
+                qFatal("cannot vacuum the shop: %s", qPrintable(vacuum.lastError().text()));
         }
     } catch (const Failure &failure) {
         if (fresh && engine == BenchEngine::Sqlite) {

@@ -28,12 +28,13 @@ QList<BenchEngine> availableEngines();
 struct Goal
 {
     enum class Measure {
-        Median,       // the scenario's median, in ms
-        P95,          // its 95th percentile, in ms
-        RatioToFloor, // its median over its floor's median
-        Growth,       // its median over its own median at the smallest size measured
-        GrowthP95,    // the same for the 95th percentile
-        Described,    // judged elsewhere (a figure below the table), not from the times
+        Median,          // the scenario's median, in ms
+        P95,             // its 95th percentile, in ms
+        RatioToFloor,    // its median over its floor's median
+        RatioToFloorP95, // its 95th percentile over its floor's
+        Growth,          // its median over its own median at the smallest size measured
+        GrowthP95,       // the same for the 95th percentile
+        Described,       // judged elsewhere (a figure below the table), not from the times
     };
     Measure measure = Measure::Described;
     double limit = 0.0;

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dialect.h"
+#include "data/recordset.h"
 #include "data/regional.h"
 #include "floors.h"
 #include "reports/reportcatalogue.h"
@@ -9,10 +10,7 @@
 #include "reports/reportlayouts.h"
 #include "reports/reportpainter.h"
 #include "reports/reportpreview.h"
-#include "reports/reportqueries.h"
 #include "reports/reportstream.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,9 +18,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,15 +34,13 @@ namespace zazo::bench {
 
 namespace {
 
-namespace q = reports::queries;
-
 struct ReportCase
 {
     QString name;
     std::function<reports::Report(reports::CallerTexts)> layout;
     // The fastest queries that give the engine every row the report shows: the lines of
     // the year in the report's order without a join per line, and each article's name
-    // read once; for the catalogue reports their own query.
+    // read once; for the catalogue reports the articles' stored columns.
     std::function<QStringList(const QDate &, const QDate &)> floorQueries;
 };
 
@@ -58,8 +57,12 @@ auto linesOfYear(const QString &columns, const QString &order)
 
 QList<ReportCase> reportCases()
 {
-    const auto ownQuery = [](auto sql) {
-        return [sql](const QDate &, const QDate &) { return QStringList{sql()}; };
+    // The catalogue reports' floors read the stored columns they print, in the order by
+    // code along its index, written here and not taken from the program's queries.
+    const auto catalogue = [](const QString &columns) {
+        return [columns](const QDate &, const QDate &) {
+            return QStringList{u"SELECT "_s + columns + u" FROM Artikal ORDER BY SifArt"};
+        };
     };
     const QString turnover = u"BrDok, BrBlok, Operater, CijenaSaPDV, Datum, Kolicina, CijenaJed, "
                              u"StopaPDV"_s;
@@ -77,10 +80,11 @@ QList<ReportCase> reportCases()
         {u"receipts"_s, reports::reportKomplet, linesOfYear(lines, u"BrDok, BrBlok, BrStavka"_s)},
         {u"articles"_s, reports::reportArtikal, linesOfYear(lines, u"SifArt"_s)},
         {u"stock"_s, [](reports::CallerTexts) { return reports::reportZalihe(); },
-         ownQuery(q::stock)},
-        {u"inventory"_s, reports::reportInventura, ownQuery(q::inventory)},
+         catalogue(u"SifArt, NazArt, JedMjere, CijenaSaPDV, Zaduzenje, Promet"_s)},
+        {u"inventory"_s, reports::reportInventura,
+         catalogue(u"SifArt, NazArt, JedMjere, CijenaSaPDV, Zaduzenje, Promet, Inventura"_s)},
         {u"article list"_s, [](reports::CallerTexts) { return reports::reportSpisak(); },
-         ownQuery(q::articleList)},
+         catalogue(u"SifArt, NazArt"_s)},
     };
 }
 
@@ -107,28 +111,16 @@ const reports::CatalogueEntry &entryOf(const ReportCase &report)
     return reports::catalogueEntry(report.layout({}).name());
 }
 
-// The report as the report window lays it out, its rows read piece by piece; with
-// firstPageOnly it stops once page 1 is finished. Gives the finished pages.
-int layOut(const ReportCase &report, bool firstPageOnly, reports::PageModel *into = nullptr)
-{
-    int pages = 0;
-    std::optional<reports::PageModel> model = reports::layOutReport(
-        prepareConnection(), entryOf(report), yearStart(), QDate::currentDate(), dateText,
-        [&](const reports::ReportLayout &layout, double) {
-            pages = layout.finishedPages();
-            return !firstPageOnly || pages == 0;
-        });
-    if (model && into)
-        *into = std::move(*model);
-    return pages;
-}
-
-// Every page of the report, laid out.
+// Every page of the report, laid out as the report window lays it out, its rows read piece
+// by piece.
 reports::PageModel wholeReport(const ReportCase &report)
 {
-    reports::PageModel model;
-    layOut(report, false, &model);
-    return model;
+    std::optional<reports::PageModel> model = reports::layOutReport(
+        prepareConnection(), entryOf(report), yearStart(), QDate::currentDate(), dateText,
+        [](const reports::ReportLayout &, double) { return true; });
+    if (!model)
+        qFatal("the report stopped");
+    return std::move(*model);
 }
 
 // The preview window as the report window opens it, the layout on a thread of its own;
@@ -196,38 +188,42 @@ double longestStall(const std::function<void()> &work)
     return static_cast<double>(longest);
 }
 
+// The preview, as firstPageShown opens it, once the report's last page has arrived.
+QPointer<ReportPreview> completeReportShown(const ReportCase &report)
+{
+    QPointer<ReportPreview> preview = firstPageShown(report);
+    if (!preview->isComplete()) {
+        QEventLoop wait;
+        QObject::connect(preview, &ReportPreview::completed, &wait, &QEventLoop::quit);
+        QObject::connect(preview, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (!preview || !preview->isComplete())
+        throw std::runtime_error("the report did not complete");
+    return preview;
+}
+
 void registerReport(BenchEngine engine, ShopSize size, const ReportCase &report)
 {
     const QStringList floorQueries = report.floorQueries(yearStart(), QDate::currentDate());
-    // Each preview is closed untimed before the next repetition opens another.
+    // Each preview is closed untimed before the next repetition opens another: the reader
+    // waits for the pages, not for their freeing.
     auto shown = std::make_shared<QPointer<ReportPreview>>();
     whenShopCloses([shown] { closePreview(*shown); });
     addScenario(
         {u"report " + report.name + u": first preview page shown",
-         {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
-         20},
+         {{Goal::Measure::P95, 100.0, u"p95 ≤ 100 ms"_s}},
+         50},
         engine, size, [shown] { closePreview(*shown); },
         [report, shown] { *shown = firstPageShown(report); });
-    addScenario({u"report " + report.name + u": first page laid out",
-                 {{Goal::Measure::Median, 100.0, u"≤ 100 ms"_s}},
-                 20},
-                engine, size, nullptr,
-                [report] { benchmark::DoNotOptimize(layOut(report, true)); });
-    // The pages are freed untimed before the next repetition, as the preview frees them when
-    // it closes: the reader waits for the pages, not for their freeing.
-    auto laidOut = std::make_shared<reports::PageModel>();
-    whenShopCloses([laidOut] { *laidOut = {}; });
     addScenario(
-        {u"report " + report.name + u": whole report laid out",
-         {{Goal::Measure::RatioToFloor, 2.0, u"≤ 2× the bare engine floor"_s}},
-         20,
+        {u"report " + report.name + u": whole report in the preview, until its last page",
+         {{Goal::Measure::RatioToFloorP95, 1.5, u"p95 ≤ 1.5× the floor's"_s}},
+         50,
          queriesFloor(u"the engine reading the report's rows, without a join per line"_s,
                       floorQueries)},
-        engine, size, [laidOut] { *laidOut = {}; },
-        [report, laidOut] {
-            *laidOut = wholeReport(report);
-            benchmark::DoNotOptimize(laidOut->pageCount());
-        });
+        engine, size, [shown] { closePreview(*shown); },
+        [report, shown] { *shown = completeReportShown(report); });
 }
 
 // The receipts of one year written as PDF, as the preview's "Spremi kao PDF" writes them;
@@ -282,7 +278,8 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
     auto residentAfterWarmUp = std::make_shared<double>(0.0);
     const Scenario scenario{
         u"report receipts: paint one preview page"_s,
-        {{Goal::Measure::Described, 0.0, u"memory does not grow per page (figure below)"_s}},
+        {{Goal::Measure::P95, 5.0, u"p95 ≤ 5 ms"_s},
+         {Goal::Measure::Described, 0.0, u"memory does not grow per page (figure below)"_s}},
         200};
     const int repetitions = repetitionsOf(scenario);
     const int warmUp = std::min(10, repetitions - 1);
@@ -312,6 +309,51 @@ void registerPagePainting(BenchEngine engine, ShopSize size)
         });
 }
 
+// The year's receipts previewed in a fresh process, as a till opens them: the memory it
+// holds with every page in the preview and once the preview is closed, from the child's
+// figures (probePreviewMemory).
+void registerPreviewMemory(BenchEngine engine, ShopSize size)
+{
+    const Scenario scenario{u"report receipts: the year in the preview of a fresh process, "
+                            u"until complete, then closed"_s,
+                            {{Goal::Measure::Described, 0.0, u"memory held (figure below)"_s}},
+                            smokeRun() ? 1 : 3};
+    const int repetitions = repetitionsOf(scenario);
+    auto held = std::make_shared<QStringList>();
+    auto within = std::make_shared<bool>(true);
+    addScenario(scenario, engine, size, nullptr, [engine, size, held, within, repetitions] {
+        // On SQLite the child reads a copy of the shop of its own, made once, so that the
+        // file this process holds open has no other process on it.
+        static QTemporaryDir copies;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (engine == BenchEngine::Sqlite) {
+            const QString copy = copies.filePath(u"shop_"_s + QString::number(size.articles) +
+                                                 u'_' + QString::number(size.lines) + u".db");
+            if (!QFile::exists(copy))
+                execute(prepareConnection(), u"VACUUM INTO ?"_s, {copy});
+            environment.insert(u"ZAZO_BENCH_DATA"_s, copies.path());
+        }
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {u"--probe-preview-memory"_s, engineName(engine),
+                     QString::number(size.articles), QString::number(size.lines)});
+        if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
+            qFatal("the preview memory probe failed: %s", probe.readAllStandardError().constData());
+        const QStringList figures =
+            QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(u' ');
+        if (figures.size() != 3)
+            qFatal("the preview memory probe told nothing");
+        *within = *within && figures.at(1).toDouble() <= 60.0 && figures.at(2).toDouble() <= 50.0;
+        *held << figures.at(1) + u" / " + figures.at(2);
+        if (held->size() < repetitions)
+            return;
+        addFigure(u"resident memory of a fresh process with the year's receipts (" + figures.at(0) +
+                      u" pages) in the preview / once it is closed (MB), each run",
+                  engine, size, held->join(u", "), u"≤ 60 MB open; ≤ 50 MB closed"_s, *within);
+    });
+}
+
 } // namespace
 
 void registerReportScenarios(BenchEngine engine)
@@ -320,6 +362,26 @@ void registerReportScenarios(BenchEngine engine)
         registerReport(engine, referenceSize(), report);
     registerPdfExport(engine, referenceSize());
     registerPagePainting(engine, referenceSize());
+    registerPreviewMemory(engine, referenceSize());
+}
+
+int probePreviewMemory(BenchEngine engine, ShopSize size)
+{
+    openShop(engine, size);
+    // The program's main window, as the till's process has it open.
+    mdi();
+    QPointer<ReportPreview> preview = completeReportShown(largestReport());
+    const int pages = preview->model().pageCount();
+    preview->showPage(pages / 2);
+    preview->repaint();
+    QCoreApplication::processEvents();
+    const double open = residentMegabytes(false);
+    closePreview(preview);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    std::printf("%d %.1f %.1f\n", pages, open, residentMegabytes(false));
+    closeMainWindow();
+    return 0;
 }
 
 } // namespace zazo::bench

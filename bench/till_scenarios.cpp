@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,12 +24,15 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTest>
+#include <QThread>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -37,16 +41,19 @@ namespace zazo::bench {
 // The main window of the program, opened once per shop and let go before the next one.
 std::unique_ptr<FrmMDI> mainWindow;
 
+void closeMainWindow()
+{
+    if (!mainWindow)
+        return;
+    mainWindow->unloadChildWindows();
+    mainWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 FrmMDI &mdi()
 {
     static const bool released = [] {
-        whenShopCloses([] {
-            if (!mainWindow)
-                return;
-            mainWindow->unloadChildWindows();
-            mainWindow.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        });
+        whenShopCloses(closeMainWindow);
         return true;
     }();
     Q_UNUSED(released)
@@ -74,21 +81,33 @@ FrmZazo &openTill()
     return *till;
 }
 
-// Code, Enter, quantity, Enter, as the cashier types them; the line is stored and shown
-// when this returns.
+// A field given the keyboard, as the cashier's touch gives it, its text selected so that
+// what is typed replaces it.
+void focusField(QLineEdit *field)
+{
+    if (!field->hasFocus()) {
+        QApplication::setActiveWindow(field->window());
+        field->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+    }
+    field->selectAll();
+}
+
+// Code, Enter, quantity, Enter, typed as key events the way the cashier types them; done
+// when the line is stored and the grid has painted it.
 void enterLine(FrmZazo &till, const QString &code)
 {
     auto *grid = control<QTableWidget>(till, u"MSFlexGrid1"_s);
     const int rowsBefore = grid->rowCount();
     auto *sifra = control<QLineEdit>(till, u"txtSifra"_s);
     auto *kolicina = control<QLineEdit>(till, u"txtKolicina"_s);
-    sifra->setText(code);
-    if (!till.txtSifra_KeyDown(Qt::Key_Return)) {
-        kolicina->setFocus();
-        till.txtSifra_LostFocus();
-    }
-    kolicina->setText(u"1"_s);
-    till.txtKolicina_KeyDown(Qt::Key_Return);
+    focusField(sifra);
+    QTest::keyClicks(sifra, code);
+    QTest::keyClick(sifra, Qt::Key_Return);
+    focusField(kolicina);
+    QTest::keyClicks(kolicina, u"1"_s);
+    QTest::keyClick(kolicina, Qt::Key_Return);
+    grid->viewport()->repaint();
     if (grid->rowCount() != rowsBefore + 1)
         qFatal("the line of %s was not shown", qPrintable(code));
 }
@@ -154,8 +173,8 @@ void checkOpeningScans(BenchEngine engine, ShopSize size)
 
 const QList<Goal> lineGoals{
     {Goal::Measure::P95, 20.0, u"p95 ≤ 20 ms"_s},
-    {Goal::Measure::RatioToFloor, 4.0, u"≤ 4× one commit"_s},
-    {Goal::Measure::Growth, 1.3, u"1 000 000 lines ≤ 1.3× 1 000 lines"_s},
+    {Goal::Measure::RatioToFloorP95, 4.0, u"p95 ≤ 4× one commit's"_s},
+    {Goal::Measure::GrowthP95, 1.3, u"1 000 000 lines: p95 ≤ 1.3× the p95 at 1 000 lines"_s},
 };
 
 void registerLineEntry(BenchEngine engine, ShopSize size)
@@ -165,12 +184,66 @@ void registerLineEntry(BenchEngine engine, ShopSize size)
         engine, size, [] { openTill(); }, [size] { enterLine(openTill(), nextArticle(size)); });
 }
 
+// A line entered while the copy after a closing runs on the backup thread (SQLite only: a
+// PostgreSQL server makes its own copies), against a line entered just before with no copy
+// running. Each repetition starts a copy of the shop and waits for it to end before the
+// next one's line without it.
+void registerLineDuringBackup(BenchEngine engine, ShopSize size)
+{
+    if (engine != BenchEngine::Sqlite)
+        return;
+    static QObject receiver;
+    constexpr unsigned long backupLead = 30; // ms
+    // A copy that failed ends the scenario, its message in the table: the lines still went
+    // in, but what they were measured against is not what the till does.
+    auto failed = std::make_shared<QString>();
+    const auto noFailure = [failed] {
+        QCoreApplication::processEvents();
+        if (!failed->isEmpty())
+            throw std::runtime_error("the backup failed: " + failed->toStdString());
+    };
+    const Scenario scenario{
+        u"till: line entry while the closing's backup runs (code, Enter, quantity, Enter)"_s,
+        {{Goal::Measure::RatioToFloorP95, 1.3, u"p95 ≤ 1.3× the p95 of a line without it"_s}},
+        50,
+        {u"a line entered with no backup running"_s, [size, noFailure] {
+             backupThreads().waitForDone();
+             noFailure();
+             // The same pause before the line as the one with the copy has.
+             QThread::msleep(backupLead);
+             FrmZazo &till = openTill();
+             return millisecondsOf([&] { enterLine(till, nextArticle(size)); });
+         }}};
+    const int repetitions = repetitionsOf(scenario);
+    addScenario(
+        scenario, engine, size,
+        [failed] {
+            startBackupAfterClosing(prepareConnection(), 1, QDate::currentDate(), &receiver,
+                                    [failed](const std::optional<Failure> &failure) {
+                                        if (failure)
+                                            *failed = failure->description();
+                                    });
+            // Under way: its connection opened and the copy begun.
+            QThread::msleep(backupLead);
+        },
+        [size, entered = std::make_shared<int>(0), repetitions] {
+            enterLine(openTill(), nextArticle(size));
+            if (++*entered < repetitions)
+                return;
+            // The last copy ended and the lines written beside it put into the file, as the
+            // scenarios after this one find the shop.
+            backupThreads().waitForDone();
+            execute(prepareConnection(), u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        });
+}
+
 // A touch of an article button of the first category's board: the article's line on the
 // receipt grows by one, as at a busy counter the same few buttons are touched again.
 void registerArticleTouch(BenchEngine engine, ShopSize size)
 {
     addScenario(
-        {u"till: article button touch (pickArticleButton)"_s, lineGoals, 100, commitFloor()},
+        {u"till: article button touch, until the grid has painted"_s, lineGoals, 100,
+         commitFloor()},
         engine, size,
         [] {
             FrmZazo &till = openTill();
@@ -181,7 +254,9 @@ void registerArticleTouch(BenchEngine engine, ShopSize size)
             static int slot = 0;
             slot = slot % 12 + 1;
             FrmZazo &till = openTill();
-            till.pickArticleButton(slot);
+            QTest::mouseClick(control<QPushButton>(till, u"Command"_s + QString::number(10 + slot)),
+                              Qt::LeftButton);
+            control<QTableWidget>(till, u"MSFlexGrid1"_s)->viewport()->repaint();
             if (control<QLineEdit>(till, u"txtSifra"_s)->text() !=
                 u'1' + QString::number(slot).rightJustified(2, u'0'))
                 qFatal("the article button did not sell its article");
@@ -202,9 +277,9 @@ void registerOpening(BenchEngine engine, ShopSize size)
     auto checked = std::make_shared<bool>(false);
     addScenario(
         {u"till: opening, painted (numbering, grid, seller, board)"_s,
-         {{Goal::Measure::Growth, 1.5, u"1 000 000 lines ≤ 1.5× 10 000 lines"_s},
+         {{Goal::Measure::GrowthP95, 1.5, u"1 000 000 lines: p95 ≤ 1.5× the p95 at 10 000 lines"_s},
           {Goal::Measure::Described, 0.0, u"no full scan of Stavke (figure below)"_s}},
-         30},
+         50},
         engine, size,
         [engine, size, checked] {
             if (!*checked) {
@@ -261,8 +336,8 @@ void registerClosing(BenchEngine engine, ShopSize size)
 {
     addScenario(
         {u"till: day closing of a 5 000-line document, as the cashier sees it (cmdZakljucak)"_s,
-         {{Goal::Measure::Median, 200.0, u"≤ 200 ms"_s}},
-         20,
+         {{Goal::Measure::P95, 200.0, u"p95 ≤ 200 ms"_s}},
+         50,
          queryFloor(u"the document's lines read"_s,
                     u"SELECT SifArt, BrDok, BrBlok, BrStavka, Datum, Kolicina, CijenaSaPDV, "
                     u"Odobren, Vrijeme, CijenaJed FROM Stavke WHERE BrDok = "_s +
@@ -298,7 +373,7 @@ void registerReceiptPrinting(BenchEngine engine, ShopSize size)
 {
     addScenario(
         {u"till: receipt text of 50 lines (read and lay out)"_s,
-         {{Goal::Measure::Median, 50.0, u"≤ 50 ms"_s}},
+         {{Goal::Measure::P95, 50.0, u"p95 ≤ 50 ms"_s}},
          50},
         engine, size, [] { ensureClosingDocument(); },
         [] {
@@ -417,6 +492,7 @@ void registerPeakMemory(BenchEngine engine, ShopSize size)
 
 void registerTillScenarios(BenchEngine engine)
 {
+    registerLineDuringBackup(engine, referenceSize());
     for (ShopSize size : {smallSize(), referenceSize()}) {
         registerLineEntry(engine, size);
         registerArticleTouch(engine, size);

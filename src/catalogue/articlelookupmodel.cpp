@@ -76,8 +76,8 @@ firstRowsFromStretches(const QSqlDatabase &db, ArticleOrder by, const QString &f
     const Engine engine = dialect::engineOf(db);
     const int reach =
         fragment.toUcs4().size() >= 3 ? ArticleLookupModel::firstPageReach / articlesPerStretch : 0;
-    // PostgreSQL's walk reads the table for every article it passes and its trigram index
-    // tells no count, so there a longer fragment walks one stretch at a time: where the
+    // PostgreSQL's trigram index tells no count (each step of the walk may join it with the
+    // stretch's range), so there a longer fragment walks one stretch at a time: where the
     // map told nothing and the first stretch holds too few matches for the stretches
     // within reach to fill a page, the rest of the walk is left to the trigram index.
     const bool probing = reach > 0 && engine == Engine::Postgres;
@@ -90,16 +90,10 @@ firstRowsFromStretches(const QSqlDatabase &db, ArticleOrder by, const QString &f
             tooRareForTheWalk(db, by, fragment))
             return std::nullopt;
         for (const StretchRange &run : next.runs) {
-            const StretchRead stretches = stretchRead(engine, by, run);
-            const SqlCondition matches = articleMatches(engine, stretches.text, fragment);
             const int wanted = PagedQueryModel::pageSize - static_cast<int>(rows.size());
-            for (RecordSet found = RecordSet::open(
-                     db,
-                     u"SELECT SifArt, NazArt FROM Artikal WHERE " + stretches.within.sql +
-                         u" AND " + matches.sql + u" ORDER BY " + stretches.orderBy.join(u", ") +
-                         u" LIMIT ?",
-                     stretches.within.params + matches.params + QVariantList{wanted});
-                 !found.eof(); found.moveNext())
+            const SqlCondition query = runMatches(engine, by, run, fragment, wanted);
+            for (RecordSet found = RecordSet::open(db, query.sql, query.params); !found.eof();
+                 found.moveNext())
                 rows.push_back(
                     {found.value(QStringLiteral("SifArt")), found.value(QStringLiteral("NazArt"))});
             if (rows.size() == static_cast<size_t>(PagedQueryModel::pageSize))

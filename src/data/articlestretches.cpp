@@ -391,6 +391,20 @@ StretchRead stretchRead(Engine engine, ArticleOrder by, const StretchRange &rang
     return within(termsFor(engine, by), range, true);
 }
 
+SqlCondition runMatches(Engine engine, ArticleOrder by, const StretchRange &range,
+                        const QString &fragment, int limit)
+{
+    const StretchRead run = stretchRead(engine, by, range);
+    const bool trigrams = engine == Engine::Postgres && fragment.toUcs4().size() >= 3;
+    const QString tested = !trigrams                    ? run.text
+                           : by == ArticleOrder::ByCode ? QStringLiteral("SifArt")
+                                                        : QStringLiteral("NazArt");
+    const SqlCondition matches = articleMatches(engine, tested, fragment);
+    return {u"SELECT SifArt, NazArt FROM Artikal WHERE " + run.within.sql + u" AND " + matches.sql +
+                u" ORDER BY " + run.orderBy.join(u", ") + u" LIMIT ?",
+            run.within.params + matches.params + QVariantList{limit}};
+}
+
 void markPieces(const QSqlDatabase &db, const std::vector<KeyedArticle> &articles)
 {
     if (articles.empty())

@@ -85,6 +85,15 @@ struct StretchRead
 };
 StretchRead stretchRead(Engine engine, ArticleOrder by, const StretchRange &range);
 
+// Up to `limit` articles of a run whose code or name (as the order is) contains the
+// fragment, in the order: the query of one step of the walk. On PostgreSQL a fragment of
+// three letters or more is tested on the column as its trigram index holds it, so that
+// the planner may join that index with the run's range; a shorter one has no trigram, and
+// its test stays on an expression that index does not hold, since it would read the
+// whole index.
+SqlCondition runMatches(Engine engine, ArticleOrder by, const StretchRange &range,
+                        const QString &fragment, int limit);
+
 // On SQLite: marks the pieces of articles that have just been given their order keys.
 struct KeyedArticle
 {

@@ -7,6 +7,7 @@
 #include "data/pgdump.h"
 #include "data/schema.h"
 #include "data/settings.h"
+#include "data/sqlitelike.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+
 #include <sqlite3.h>
 
 namespace zazo {
@@ -143,6 +146,83 @@ QString reasonCopyFailed(qint32 code)
     }
 }
 
+// The failure an SQLite call gave, with the codes the error reporter knows.
+Failure sqliteFailure(sqlite3 *handle, int code)
+{
+    const QString text = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code));
+    return dialect::failureFrom(
+        QSqlError(text, text, QSqlError::StatementError, QString::number(code)), Engine::Sqlite);
+}
+
+struct SqliteCloser
+{
+    void operator()(sqlite3 *handle) const { sqlite3_close(handle); }
+};
+
+// SQLite's online backup into a new file, a few pages at a time with a pause after each
+// step, inside one read transaction of the source: the copy is a snapshot of the file, and
+// the tills' lines are written meanwhile (the file is in WAL mode) without meeting the
+// copy's reading and writing all at once. The live file is reached through the source
+// connection only. Throws Failure.
+void copyInSteps(sqlite3 *source, const QString &path)
+{
+    constexpr int pagesPerStep = 64;
+    constexpr int pauseMs = 2;
+    constexpr int stepsPerSync = 16;
+    // A step that finds the source or the copy locked is tried again, this long at most.
+    constexpr int busyMs = 5000;
+    sqlite3 *opened = nullptr;
+    const int openCode =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &opened,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const std::unique_ptr<sqlite3, SqliteCloser> copy(opened);
+    if (openCode != SQLITE_OK)
+        throw sqliteFailure(copy.get(), openCode);
+    // A copy cut short is removed, never used: it needs no journal of its own.
+    sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+    const auto run = [](sqlite3 *handle, const char *sql) {
+        const int code = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK)
+            throw sqliteFailure(handle, code);
+    };
+    // The read transaction holds one snapshot of the source for the whole copy: without it
+    // each line a till commits would start the copy over.
+    run(source, "BEGIN");
+    try {
+        run(source, "SELECT COUNT(*) FROM sqlite_schema");
+        sqlite3_backup *backup = sqlite3_backup_init(copy.get(), "main", source, "main");
+        if (!backup)
+            throw sqliteFailure(copy.get(), sqlite3_errcode(copy.get()));
+        sqlite3_file *copyFile = nullptr;
+        sqlite3_file_control(copy.get(), "main", SQLITE_FCNTL_FILE_POINTER, &copyFile);
+        int code = SQLITE_OK;
+        int busy = 0;
+        for (int step = 1; code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED;
+             ++step) {
+            code = sqlite3_backup_step(backup, pagesPerStep);
+            if (code == SQLITE_DONE)
+                break;
+            // The copy's written pages go to the disk a few MB at a time: left to pile up,
+            // they would all be written out ahead of the next till's commit.
+            if (step % stepsPerSync == 0 && copyFile && copyFile->pMethods)
+                copyFile->pMethods->xSync(copyFile, SQLITE_SYNC_NORMAL);
+            busy = code == SQLITE_OK ? 0 : busy + pauseMs;
+            if (busy > busyMs)
+                break;
+            QThread::msleep(pauseMs);
+        }
+        const int finished = sqlite3_backup_finish(backup);
+        if (code != SQLITE_DONE)
+            throw sqliteFailure(copy.get(), code);
+        if (finished != SQLITE_OK)
+            throw sqliteFailure(copy.get(), finished);
+    } catch (const Failure &) {
+        sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    run(source, "COMMIT");
+}
+
 } // namespace
 
 BackupSettings BackupSettings::fromSettings()
@@ -191,18 +271,16 @@ BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, cons
     const QString extension = QStringLiteral(".db");
     partfiles::removeStaleParts(folderPath, backupCopyName(baseName, extension));
     const QString shopId = Schema::shopId(db);
-    // The part file is made empty and private first (VACUUM INTO fills an empty file), so
-    // the copy is never readable by other users of the machine.
+    // The part file is made empty and private first (the copy fills an empty file), so the
+    // copy is never readable by other users of the machine.
     partfiles::PartFile partial(target);
     if (!partial.isOpen() || !partial.close())
         throw Failure(FailureCode::CannotOpenDatabase,
                       QStringLiteral("kopija %1 nije upisana: %2")
                           .arg(target, reasonCopyFailed(FailureCode::CannotOpenDatabase)));
-    QSqlQuery vacuum(db);
-    vacuum.prepare(QStringLiteral("VACUUM INTO ?"));
-    vacuum.addBindValue(QDir::toNativeSeparators(partial.path()));
-    if (!vacuum.exec()) {
-        const Failure failure = dialect::failureFrom(vacuum.lastError(), Engine::Sqlite);
+    try {
+        copyInSteps(sqliteHandle(db), partial.path());
+    } catch (const Failure &failure) {
         throw Failure(failure.code(), QStringLiteral("kopija %1 nije upisana: %2")
                                           .arg(target, reasonCopyFailed(failure.code())));
     }

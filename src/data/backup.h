@@ -33,13 +33,14 @@ struct BackupResult
 };
 
 // Copies the embedded database after a day closing into the backup folder as
-// "<database name>-<document number>-<yyyy-MM-dd>.db" (SQLite's VACUUM INTO, a consistent
-// copy even while the file is in use), then removes all but the newest copies by date and
-// document number. Run it after the closing is committed, never inside a transaction. A
-// PostgreSQL database is dumped by pg_dump into the backup folder when one is set (see
-// pgdump.h); without one it is left to the server's own backups: nothing is written and
-// the result says so. Throws Failure when the copy cannot be made or an old one not removed;
-// the closing stands either way, so the caller shows the message and goes on.
+// "<database name>-<document number>-<yyyy-MM-dd>.db" (SQLite's online backup of one
+// snapshot, a few pages at a time, so that the tills' lines go on being written meanwhile),
+// then removes all but the newest copies by date and document number. Run it after the
+// closing is committed, never inside a transaction. A PostgreSQL database is dumped by
+// pg_dump into the backup folder when one is set (see pgdump.h); without one it is left to
+// the server's own backups: nothing is written and the result says so. Throws Failure when
+// the copy cannot be made or an old one not removed; the closing stands either way, so the
+// caller shows the message and goes on.
 BackupResult backupAfterClosing(const QSqlDatabase &db, int documentNumber, const QDate &date,
                                 const BackupSettings &settings = BackupSettings::fromSettings());
 

@@ -289,6 +289,8 @@ void deleteCollation(void *collation)
     delete static_cast<BosnianCollation *>(collation);
 }
 
+} // namespace
+
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
@@ -297,8 +299,6 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
                       QStringLiteral("The connection has no SQLite handle"));
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
-
-} // namespace
 
 bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> escape)
 {

@@ -7,6 +7,7 @@
 #include <string>
 
 class QSqlDatabase;
+struct sqlite3;
 
 namespace zazo {
 
@@ -37,5 +38,9 @@ void installOrderKeyText(const QSqlDatabase &db);
 // queries name it, never the schema, so the sqlite3 shell still reads every table and
 // index of the file. Throws Failure as installUnicodeLike does.
 void installBosnianCollation(const QSqlDatabase &db);
+
+// The SQLite library's own handle of a QSQLITE connection (Qt's driver runs on the same
+// system libsqlite3). Throws Failure(CannotOpenDatabase) for any other connection.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 } // namespace zazo

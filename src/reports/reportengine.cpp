@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -552,52 +553,293 @@ std::optional<double> cellNumberToSum(const RowRef &row, int column)
     return std::nullopt;
 }
 
-// A field's length takes two places in a block, its low and high 16 bits.
-constexpr qsizetype lengthPlaces = 2;
+// Numbers take seven bits a byte, the high bit set on every byte but the last: at most
+// five bytes.
+constexpr qsizetype numberBytes = 5;
 
-} // namespace
-
-QStringView FieldTexts::at(qsizetype field) const
+char *writeNumber(char *out, quint32 number)
 {
-    const char16_t *text = m_block.get() + m_start;
-    for (;; --field) {
-        const qsizetype length = text[0] | (qsizetype(text[1]) << 16);
-        text += lengthPlaces;
-        if (field == 0)
-            return QStringView(text, length);
-        text += length;
+    while (number >= 0x80) {
+        *out++ = static_cast<char>((number & 0x7f) | 0x80);
+        number >>= 7;
+    }
+    *out++ = static_cast<char>(number);
+    return out;
+}
+
+quint32 readNumber(const char *&at)
+{
+    quint32 number = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<quint8>(*at++);
+        number |= quint32(byte & 0x7f) << shift;
+        if (byte < 0x80)
+            return number;
     }
 }
 
-FieldTexts FieldTextBlocks::write(QStringView texts, const QVarLengthArray<int, 12> &ends)
+// The UTF-8 of a text, at most three bytes for each UTF-16 unit.
+char *writeUtf8(char *out, QStringView text)
 {
-    FieldTexts written;
-    if (ends.isEmpty())
-        return written;
-    // 32 KB blocks: a few hundred sections each.
-    constexpr qsizetype blockPlaces = 16384;
-    const qsizetype needed = texts.size() + lengthPlaces * ends.size();
-    if (m_used + needed > m_capacity) {
-        m_capacity = std::max(blockPlaces, needed);
-        // Not zeroed first: every place is written before it is read.
-        m_block = std::make_shared_for_overwrite<char16_t[]>(static_cast<size_t>(m_capacity));
-        m_used = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t point = text[i].unicode();
+        if (QChar::isHighSurrogate(point) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            point = QChar::surrogateToUcs4(static_cast<char16_t>(point), text[++i].unicode());
+        else if (QChar::isSurrogate(point))
+            point = QChar::ReplacementCharacter; // half a pair has no UTF-8
+        if (point < 0x80) {
+            *out++ = static_cast<char>(point);
+        } else if (point < 0x800) {
+            *out++ = static_cast<char>(0xc0 | (point >> 6));
+            *out++ = static_cast<char>(0x80 | (point & 0x3f));
+        } else if (point < 0x10000) {
+            *out++ = static_cast<char>(0xe0 | (point >> 12));
+            *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+            *out++ = static_cast<char>(0x80 | (point & 0x3f));
+        } else {
+            *out++ = static_cast<char>(0xf0 | (point >> 18));
+            *out++ = static_cast<char>(0x80 | ((point >> 12) & 0x3f));
+            *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+            *out++ = static_cast<char>(0x80 | (point & 0x3f));
+        }
     }
-    written.m_block = m_block;
-    written.m_start = static_cast<int>(m_used);
-    written.m_count = static_cast<int>(ends.size());
-    char16_t *out = m_block.get() + m_used;
+    return out;
+}
+
+// The characters a text of digits and number signs is written in, two a byte.
+constexpr char16_t packedAlphabet[] = u"0123456789.,- :/";
+
+int packedCode(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    for (int code = 10; code < 16; ++code)
+        if (packedAlphabet[code] == c)
+            return code;
+    return -1;
+}
+
+// A field's head: 0 for the text of the section's last placing on the page, else one more
+// than its length shifted left by two, with its kind.
+constexpr quint32 repeatedText = 0;
+enum class TextKind : quint32 {
+    Utf8,       // the length in bytes
+    Packed,     // characters of packedAlphabet, two a byte; the length in characters
+    PackedTail, // the UTF-8 (the length in bytes), then how many packed characters end it
+};
+
+// Where the run of packable characters that ends the text begins.
+qsizetype packedTailFrom(QStringView text)
+{
+    qsizetype from = text.size();
+    while (from > 0 && packedCode(text[from - 1].unicode()) >= 0)
+        --from;
+    return from;
+}
+
+char *writePacked(char *out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); i += 2) {
+        const int high = packedCode(text[i].unicode());
+        const int low = i + 1 < text.size() ? packedCode(text[i + 1].unicode()) : 0;
+        *out++ = static_cast<char>((high << 4) | low);
+    }
+    return out;
+}
+
+void appendPacked(QString &text, const char *&at, quint32 length)
+{
+    const qsizetype first = text.size();
+    text.resize(first + length);
+    for (quint32 i = 0; i < length; ++i) {
+        const auto byte = static_cast<quint8>(at[i / 2]);
+        text[first + i] = QChar(packedAlphabet[i % 2 == 0 ? byte >> 4 : byte & 0x0f]);
+    }
+    at += (length + 1) / 2;
+}
+
+// Writes a field's head and text. A text in UTF-8 is written after one byte kept for its
+// head, as nearly all need no more, and moved on in the rare case its head does.
+char *writeField(char *out, QStringView text)
+{
+    const qsizetype tail = packedTailFrom(text);
+    const auto head = [](quint32 length, TextKind kind) {
+        return 1 + ((length << 2) | static_cast<quint32>(kind));
+    };
+    if (tail == 0 && text.size() > 1)
+        return writePacked(
+            writeNumber(out, head(static_cast<quint32>(text.size()), TextKind::Packed)), text);
+    // A short packable ending saves nothing over UTF-8.
+    const bool packedTail = text.size() - tail >= 4;
+    const QStringView utf8Part = packedTail ? text.first(tail) : text;
+    char *const utf8 = out + 1;
+    char *end = writeUtf8(utf8, utf8Part);
+    const auto bytes = static_cast<quint32>(end - utf8);
+    char headBytes[numberBytes];
+    const auto headSize =
+        writeNumber(headBytes, head(bytes, packedTail ? TextKind::PackedTail : TextKind::Utf8)) -
+        headBytes;
+    if (headSize > 1) {
+        std::memmove(utf8 + headSize - 1, utf8, bytes);
+        end += headSize - 1;
+    }
+    std::copy_n(headBytes, headSize, out);
+    if (!packedTail)
+        return end;
+    const QStringView packed = text.sliced(tail);
+    return writePacked(writeNumber(end, static_cast<quint32>(packed.size())), packed);
+}
+
+// Reads a field's text written by writeField (not a repeated one).
+QString readField(const char *&at, quint32 head)
+{
+    const quint32 length = (head - 1) >> 2;
+    const auto kind = static_cast<TextKind>((head - 1) & 3);
+    if (kind == TextKind::Packed) {
+        QString text;
+        appendPacked(text, at, length);
+        return text;
+    }
+    QString text = QString::fromUtf8(at, length);
+    at += length;
+    if (kind == TextKind::PackedTail)
+        appendPacked(text, at, readNumber(at));
+    return text;
+}
+
+// A section's top as the step from the one before on the page, in pixels of 15 twips
+// (the low bit clear) where it is a whole number of them ahead, in twips (zigzag, the low bit
+// set) otherwise.
+quint32 topStep(int lastTop, int top)
+{
+    const int step = top - lastTop;
+    if (step >= 0 && step % 15 == 0)
+        return static_cast<quint32>(step / 15) << 1;
+    const auto zigzag = step >= 0 ? static_cast<quint32>(step) << 1
+                                  : ((static_cast<quint32>(-(step + 1))) << 1) | 1;
+    return (zigzag << 1) | 1;
+}
+
+int topAfter(int lastTop, quint32 step)
+{
+    if ((step & 1) == 0)
+        return lastTop + static_cast<int>(step >> 1) * 15;
+    const quint32 zigzag = step >> 1;
+    return lastTop +
+           ((zigzag & 1) ? -static_cast<int>(zigzag >> 1) - 1 : static_cast<int>(zigzag >> 1));
+}
+
+} // namespace
+
+Page::const_iterator::const_iterator(const char *at, const char *end)
+    : m_at(at)
+    , m_next(at)
+    , m_end(end)
+{
+    ++*this;
+}
+
+Page::const_iterator &Page::const_iterator::operator++()
+{
+    m_at = m_next;
+    if (m_at == m_end)
+        return *this;
+    const char *read = m_at;
+    const quint32 sectionWord = readNumber(read);
+    m_placed.section = static_cast<int>(sectionWord >> 1);
+    m_placed.top = topAfter(m_placed.top, readNumber(read));
+    const auto section = static_cast<size_t>(m_placed.section);
+    if (m_lastTexts.size() <= section)
+        m_lastTexts.resize(section + 1);
+    QStringList &texts = m_lastTexts[section];
+    if (sectionWord & 1)
+        texts.fill(QString(), readNumber(read));
+    for (QString &text : texts) {
+        const quint32 head = readNumber(read);
+        if (head != repeatedText)
+            text = readField(read, head);
+    }
+    m_placed.fieldTexts = texts;
+    m_next = read;
+    return *this;
+}
+
+Page::const_iterator Page::begin() const
+{
+    return {m_at, m_at + m_bytes};
+}
+
+Page::const_iterator Page::end() const
+{
+    return {m_at + m_bytes, m_at + m_bytes};
+}
+
+void PageWriter::add(int section, int top, QStringView texts, const QVarLengthArray<int, 12> &ends)
+{
+    // Written into room for the longest it can be, then cut to what it took; the room is
+    // kept for the next page.
+    const qsizetype used = m_page.size();
+    const qsizetype most = numberBytes * (3 + ends.size()) + 3 * texts.size();
+    if (m_page.capacity() < used + most)
+        m_page.reserve(std::max(2 * m_page.capacity(), used + most));
+    m_page.resize(used + most);
+    char *const first = m_page.data();
+    char *out = first + used;
+    if (m_lastTexts.size() <= static_cast<size_t>(section))
+        m_lastTexts.resize(static_cast<size_t>(section) + 1);
+    std::vector<QString> &last = m_lastTexts[static_cast<size_t>(section)];
+    // The count of fields follows only where it is not that of the section's last placing
+    // on the page (a section's first placing holding none is that too).
+    const bool newCount = last.size() != static_cast<size_t>(ends.size());
+    out = writeNumber(out, (static_cast<quint32>(section) << 1) | (newCount ? 1 : 0));
+    out = writeNumber(out, topStep(m_lastTop, top));
+    m_lastTop = top;
+    if (newCount) {
+        out = writeNumber(out, static_cast<quint32>(ends.size()));
+        last.assign(static_cast<size_t>(ends.size()), QString());
+    }
     int start = 0;
-    for (const int end : ends) {
-        const auto length = static_cast<quint32>(end - start);
-        *out++ = static_cast<char16_t>(length & 0xffff);
-        *out++ = static_cast<char16_t>(length >> 16);
-        std::copy_n(texts.utf16() + start, length, out);
-        out += length;
-        start = end;
+    for (qsizetype field = 0; field < ends.size(); ++field) {
+        const QStringView text = texts.sliced(start, ends[field] - start);
+        start = ends[field];
+        QString &lastText = last[static_cast<size_t>(field)];
+        // The last placing's texts are read first when the page is read, so a repeat of
+        // a field of the section's first placing is its empty text.
+        if (text == lastText) {
+            out = writeNumber(out, repeatedText);
+            continue;
+        }
+        lastText.resize(0);
+        lastText.append(text);
+        out = writeField(out, text);
     }
-    m_used += needed;
-    return written;
+    m_page.resize(out - first);
+    ++m_sections;
+}
+
+Page PageWriter::finishPage()
+{
+    // The pages go one after another into blocks of 256 KB, so that thousands of them take
+    // few allocations and leave no gaps between them.
+    constexpr qsizetype blockSize = 256 * 1024;
+    const qsizetype bytes = m_page.size();
+    if (m_blockUsed + bytes > m_blockSize) {
+        m_blockSize = std::max(blockSize, bytes);
+        m_block = std::make_shared_for_overwrite<char[]>(static_cast<size_t>(m_blockSize));
+        m_blockUsed = 0;
+    }
+    Page page;
+    page.m_block = m_block;
+    page.m_at = m_block.get() + m_blockUsed;
+    page.m_bytes = static_cast<int>(bytes);
+    page.m_sections = m_sections;
+    std::copy_n(m_page.constData(), bytes, m_block.get() + m_blockUsed);
+    m_blockUsed += bytes;
+    m_page.resize(0);
+    m_sections = 0;
+    m_lastTop = 0;
+    m_lastTexts.clear();
+    return page;
 }
 
 Report::Report(QString name, QString caption, int bodyWidth)
@@ -802,8 +1044,8 @@ private:
     std::shared_ptr<const RowBatch> m_previousBatch;
     RowRef m_previous;
     std::shared_ptr<RowBatch> m_spares[2];
-    QString m_texts; // the placed section's texts while they are written
-    FieldTextBlocks m_blocks;
+    QString m_texts;   // the placed section's texts while they are written
+    PageWriter m_page; // the page being written, put in the model once finished
 };
 
 ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
@@ -920,6 +1162,8 @@ void ReportLayout::Layouter::bindFields()
 
 void ReportLayout::Layouter::startPage(const RowRef *row)
 {
+    if (!m_model.pages.empty())
+        m_model.pages.back() = m_page.finishPage();
     m_model.pages.emplace_back();
     m_y = pageTopMarginTwips;
     m_pageHasContent = false;
@@ -953,10 +1197,7 @@ void ReportLayout::Layouter::place(int section, const RowRef *row)
         finishPage();
         startPage(row);
     }
-    PlacedSection placed;
-    placed.section = section;
-    placed.top = m_y;
-    // The texts are written into one reused buffer and kept in one string.
+    // The texts are written into one reused buffer, then into the page.
     m_texts.resize(0);
     QVarLengthArray<int, 12> ends;
     for (const FieldBinding &binding : m_fields[static_cast<size_t>(section)]) {
@@ -969,8 +1210,7 @@ void ReportLayout::Layouter::place(int section, const RowRef *row)
         }
         ends.push_back(static_cast<int>(m_texts.size()));
     }
-    placed.fieldTexts = m_blocks.write(m_texts, ends);
-    m_model.pages.back().push_back(std::move(placed));
+    m_page.add(section, m_y, m_texts, ends);
     m_y += s.height();
     if (section != m_pageHeader && section != m_pageFooter)
         m_pageHasContent = true;
@@ -1050,6 +1290,7 @@ void ReportLayout::Layouter::finish()
     if (m_reportFooter >= 0)
         place(m_reportFooter, m_started ? &m_previous : nullptr);
     finishPage();
+    m_model.pages.back() = m_page.finishPage();
 }
 
 ReportLayout::ReportLayout(Report &report, const QStringList &columns)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QLine>
@@ -12,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,47 +204,88 @@ private:
     std::vector<QVariant> m_values;
 };
 
-// The texts of a printed section's fields. A long report places hundreds of thousands of
-// sections: their texts go one after another into blocks that the sections share
-// (FieldTextBlocks), each field's length before its text, so placing a section seldom
-// allocates. A block never moves once written: pages handed to the window stay valid while
-// later pages are written into the same block.
-class FieldTexts
-{
-public:
-    FieldTexts() = default;
-
-    qsizetype size() const { return m_count; }
-    QStringView at(qsizetype field) const;
-    QString operator[](qsizetype field) const { return at(field).toString(); }
-
-private:
-    friend class FieldTextBlocks;
-    std::shared_ptr<const char16_t[]> m_block;
-    int m_start = 0; // where the first field's length is in the block
-    int m_count = 0;
-};
-
-// Writes the texts of the sections a layout places, a new block when one is full.
-class FieldTextBlocks
-{
-public:
-    // texts: the fields' texts one after another; ends: where each of them ends.
-    FieldTexts write(QStringView texts, const QVarLengthArray<int, 12> &ends);
-
-private:
-    std::shared_ptr<char16_t[]> m_block;
-    qsizetype m_used = 0;
-    qsizetype m_capacity = 0;
-};
-
 // One section printed on a page: its top in page twips and the texts of its fields in the
 // order of the section's elements (labels and rules take theirs from the section).
 struct PlacedSection
 {
     int section = 0; // index into PageModel::sections
     int top = 0;
-    FieldTexts fieldTexts;
+    QStringList fieldTexts;
+};
+
+// The sections printed on one page, kept compact: a long report keeps thousands of pages
+// while its preview is open and shows one at a time. They are read back (as PlacedSection)
+// when the page is painted, printed or exported. A page's bytes lie in a block that later
+// pages of the same layout share; copying a page shares them.
+class Page
+{
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = PlacedSection;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const PlacedSection *;
+        using reference = const PlacedSection &;
+
+        const PlacedSection &operator*() const { return m_placed; }
+        const PlacedSection *operator->() const { return &m_placed; }
+        const_iterator &operator++();
+        bool operator==(const const_iterator &other) const { return m_at == other.m_at; }
+
+    private:
+        friend class Page;
+        const_iterator(const char *at, const char *end);
+        const char *m_at;
+        const char *m_next;
+        const char *m_end;
+        PlacedSection m_placed;
+        // The texts of each section's last placing, which a placing may repeat.
+        std::vector<QStringList> m_lastTexts;
+    };
+
+    const_iterator begin() const;
+    const_iterator end() const;
+    int size() const { return m_sections; }
+    bool empty() const { return m_sections == 0; }
+    // Whether this is a copy of the other page, sharing its bytes.
+    bool isCopyOf(const Page &other) const
+    {
+        return m_block == other.m_block && m_at == other.m_at;
+    }
+
+private:
+    friend class PageWriter;
+    std::shared_ptr<const char[]> m_block;
+    const char *m_at = nullptr;
+    int m_bytes = 0;
+    int m_sections = 0;
+};
+
+// Writes the pages of a layout one after another. Each section is its index, its top (as
+// the step from the section before, in pixels of 15 twips where it can be) and its fields'
+// texts: a text the same as in the section's last placing on the page as one byte, a text of
+// digits and number signs as two characters a byte, any other in UTF-8, lengths and numbers
+// in as few bytes as they need. A page is read on its own, so nothing is repeated from the
+// page before.
+class PageWriter
+{
+public:
+    // Adds a section to the page being written: texts holds its fields' texts one after
+    // another, ends where each of them ends.
+    void add(int section, int top, QStringView texts, const QVarLengthArray<int, 12> &ends);
+    // The page written since the last one, and a new page begun.
+    Page finishPage();
+
+private:
+    QByteArray m_page; // the page being written, its room kept from page to page
+    int m_sections = 0;
+    int m_lastTop = 0;
+    std::vector<std::vector<QString>> m_lastTexts;
+    std::shared_ptr<char[]> m_block;
+    qsizetype m_blockUsed = 0;
+    qsizetype m_blockSize = 0;
 };
 
 // What a page shows, element by element, in page twips.
@@ -259,7 +302,7 @@ struct PageModel
     QString caption;
     int leftMargin = 0;
     std::vector<Section> sections;
-    std::vector<std::vector<PlacedSection>> pages;
+    std::vector<Page> pages;
 
     int pageCount() const { return static_cast<int>(pages.size()); }
     std::vector<PageItem> items(int page) const;
@@ -339,7 +382,8 @@ private:
 };
 
 // Lays a report out row by row, so that its first pages are ready while later rows are
-// still being read. A page is finished once the layout has moved on to the next one.
+// still being read. A page is finished once the layout has moved on to the next one; the model
+// holds the page being laid out empty until then.
 class ReportLayout
 {
 public:

@@ -89,7 +89,7 @@ struct Span
 std::vector<Span> columnsOf(const PageModel &model)
 {
     std::vector<Span> columns;
-    for (const std::vector<PlacedSection> &page : model.pages) {
+    for (const Page &page : model.pages) {
         for (const PlacedSection &placed : page) {
             const Section &section = model.sections[static_cast<size_t>(placed.section)];
             if (section.kind() != SectionKind::PageHeader)
@@ -208,7 +208,7 @@ QByteArray csvText(const PageModel &model)
     const std::vector<Span> columns = columnsOf(model);
     QStringList lines;
     std::vector<bool> shown(model.sections.size(), false);
-    for (const std::vector<PlacedSection> &page : model.pages) {
+    for (const Page &page : model.pages) {
         for (const PlacedSection &placed : page) {
             const Section &section = model.sections[static_cast<size_t>(placed.section)];
             if (section.kind() == SectionKind::PageFooter)

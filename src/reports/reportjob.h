@@ -53,7 +53,7 @@ private:
     std::condition_variable m_firstPageTaken;
     bool m_anyTaken = false;
     PageModel m_waiting; // caption and sections once known, and the pages not yet taken
-    std::optional<std::vector<PlacedSection>> m_firstPageAgain;
+    std::optional<Page> m_firstPageAgain;
     bool m_complete = false;
 };
 

@@ -65,6 +65,12 @@ QPageSize reportPaper()
 void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF deviceSize,
                QSizeF sheetTwips)
 {
+    paintItems(painter, model.items(page), deviceSize, sheetTwips);
+}
+
+void paintItems(QPainter &painter, const std::vector<PageItem> &items, QSizeF deviceSize,
+                QSizeF sheetTwips)
+{
     painter.save();
     painter.scale(deviceSize.width() / sheetTwips.width(),
                   deviceSize.height() / sheetTwips.height());
@@ -72,7 +78,7 @@ void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF devic
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 15)); // one pixel at 96 dpi
     painter.setBrush(Qt::NoBrush);
-    for (const PageItem &item : model.items(page)) {
+    for (const PageItem &item : items) {
         switch (item.element->kind) {
         case ElementKind::Label:
         case ElementKind::Field:
@@ -90,6 +96,22 @@ void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF devic
         }
     }
     painter.restore();
+}
+
+const std::vector<PageItem> &PageItemsCache::items(const PageModel &model, int page)
+{
+    const Page &source = model.pages.at(static_cast<size_t>(page));
+    const auto cached = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &entry) {
+        return entry.page == page && entry.source.isCopyOf(source);
+    });
+    if (cached != m_entries.end()) {
+        std::rotate(m_entries.begin(), cached, cached + 1);
+    } else {
+        if (m_entries.size() == pagesKept)
+            m_entries.pop_back();
+        m_entries.push_front({page, source, model.items(page)});
+    }
+    return m_entries.front().items;
 }
 
 bool printPages(QPagedPaintDevice &device, const PageModel &model, int first, int last,

@@ -4,8 +4,10 @@
 #include "data/partfiles.h"
 #include "reports/reportengine.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFont;
 class QPainter;
@@ -27,6 +29,30 @@ QFont fontFor(const Element &element, const QRect &box, const QString &text);
 // paper the page keeps its scale, centred across and from the top.
 void paintPage(QPainter &painter, const PageModel &model, int page, QSizeF deviceSize,
                QSizeF sheetTwips = QSizeF(pageWidthTwips, pageHeightTwips));
+
+// Draws items of a page (PageModel::items) as paintPage does.
+void paintItems(QPainter &painter, const std::vector<PageItem> &items, QSizeF deviceSize,
+                QSizeF sheetTwips = QSizeF(pageWidthTwips, pageHeightTwips));
+
+// The items of the few pages a window painted last: a window that paints its page again
+// (scrolled, zoomed, uncovered) does not read the page again, and a long report stays in
+// its compact pages. An entry holds its page, so a page laid out again is read afresh.
+class PageItemsCache
+{
+public:
+    static constexpr size_t pagesKept = 4;
+
+    const std::vector<PageItem> &items(const PageModel &model, int page);
+
+private:
+    struct Entry
+    {
+        int page;
+        Page source;
+        std::vector<PageItem> items;
+    };
+    std::deque<Entry> m_entries; // the last painted first
+};
 
 // Told after each page: pages painted of all to paint. Returning false stops the painting.
 using PaintProgress = std::function<bool(int painted, int total)>;

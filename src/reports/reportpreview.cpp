@@ -23,6 +23,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace zazo {
@@ -45,15 +48,26 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         if (m_preview->model().pageCount() > 0)
-            reports::paintPage(painter, m_preview->model(), m_preview->currentPage(),
-                               QSizeF(size()));
+            reports::paintItems(painter,
+                                m_pages.items(m_preview->model(), m_preview->currentPage()),
+                                QSizeF(size()));
     }
 
 private:
     const ReportPreview *m_preview;
+    reports::PageItemsCache m_pages;
 };
 
 namespace {
+
+// A long report's reading and layout free many small blocks, most of them on the job's
+// threads; the C library keeps freed memory for later unless asked to give it back.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 constexpr double zoomStep = 1.25;
 constexpr double minimumZoom = 0.25;
@@ -79,7 +93,12 @@ ReportPreview::ReportPreview(std::unique_ptr<reports::ReportJob> job, QWidget *p
     m_job->start();
 }
 
-ReportPreview::~ReportPreview() = default;
+ReportPreview::~ReportPreview()
+{
+    m_job.reset();
+    m_model = {};
+    giveBackFreedMemory();
+}
 
 ReportPreview::ReportPreview(reports::PageModel model, QWidget *parent, bool complete)
     : QWidget(parent, Qt::Window)
@@ -205,6 +224,7 @@ void ReportPreview::jobFinished()
     m_pdfAction->setEnabled(true);
     m_csvAction->setEnabled(true);
     updatePageLabel();
+    giveBackFreedMemory();
     Q_EMIT completed();
 }
 

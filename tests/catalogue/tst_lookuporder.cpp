@@ -7,6 +7,10 @@
 #include "testdatabase.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +30,9 @@ private Q_SLOTS:
     void emptyFragmentListsEveryArticle();
     void lookupFollowsAnotherTillsWrites_data();
     void lookupFollowsAnotherTillsWrites();
+    // Last: it adds a catalogue large enough for the planner to weigh its indexes.
+    void trigramIndexServesLongerFragments_data();
+    void trigramIndexServesLongerFragments();
 };
 
 namespace {
@@ -230,5 +237,77 @@ void TestLookupOrder::lookupFollowsAnotherTillsWrites()
     QCOMPARE(allCodes(lookup), likeFinds(byCode, fragment));
 }
 
+void TestLookupOrder::trigramIndexServesLongerFragments_data()
+{
+    QTest::addColumn<bool>("byCode");
+    QTest::addColumn<QString>("fragment");
+    QTest::addColumn<bool>("trigrams");
+    QTest::newRow("name, three letters") << false << u"qzx"_s << true;
+    QTest::newRow("name, five letters") << false << u"qzx 1"_s << true;
+    QTest::newRow("name, six letters, other case") << false << u"QZX 12"_s << true;
+    QTest::newRow("code, four letters") << true << u"0qzx"_s << true;
+    QTest::newRow("name, two letters: no trigram") << false << u"qz"_s << false;
+    QTest::newRow("code, one letter: no trigram") << true << u"q"_s << false;
+}
+
+// On PostgreSQL a fragment of three letters or more is found through its trigram index,
+// both in a step of the walk along the order's stretches and when the index is asked
+// alone; a shorter one has no trigram and stays off it (a scan of the whole index).
+void TestLookupOrder::trigramIndexServesLongerFragments()
+{
+    if (testdb::engine() != zazo::Engine::Postgres)
+        QSKIP("the trigram index the planner weighs is PostgreSQL's");
+    QFETCH(bool, byCode);
+    QFETCH(QString, fragment);
+    QFETCH(bool, trigrams);
+    const QSqlDatabase db = zazo::prepareConnection();
+    static const bool added = [] {
+        // Many articles and few that hold the fragments, in every stretch of the order.
+        testdb::exec(u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) SELECT "
+                     u"'N' || n || CASE WHEN n % 500 = 0 THEN 'QZX' ELSE '' END, "
+                     u"'n' || n || CASE WHEN n % 500 = 0 THEN 'qzx' ELSE '' END, "
+                     u"CASE WHEN n % 500 = 0 THEN 'Qzx ' ELSE 'Artikal ' END || n "
+                     u"FROM generate_series(1, 30000) AS n"_s);
+        zazo::rebuildStretchMap(zazo::prepareConnection());
+        QSqlQuery(zazo::prepareConnection()).exec(u"VACUUM ANALYZE Artikal"_s);
+        return true;
+    }();
+    Q_UNUSED(added)
+    const QString index = byCode ? u"artikal_sifart_trigram"_s : u"artikal_nazart_trigram"_s;
+    const zazo::ArticleOrder by = byCode ? zazo::ArticleOrder::ByCode : zazo::ArticleOrder::ByName;
+    // EXPLAIN takes no bound values: they are written into the statement, as the planner
+    // sees them when it plans the program's statement with its values.
+    const auto plan = [&](QString sql, const QVariantList &params) {
+        for (const QVariant &value : params) {
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            sql.replace(sql.indexOf(u'?'), 1, db.driver()->formatValue(field));
+        }
+        QSqlQuery explain(db);
+        if (!explain.exec(u"EXPLAIN " + sql))
+            qFatal("%s", qPrintable(explain.lastError().text()));
+        QString lines;
+        while (explain.next())
+            lines += explain.value(0).toString() + u'\n';
+        return lines;
+    };
+
+    // One run over the whole order: whether the planner may take the index at all, whatever
+    // the stretches' sizes.
+    const zazo::SqlCondition step =
+        zazo::runMatches(zazo::Engine::Postgres, by, zazo::StretchRange{}, fragment, 100);
+    const QString stepPlan = plan(step.sql, step.params);
+    QVERIFY2(stepPlan.contains(index) == trigrams, qPrintable(stepPlan));
+
+    const zazo::SqlCondition contains =
+        zazo::articleContains(zazo::Engine::Postgres, byCode ? u"SifArt" : u"NazArt", fragment);
+    const QString alonePlan =
+        plan(u"SELECT SifArt, NazArt FROM Artikal WHERE " + contains.sql + u" ORDER BY " +
+                 zazo::articleOrder(db, by, zazo::OrderRead::Sorted).join(u", "),
+             contains.params);
+    QVERIFY2(alonePlan.contains(index) == trigrams, qPrintable(alonePlan));
+}
+
 ZAZO_DATABASE_TEST_MAIN(TestLookupOrder, QCoreApplication)
+
 #include "tst_lookuporder.moc"

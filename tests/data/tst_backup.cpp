@@ -3,8 +3,10 @@
 #include "data/connection.h"
 #include "data/failure.h"
 #include "data/partfiles.h"
+#include "data/settings.h"
 #include "testdatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -190,6 +194,64 @@ private Q_SLOTS:
         // The same closing again replaces its copy.
         backupAfterClosing(db, 3, QDate(2026, 1, 3), keepThree);
         QCOMPARE(filesIn(folder), expected);
+    }
+
+    // The copy after a closing runs in the background while the till goes on selling: the
+    // lines written meanwhile go in, the copy is finished while they still come (it reads one
+    // state of the database and is not started over by each of them), and it is whole.
+    void backgroundCopyIsOneStateWhileLinesAreWritten()
+    {
+        QSqlDatabase db = testdb::openFresh();
+        if (testdb::engine() == Engine::Postgres)
+            QSKIP("nothing is copied on PostgreSQL");
+        // Enough of a file for a copy of many steps.
+        QVERIFY(db.transaction());
+        QSqlQuery insert(db);
+        QVERIFY(insert.prepare(QStringLiteral(
+            "INSERT INTO Stavke (BrDok, BrBlok, BrStavka, Operater) VALUES (1, ?, ?, ?)")));
+        for (int n = 0; n < 60000; ++n) {
+            insert.addBindValue(n / 1000);
+            insert.addBindValue(n % 1000);
+            insert.addBindValue(QString(200, QChar(u'a' + n % 26)));
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(db.commit());
+        const int before = testdb::scalar(QStringLiteral("SELECT COUNT(*) FROM Artikal")).toInt();
+        const QString folder = folderFor("background");
+        AppSettings::store().setValue(QStringLiteral("backup/folder"), folder);
+        QObject receiver;
+        bool done = false;
+        std::optional<Failure> failed;
+        startBackupAfterClosing(db, 9, QDate(2026, 2, 3), &receiver,
+                                [&](const std::optional<Failure> &failure) {
+                                    failed = failure;
+                                    done = true;
+                                });
+        int written = 0;
+        for (; !done && written < 3000; ++written) {
+            testdb::addArticle(QStringLiteral("N%1").arg(written), QStringLiteral("Nova"));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(done, "the copy was not finished while the lines came");
+        AppSettings::store().remove(QStringLiteral("backup/folder"));
+        QVERIFY2(!failed, failed ? qPrintable(failed->description()) : "");
+        QVERIFY(written > 0);
+        const QString file = QDir(folder).filePath(QFileInfo(db.databaseName()).completeBaseName() +
+                                                   QStringLiteral("-000009-2026-02-03.db"));
+        {
+            QSqlDatabase copy =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("backup-copy"));
+            copy.setDatabaseName(file);
+            QVERIFY(copy.open());
+            QSqlQuery query(copy);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("ok"));
+            QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM Artikal")) && query.next());
+            const int copied = query.value(0).toInt();
+            QVERIFY2(copied >= before && copied <= before + written,
+                     qPrintable(QString::number(copied)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("backup-copy"));
     }
 
     // Two closings on one day: the later one (the higher document number) is the newer

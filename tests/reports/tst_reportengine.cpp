@@ -229,6 +229,78 @@ private Q_SLOTS:
         QCOMPARE(fieldText(field, value), expected);
     }
 
+    // A page keeps its sections' texts compact (UTF-8, digits two a byte, a text repeated
+    // from the placing before as one byte): every text reads back as it was placed, whatever
+    // its letters and length.
+    void pageKeepsTextsWhole_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("empty and short") << QStringList{QString(), u"a"_s, QString(), u"17"_s};
+        QTest::newRow("Bosnian letters") << QStringList{u"Čaj šećer ĐŽĆ džem"_s, u"ž"_s};
+        QTest::newRow("beyond the first plane")
+            << QStringList{u"\U0001F600 kafa \U00010348"_s, u"\u20AC"_s};
+        QTest::newRow("a lone surrogate kept as a replacement")
+            << QStringList{QString(QChar(0xd800)) + u"x"_s};
+        QTest::newRow("digits and number signs")
+            << QStringList{u"1.234,56"_s, u"-17"_s, u"07.05.2010"_s, u"1"_s, u"12:30 1/2"_s};
+        QTest::newRow("ending in digits")
+            << QStringList{u"A010548"_s, u"Čaj domaći 10548"_s, u"x 12"_s, u"Sok 0,5"_s};
+        QTest::newRow("the same text again")
+            << QStringList{u"5"_s, u"5"_s, QString(), QString(), u"5"_s, u"6"_s, u"6"_s};
+        QTest::newRow("lengths of one, two and three bytes")
+            << QStringList{QString(127, u'a'), QString(128, u'b'), QString(20000, u'c'),
+                           QString(70, u'š'), u"kraj"_s};
+    }
+
+    void pageKeepsTextsWhole()
+    {
+        QFETCH(QStringList, texts);
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        report.reportHeader(300).label(QStringLiteral("Naslov"), 0, 9000);
+        report.detail(100).field(QStringLiteral("t"), 0, 1000);
+        ReportRows rows({QStringLiteral("t")});
+        for (const QString &text : texts)
+            rows.append({text});
+        const PageModel model = report.layout(rows);
+        QCOMPARE(model.pageCount(), 1);
+        QStringList expected = texts;
+        if (texts.first().startsWith(QChar(0xd800)))
+            expected.first() = QString(QChar(QChar::ReplacementCharacter)) + u"x"_s;
+        QCOMPARE(model.texts(0, u"Detail"_s), expected);
+        QCOMPARE(model.sectionNames(0).first(), u"ReportHeader"_s);
+        QCOMPARE(model.pages.front().size(), 1 + texts.size());
+    }
+
+    // The preview's cache of painted pages gives each page's items as the model has them,
+    // also once more pages were painted than it keeps and once page 1 was laid out again
+    // (a page 1 shown ahead from the report's totals, replaced by the one the lines give).
+    void pageCacheFollowsTheModel()
+    {
+        Report report(QStringLiteral("Test"), QStringLiteral("Test"), 9360);
+        report.detail(1000).field(QStringLiteral("n"), 0, 1000);
+        const auto laidOut = [&](int first) {
+            ReportRows rows({QStringLiteral("n")});
+            for (int i = first; i < first + 100; ++i)
+                rows.append({i});
+            return report.layout(rows);
+        };
+        const auto textsOf = [](const std::vector<PageItem> &items) {
+            QStringList texts;
+            for (const PageItem &item : items)
+                texts << item.text;
+            return texts;
+        };
+        PageModel model = laidOut(1);
+        QVERIFY(model.pageCount() > int(PageItemsCache::pagesKept) + 1);
+        PageItemsCache cache;
+        for (int round = 0; round < 2; ++round)
+            for (int page = model.pageCount() - 1; page >= 0; --page)
+                QCOMPARE(textsOf(cache.items(model, page)), textsOf(model.items(page)));
+        QCOMPARE(textsOf(cache.items(model, 0)).first(), u"1"_s);
+        model.pages.front() = laidOut(501).pages.front();
+        QCOMPARE(textsOf(cache.items(model, 0)).first(), u"501"_s);
+    }
+
     // Rows handed over in a batch, texts as the engine's UTF-8, lay out as the same rows
     // given as lists: group changes, sums, Nulls, dates written as text. A QByteArray in the
     // data is a text's bytes as the engine gives them.
