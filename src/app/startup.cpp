@@ -2,12 +2,16 @@
 
 #include "app/filedialogs.h"
 #include "app/messages.h"
+#include "data/backgroundwork.h"
 #include "data/connection.h"
 #include "data/databasefile.h"
 #include "data/failure.h"
+#include "data/outsidekeys.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace zazo {
@@ -90,6 +94,47 @@ Choice askAbout(const Failure &failure, const ConnectionSettings &connection)
     return Choice::Quit;
 }
 
+// Articles written from outside the program get their keys before the till opens: one
+// batch while the window waits, more on a worker with the progress shown and a button that
+// stops it, leaving the rest to the look-ups that miss and to the next start. Throws
+// Failure, codes that differ only in case among them too, with nothing written.
+void writeOutsideKeysShowingProgress()
+{
+    const QSqlDatabase db = prepareConnection();
+    const int missing = articlesWithoutKeys(db);
+    if (missing == 0)
+        return;
+    if (missing <= outsideKeysBatch) {
+        writeOutsideKeys(db, [](int) { return true; });
+        return;
+    }
+    BackgroundWork work;
+    QProgressDialog dialog(
+        QStringLiteral("Upisuju se ključevi artikala upisanih izvan programa..."),
+        QStringLiteral("Odustani"), 0, missing);
+    dialog.setObjectName(QStringLiteral("dlgKljucevi"));
+    dialog.setWindowTitle(applicationTitle());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &work, &BackgroundWork::cancel);
+    QObject::connect(&work, &BackgroundWork::progressed, &dialog, &QProgressDialog::setValue);
+    QEventLoop waiting;
+    QObject::connect(&work, &BackgroundWork::finished, &waiting, &QEventLoop::quit);
+    dialog.show();
+    work.start([db, missing](BackgroundWork &self) {
+        const ThreadConnection connection(db);
+        writeOutsideKeys(connection.database(), [&self, missing](int keyed) {
+            self.progress(keyed, missing);
+            return !self.isCancelled();
+        });
+    });
+    waiting.exec();
+    if (const std::optional<Failure> failure = work.failure())
+        throw *failure;
+}
+
 } // namespace
 
 std::optional<bool> openShopDatabase(ConnectionSettings &connection, bool mayCreate,
@@ -101,9 +146,16 @@ std::optional<bool> openShopDatabase(ConnectionSettings &connection, bool mayCre
         try {
             bool created = false;
             if (create)
-                created = Connection::create(connection);
+                created = Connection::create(connection, Connection::mainName,
+                                             OutsideKeys::LeaveToStartUp);
             else
-                Connection::open(connection);
+                Connection::open(connection, Connection::mainName, OutsideKeys::LeaveToStartUp);
+            try {
+                writeOutsideKeysShowingProgress();
+            } catch (const Failure &) {
+                Connection::close();
+                throw;
+            }
             if (keepChoice && connection.name != configured)
                 AppSettings::setConnection(connection);
             return created;

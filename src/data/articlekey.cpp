@@ -47,9 +47,11 @@ QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
     return query;
 }
 
-std::vector<StoredCode> storedCodes(const QSqlDatabase &db, QStringView condition = {})
+std::vector<StoredCode> storedCodes(const QSqlDatabase &db, QStringView condition = {},
+                                    QStringView limit = {})
 {
-    QSqlQuery query = run(db, u"SELECT id, SifArt FROM Artikal" + condition + u" ORDER BY id");
+    QSqlQuery query =
+        run(db, u"SELECT id, SifArt FROM Artikal" + condition + u" ORDER BY id" + limit);
     std::vector<StoredCode> codes;
     while (query.next())
         codes.push_back({query.value(0).toLongLong(), query.value(1).toString()});
@@ -90,6 +92,14 @@ void refuseCodesDifferingInCase(const QSqlDatabase &db)
 void writeMissingCodeKeys(const QSqlDatabase &db)
 {
     writeCodeKeys(db, storedCodes(db, u" WHERE SifArtKljuc IS NULL"));
+}
+
+qsizetype writeMissingCodeKeys(const QSqlDatabase &db, int rows)
+{
+    const QString limit = u" LIMIT " + QString::number(rows);
+    const std::vector<StoredCode> codes = storedCodes(db, u" WHERE SifArtKljuc IS NULL", limit);
+    writeCodeKeys(db, codes);
+    return static_cast<qsizetype>(codes.size());
 }
 
 QStringList codeKeyGuardStatements(Engine engine)

@@ -30,6 +30,8 @@ void refuseCodesDifferingInCase(const QSqlDatabase &db);
 
 // Writes the key of every Artikal row that has none.
 void writeMissingCodeKeys(const QSqlDatabase &db);
+// The same for at most `rows` of them, the first by id; returns how many it keyed.
+qsizetype writeMissingCodeKeys(const QSqlDatabase &db, int rows);
 
 // The schema's statements that keep the key true to the code whoever writes: a trigger
 // that clears the key of a row whose code changes without its key (the program writes

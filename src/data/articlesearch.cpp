@@ -157,13 +157,8 @@ QByteArray bosnianOrderKey(QStringView text)
     return key + text.toUtf8();
 }
 
-void writeMissingOrderKeys(const QSqlDatabase &db, StretchMarks marks)
+qsizetype writeOrderKeyPiece(const QSqlDatabase &db, StretchMarks marks)
 {
-    if (dialect::engineOf(db) != Engine::Sqlite) {
-        if (marks == StretchMarks::Write)
-            splitLargeStretches(db);
-        return;
-    }
     struct Missing
     {
         qlonglong id;
@@ -174,43 +169,46 @@ void writeMissingOrderKeys(const QSqlDatabase &db, StretchMarks marks)
     if (!update.prepare(
             QStringLiteral("UPDATE Artikal SET SifArtRed = ?, NazArtRed = ? WHERE id = ?")))
         throw dialect::failureFrom(update.lastError(), Engine::Sqlite);
-    // A piece at a time, each read whole before its rows are written, through the index
-    // of the rows without keys.
-    constexpr int piece = 5000;
-    for (;;) {
-        std::vector<Missing> missing;
-        {
-            QSqlQuery read(db);
-            read.setForwardOnly(true);
-            if (!read.exec(u"SELECT id, SifArt, NazArt FROM Artikal WHERE SifArtRed IS NULL "
-                           u"LIMIT " +
-                           QString::number(piece)))
-                throw dialect::failureFrom(read.lastError(), Engine::Sqlite);
-            while (read.next())
-                missing.push_back(
-                    {read.value(0).toLongLong(), read.value(1).toString(), read.value(2)});
-        }
-        std::vector<KeyedArticle> keyed;
-        keyed.reserve(missing.size());
-        for (const Missing &row : missing) {
-            KeyedArticle article{bosnianOrderKey(row.code), row.code, {}, {}};
-            if (!row.name.isNull()) {
-                article.name = row.name.toString();
-                article.nameKey = bosnianOrderKey(article.name);
-            }
-            update.bindValue(0, article.codeKey);
-            update.bindValue(1, row.name.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
-                                                  : QVariant(article.nameKey));
-            update.bindValue(2, row.id);
-            if (!update.exec())
-                throw dialect::failureFrom(update.lastError(), Engine::Sqlite);
-            keyed.push_back(std::move(article));
-        }
-        if (marks == StretchMarks::Write)
-            markPieces(db, keyed);
-        if (missing.size() < static_cast<size_t>(piece))
-            break;
+    // The piece is read whole before its rows are written, through the index of the rows
+    // without keys.
+    std::vector<Missing> missing;
+    {
+        QSqlQuery read(db);
+        read.setForwardOnly(true);
+        if (!read.exec(u"SELECT id, SifArt, NazArt FROM Artikal WHERE SifArtRed IS NULL "
+                       u"LIMIT " +
+                       QString::number(orderKeyPiece)))
+            throw dialect::failureFrom(read.lastError(), Engine::Sqlite);
+        while (read.next())
+            missing.push_back(
+                {read.value(0).toLongLong(), read.value(1).toString(), read.value(2)});
     }
+    std::vector<KeyedArticle> keyed;
+    keyed.reserve(missing.size());
+    for (const Missing &row : missing) {
+        KeyedArticle article{bosnianOrderKey(row.code), row.code, {}, {}};
+        if (!row.name.isNull()) {
+            article.name = row.name.toString();
+            article.nameKey = bosnianOrderKey(article.name);
+        }
+        update.bindValue(0, article.codeKey);
+        update.bindValue(1, row.name.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
+                                              : QVariant(article.nameKey));
+        update.bindValue(2, row.id);
+        if (!update.exec())
+            throw dialect::failureFrom(update.lastError(), Engine::Sqlite);
+        keyed.push_back(std::move(article));
+    }
+    if (marks == StretchMarks::Write)
+        markPieces(db, keyed);
+    return static_cast<qsizetype>(missing.size());
+}
+
+void writeMissingOrderKeys(const QSqlDatabase &db, StretchMarks marks)
+{
+    if (dialect::engineOf(db) == Engine::Sqlite)
+        while (writeOrderKeyPiece(db, marks) == orderKeyPiece) {
+        }
     if (marks == StretchMarks::Write)
         splitLargeStretches(db);
 }

@@ -77,6 +77,10 @@ QByteArray bosnianOrderKey(QStringView text);
 // The schema's older steps write the keys before the map exists (StretchMarks::NotYet).
 enum class StretchMarks { Write, NotYet };
 void writeMissingOrderKeys(const QSqlDatabase &db, StretchMarks marks = StretchMarks::Write);
+// One piece of that work on SQLite: the order keys of at most orderKeyPiece rows, their
+// pieces marked, no stretch cut. Returns how many rows it gave keys to.
+inline constexpr int orderKeyPiece = 5000;
+qsizetype writeOrderKeyPiece(const QSqlDatabase &db, StretchMarks marks = StretchMarks::Write);
 
 // The schema's statements for the order keys: first the columns and the trigger, then,
 // once writeMissingOrderKeys has filled them, the indexes (the one by name on its own too).

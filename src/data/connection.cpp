@@ -148,7 +148,8 @@ void refuseForeignPostgres(const QSqlDatabase &db, const ConnectionSettings &set
                       tables.join(QStringLiteral(", ")));
 }
 
-bool openShop(const ConnectionSettings &settings, const QString &name, WhenMissing whenMissing)
+bool openShop(const ConnectionSettings &settings, const QString &name, WhenMissing whenMissing,
+              OutsideKeys outsideKeys)
 {
     Connection::close(name);
     const bool sqlite = settings.driver == u"QSQLITE";
@@ -185,7 +186,7 @@ bool openShop(const ConnectionSettings &settings, const QString &name, WhenMissi
         else
             refuseForeignPostgres(db, settings, whenMissing);
         makeDurable(db);
-        const bool created = Schema::ensure(db);
+        const bool created = Schema::ensure(db, outsideKeys);
         // The windows wait for the main connection's statements; a worker's reports may
         // run long, and a server that stops answering holds only the worker.
         if (name == Connection::mainName)
@@ -209,14 +210,16 @@ int connectTimeoutOf(const QSqlDatabase &db, int fallback)
 
 } // namespace
 
-void Connection::open(const ConnectionSettings &settings, const QString &name)
+void Connection::open(const ConnectionSettings &settings, const QString &name,
+                      OutsideKeys outsideKeys)
 {
-    openShop(settings, name, WhenMissing::Refuse);
+    openShop(settings, name, WhenMissing::Refuse, outsideKeys);
 }
 
-bool Connection::create(const ConnectionSettings &settings, const QString &name)
+bool Connection::create(const ConnectionSettings &settings, const QString &name,
+                        OutsideKeys outsideKeys)
 {
-    return openShop(settings, name, WhenMissing::Create);
+    return openShop(settings, name, WhenMissing::Create, outsideKeys);
 }
 
 QSqlDatabase Connection::add(const ConnectionSettings &settings, const QString &name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/schema.h"
 #include "data/settings.h"
 
 #include <QSqlDatabase>
@@ -21,11 +22,13 @@ public:
     // FailureCode::FileNotFound. A file or database of another program, or of a newer
     // version, is refused untouched with FailureCode::UnrecognizedDatabase. Throws
     // Failure with a Bosnian description for these and the driver's for the rest.
-    static void open(const ConnectionSettings &settings, const QString &name = mainName);
+    static void open(const ConnectionSettings &settings, const QString &name = mainName,
+                     OutsideKeys outsideKeys = OutsideKeys::WriteNow);
     // As open, but a database that is not there is made now (an SQLite file with its
     // folder). Returns true when it was made now. A file that cannot be made is
     // FailureCode::PermissionDenied, and leaves nothing behind.
-    static bool create(const ConnectionSettings &settings, const QString &name = mainName);
+    static bool create(const ConnectionSettings &settings, const QString &name = mainName,
+                       OutsideKeys outsideKeys = OutsideKeys::WriteNow);
     static void close(const QString &name = mainName);
     // Adds a connection under the given name with the settings' driver, database, host,
     // port and user, not yet opened. Throws Failure when the driver is missing.

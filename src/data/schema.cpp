@@ -274,10 +274,11 @@ int Schema::version(QSqlDatabase &db)
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-bool Schema::ensure(QSqlDatabase &db)
+bool Schema::ensure(QSqlDatabase &db, OutsideKeys outsideKeys)
 {
     if (version(db) == currentVersion) {
-        fillMissingKeys(db);
+        if (outsideKeys == OutsideKeys::WriteNow)
+            fillMissingKeys(db);
         return false;
     }
     // Read again under the writers' lock: of two tills starting on a new database at
