@@ -44,9 +44,7 @@ QString postgresOptions(const ConnectionSettings &settings)
             throw Failure(FailureCode::BadFileName,
                           u"Postavka database/sslrootcert ne smije sadrzavati \";\": "_s +
                               settings.sslRootCert);
-        QString quoted = settings.sslRootCert;
-        quoted.replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"\\'"_s);
-        options << u"sslrootcert='"_s + quoted + u"'"_s;
+        options << u"sslrootcert="_s + libpqQuoted(settings.sslRootCert);
     }
     return options.join(u';');
 }
@@ -209,6 +207,13 @@ int connectTimeoutOf(const QSqlDatabase &db, int fallback)
 }
 
 } // namespace
+
+QString libpqQuoted(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"\\'"_s);
+    return u'\'' + quoted + u'\'';
+}
 
 void Connection::open(const ConnectionSettings &settings, const QString &name,
                       OutsideKeys outsideKeys)

@@ -59,6 +59,10 @@ private:
     QString m_name;
 };
 
+// A value of a libpq connection string or option, quoted as libpq reads it back: within
+// single quotes, a backslash and a quote each behind a backslash.
+QString libpqQuoted(const QString &value);
+
 // The connection that working windows use for all their record sets.
 QSqlDatabase prepareConnection();
 

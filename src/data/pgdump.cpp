@@ -1,5 +1,6 @@
 #include "data/pgdump.h"
 
+#include "data/connection.h"
 #include "data/failure.h"
 #include "data/partfiles.h"
 
@@ -22,21 +23,17 @@ constexpr int longestDumpMs = 60 * 60 * 1000;
 // libpq's connection string, its values quoted as libpq reads them.
 QString connectionString(const ConnectionSettings &source)
 {
-    const auto quoted = [](QString value) -> QString {
-        value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-        return u'\'' + value + u'\'';
-    };
-    QStringList parts{u"dbname=" + quoted(source.name)};
+    QStringList parts{u"dbname=" + libpqQuoted(source.name)};
     if (!source.host.isEmpty())
-        parts << u"host=" + quoted(source.host);
+        parts << u"host=" + libpqQuoted(source.host);
     if (source.port > 0)
         parts << u"port=" + QString::number(source.port);
     if (!source.user.isEmpty())
-        parts << u"user=" + quoted(source.user);
+        parts << u"user=" + libpqQuoted(source.user);
     if (!source.sslMode.isEmpty())
-        parts << u"sslmode=" + quoted(source.sslMode);
+        parts << u"sslmode=" + libpqQuoted(source.sslMode);
     if (!source.sslRootCert.isEmpty())
-        parts << u"sslrootcert=" + quoted(source.sslRootCert);
+        parts << u"sslrootcert=" + libpqQuoted(source.sslRootCert);
     // A server that stops answering ends the dump instead of holding the backup thread.
     parts << u"connect_timeout=" + QString::number(source.connectTimeout)
           << QStringLiteral("keepalives=1")
