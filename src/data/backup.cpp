@@ -1,6 +1,7 @@
 #include "data/backup.h"
 
 #include "data/connection.h"
+#include "data/databasefile.h"
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/partfiles.h"
@@ -87,23 +88,10 @@ namespace {
 // never written again); empty for a file that is no copy of a database of this program.
 QString shopIdOfCopy(const QString &path)
 {
-    QUrl uri = QUrl::fromLocalFile(path);
-    uri.setQuery(QStringLiteral("immutable=1"));
-    sqlite3 *handle = nullptr;
-    QString id;
-    if (sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &handle,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(handle, "SELECT id FROM zazo_shop", -1, &statement, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            id = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(handle);
-    return id;
+    const std::optional<QStringList> ids =
+        readOnlyColumn(QUrl::fromLocalFile(path).toEncoded() + "?immutable=1",
+                       "SELECT id FROM zazo_shop", SQLITE_OPEN_NOFOLLOW);
+    return ids && !ids->isEmpty() ? ids->constFirst() : QString();
 }
 
 // The copies of this shop in the folder, newest first. Files that merely bear such a

@@ -29,10 +29,10 @@ bool usesWriteAheadLog(const QByteArray &header)
 class ReadOnlyHandle
 {
 public:
-    explicit ReadOnlyHandle(const QByteArray &uri)
+    explicit ReadOnlyHandle(const QByteArray &uri, int openFlags = 0)
     {
         m_status = sqlite3_open_v2(uri.constData(), &m_handle,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | openFlags, nullptr);
         if (m_status == SQLITE_OK)
             sqlite3_busy_timeout(m_handle, 5000);
     }
@@ -125,6 +125,14 @@ DatabaseFileCheck inspectTables(const QString &path, const QByteArray &header)
 }
 
 } // namespace
+
+std::optional<QStringList> readOnlyColumn(const QByteArray &uri, const char *sql, int openFlags)
+{
+    const ReadOnlyHandle handle(uri, openFlags);
+    if (!handle.isOpen())
+        return std::nullopt;
+    return handle.column(sql);
+}
 
 DatabaseFileCheck inspectDatabaseFile(const QString &path)
 {

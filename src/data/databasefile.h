@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace zazo {
 
@@ -24,6 +27,12 @@ struct DatabaseFileCheck
 };
 
 DatabaseFileCheck inspectDatabaseFile(const QString &path);
+
+// The first column of every row the statement gives, on an SQLite file opened read-only
+// through the engine as the URI says, with further open flags; nothing when the file cannot
+// be opened or the statement fails.
+std::optional<QStringList> readOnlyColumn(const QByteArray &uri, const char *sql,
+                                          int openFlags = 0);
 
 // Whether a new database file can be made at the path: the folder exists or can be made,
 // and a file can be written in it. Leaves nothing behind. Empty when it can, else the
