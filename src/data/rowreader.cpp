@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dialect.h"
+#include "data/enginehandle.h"
 #include "data/failure.h"
 
 #include <QDate>
@@ -46,14 +47,11 @@ namespace {
 template <typename Handle>
 Handle handleOf(const QSqlDatabase &db, std::initializer_list<const char *> typeNames)
 {
-    const QVariant handle = db.driver()->handle();
-    const bool named = std::any_of(typeNames.begin(), typeNames.end(), [&](const char *name) {
-        return qstrcmp(handle.typeName(), name) == 0;
-    });
-    if (!handle.isValid() || !named || !*static_cast<const Handle *>(handle.constData()))
+    const Handle handle = engineHandle<Handle>(db.driver(), typeNames);
+    if (!handle)
         throw Failure(FailureCode::CannotOpenDatabase,
                       QStringLiteral("The connection has no database handle"));
-    return *static_cast<const Handle *>(handle.constData());
+    return handle;
 }
 
 // The failure as a QSqlQuery's error would be reported, the connection opened again when the

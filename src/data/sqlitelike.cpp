@@ -1,6 +1,7 @@
 #include "data/sqlitelike.h"
 
 #include "data/dialect.h"
+#include "data/enginehandle.h"
 #include "data/failure.h"
 
 #include <QCollator>
@@ -293,11 +294,11 @@ void deleteCollation(void *collation)
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3 *handle = engineHandle<sqlite3 *>(db.driver(), {"sqlite3*"});
+    if (!handle)
         throw Failure(FailureCode::CannotOpenDatabase,
                       QStringLiteral("The connection has no SQLite handle"));
-    return *static_cast<sqlite3 *const *>(handle.constData());
+    return handle;
 }
 
 bool likeMatches(QStringView text, QStringView pattern, std::optional<QChar> escape)

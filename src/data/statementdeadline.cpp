@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dialect.h"
+#include "data/enginehandle.h"
 #include "data/recordset.h"
 #include "data/transactionguard.h"
 
@@ -155,10 +156,7 @@ int socketOf(const QSqlDriver *driver)
 {
     if (!driver->isOpen())
         return -1;
-    const QVariant handle = driver->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return -1;
-    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *connection = engineHandle<PGconn *>(driver, {"PGconn*", "pg_conn*"});
     return connection ? PQsocket(connection) : -1;
 }
 
