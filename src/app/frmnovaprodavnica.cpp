@@ -92,7 +92,8 @@ FrmNovaProdavnica::FrmNovaProdavnica(QWidget *parent)
     m_txtPin->setToolTip(
         QStringLiteral("S PIN-om katalog, izvještaji, porezni račun, uvoz, podaci o prodavcu i "
                        "Ovlasti traže PIN menadžera. Može se postaviti i kasnije u Ovlastima."));
-    cashierForm->addRow(QStringLiteral("PIN menadžera (nije obavezan, 4 do 12 cifara):"), m_txtPin);
+    m_txtPin->setPlaceholderText(QStringLiteral("nije obavezan, 4 do 12 cifara"));
+    cashierForm->addRow(QStringLiteral("PIN menadžera:"), m_txtPin);
     cashierForm->addRow(QStringLiteral("Ponovite PIN:"), m_txtPinPonovo);
     cashierLayout->addLayout(cashierForm);
     addNote(cashier, cashierLayout, "lblOperaterNapomena",
