@@ -11,8 +11,13 @@ jobs=$(nproc)
 # Most of the time of a run goes into compiling: the Qt headers are parsed once per kind of
 # target, and gold links the GCC trees' tests in half the time of the default linker.
 speedups=(-DZAZO_PRECOMPILED_HEADERS=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold)
-scripts/build.sh build "${speedups[@]}"
-scripts/build.sh build-sanitize -DZAZO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "${speedups[@]}"
+# Every test links the whole program, so with full debug information the two trees took
+# 10 GB and a run failed on a nearly full disk. Line tables (-g1) keep file and line in
+# every stack a test or a sanitizer prints, and the sanitizer tree's tests share one copy
+# of the program's libraries: 2.3 GB in all.
+scripts/build.sh build "${speedups[@]}" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+scripts/build.sh build-sanitize -DZAZO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "${speedups[@]}" \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZAZO_SHARED_LIBRARIES=ON
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZAZO_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAZO_PRECOMPILED_HEADERS=ON >/dev/null
 fuzzers=(fuzz_regional fuzz_mdbframes fuzz_settings fuzz_typedinput fuzz_mdbreader)
