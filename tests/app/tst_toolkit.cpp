@@ -441,6 +441,8 @@ void TestToolkit::programIcon()
     const QImage fromFile = zazo::programIcon().pixmap(32).toImage();
     QCOMPARE(fromFile.pixelColor(16, 16), QColor(Qt::blue));
     QVERIFY(drawn.pixelColor(16, 16) != QColor(Qt::blue));
+    // Written now, the settings leave nothing to write into the removed folder at exit.
+    zazo::AppSettings::store().sync();
 }
 
 QTEST_MAIN(TestToolkit)
