@@ -12,7 +12,9 @@
 #include "reports/reportpreview.h"
 #include "reports/reportstream.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
 #include <functional>
 

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
