@@ -298,7 +298,11 @@ void openShop(BenchEngine engine, ShopSize size)
         settings = postgresServer(name);
     }
     try {
-        Connection::create(settings);
+        // Generating a shop and its maintenance are statements over a million rows, longer
+        // than a till lets one statement take; the scenarios then run as a till does.
+        ConnectionSettings preparing = settings;
+        preparing.statementTimeout = 3600;
+        Connection::create(preparing);
         if (fresh) {
             std::fprintf(stderr, "generating %s on %s...\n", qPrintable(sizeText(size)),
                          qPrintable(engineName(engine)));
@@ -319,6 +323,8 @@ void openShop(BenchEngine engine, ShopSize size)
             if (!vacuum.exec(QStringLiteral("VACUUM ANALYZE")))
                 qFatal("cannot vacuum the shop: %s", qPrintable(vacuum.lastError().text()));
         }
+        Connection::close();
+        Connection::open(settings);
     } catch (const Failure &failure) {
         if (fresh && engine == BenchEngine::Sqlite) {
             Connection::close();
