@@ -64,27 +64,40 @@ bool tooRareForTheWalk(const QSqlDatabase &db, ArticleOrder by, const QString &f
                fragment, bound) < bound;
 }
 
+// How many of the stretches that may hold a fragment of three letters or more are read
+// before its trigram index is asked instead. Their pieces are pairs of letters, which a
+// stretch may hold without the fragment, so a fragment found only in a stretch of the
+// order, as the names of one kind of article lie together, may first pass stretches
+// that hold none of its matches; the walk reaches past them. The trigram index would read
+// and sort every match of such a fragment, and recheck every article that holds its
+// trigrams: PostgreSQL's cuts them at spaces, so that for "n 1" it rechecks a third of
+// the catalogue.
+constexpr int longestWalk = 16;
+
 // The first rows of the fragment's matches read from the stretches of the order that may
 // hold them (articlestretches.h): a whole page, or every match when each such stretch was
-// read. A fragment of three letters or more reads only the first few stretches, as its
-// trigram index serves it well where its matches are fewer than a page there; nothing
-// when they are, or when the map and its trigram index tell that they will be. Throws
-// Failure.
+// read. A fragment of three letters or more reads at most longestWalk stretches, as its
+// trigram index serves it well where its matches are few everywhere; nothing when they are
+// fewer than a page there, or when the map and its trigram index tell that they will be.
+// Throws Failure.
 std::optional<std::vector<QVariantList>>
 firstRowsFromStretches(const QSqlDatabase &db, ArticleOrder by, const QString &fragment)
 {
     const Engine engine = dialect::engineOf(db);
     const int reach =
         fragment.toUcs4().size() >= 3 ? ArticleLookupModel::firstPageReach / articlesPerStretch : 0;
-    // PostgreSQL's trigram index tells no count (each step of the walk may join it with the
-    // stretch's range), so there a longer fragment walks one stretch at a time: where the
-    // map told nothing and the first stretch holds too few matches for the stretches
-    // within reach to fill a page, the rest of the walk is left to the trigram index.
+    // PostgreSQL's trigram index tells no count without reading the table, so there a
+    // longer fragment's walk begins with one stretch: where the map told nothing and the
+    // first stretch holds too few matches for the stretches within reach to fill a page,
+    // the fragment is taken to be few everywhere, and left to the trigram index.
     const bool probing = reach > 0 && engine == Engine::Postgres;
     StretchesHolding holding(db, by, fragment);
     std::vector<QVariantList> rows;
     for (int read = 0;;) {
-        const int count = probing ? 1 : reach > 0 ? reach - read : stretchesAtATime;
+        // A longer fragment's walk doubles the stretches it reads from the map at a time.
+        const int count = reach == 0  ? stretchesAtATime
+                          : read == 0 ? (probing ? 1 : reach)
+                                      : std::min(read, longestWalk - read);
         const StretchesHolding::Runs next = holding.next(count);
         if (reach > 0 && read == 0 && next.stretches == count && holding.noneLeftOut() &&
             tooRareForTheWalk(db, by, fragment))
@@ -102,8 +115,9 @@ firstRowsFromStretches(const QSqlDatabase &db, ArticleOrder by, const QString &f
         if (next.stretches < count || next.runs.back().to.isEmpty())
             return rows;
         read += next.stretches;
-        if (read == reach || (probing && read == 1 && holding.noneLeftOut() &&
-                              rows.size() * reach < static_cast<size_t>(PagedQueryModel::pageSize)))
+        if (read == longestWalk ||
+            (probing && read == 1 && holding.noneLeftOut() &&
+             rows.size() * reach < static_cast<size_t>(PagedQueryModel::pageSize)))
             return std::nullopt;
     }
 }

@@ -30,9 +30,12 @@ int columnOf(ArticleOrder by)
 // in the order by name and in no stretch of it, so a walk of that order leaves them out
 // (`nameKnown`: on SQLite a condition on the index's first term, which its planner puts
 // before a range on the rest; PostgreSQL's index holds them last without such a term).
+// PostgreSQL's planner guesses a range of two terms compared as a row, without the
+// statistics of either, as a good part of the table (`rowRangeGuessed`).
 struct OrderTerms
 {
     bool nameOrder;
+    bool rowRangeGuessed;
     QString nameKnown;
     QStringList keys;
     QStringList read;
@@ -48,6 +51,7 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
     if (engine == Engine::Postgres) {
         if (by == ArticleOrder::ByCode)
             return {false,
+                    false,
                     {},
                     {dialect::bosnianOrder(u"SifArt")},
                     {QStringLiteral("CAST(SifArt AS TEXT)")},
@@ -55,6 +59,7 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
                     QStringLiteral("(CAST(SifArt AS TEXT) || '')"),
                     {u"OdSifra" + collate}};
         return {true,
+                true,
                 QStringLiteral("NazArt IS NOT NULL"),
                 {dialect::bosnianOrder(u"NazArt"), dialect::bosnianOrder(u"SifArt")},
                 {QStringLiteral("CAST(NazArt AS TEXT)"), QStringLiteral("CAST(SifArt AS TEXT)")},
@@ -64,6 +69,7 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
     }
     if (by == ArticleOrder::ByCode)
         return {false,
+                false,
                 {},
                 {QStringLiteral("SifArtRed")},
                 {QStringLiteral("SifArtRed")},
@@ -71,6 +77,7 @@ OrderTerms termsFor(Engine engine, ArticleOrder by)
                 QStringLiteral("tekst_iz_reda(SifArtRed)"),
                 {QStringLiteral("OdSifra")}};
     return {true,
+            false,
             QStringLiteral("(NazArt IS NULL) = 0"),
             {QStringLiteral("NazArtRed"), QStringLiteral("SifArtRed")},
             {QStringLiteral("NazArtRed"), QStringLiteral("SifArtRed")},
@@ -112,21 +119,31 @@ void run(QSqlQuery &query, const QVariantList &params)
                                        : Engine::Sqlite);
 }
 
-// The articles of a run of stretches, from its beginning or from just after it.
-StretchRead within(const OrderTerms &terms, const StretchRange &range, bool fromIncluded)
+// The articles of a run of stretches, from its beginning or from just after it. Where the
+// planner guesses the range of a row, `firstTermAlone` writes it on the first term alone
+// too, which it estimates from that term's statistics (and, both being counted, as
+// narrower than it is).
+StretchRead within(const OrderTerms &terms, const StretchRange &range, bool fromIncluded,
+                   bool firstTermAlone = false)
 {
     QStringList conditions;
     QVariantList params;
     if (!terms.nameKnown.isEmpty())
         conditions << terms.nameKnown;
-    const auto boundary = [&](const QString &comparison, const QVariantList &values) {
+    const auto boundary = [&](const QString &comparison, const QString &firstTermComparison,
+                              const QVariantList &values) {
         conditions << row(terms.keys) + comparison + marks(values.size());
         params << values;
+        if (firstTermAlone && terms.rowRangeGuessed) {
+            conditions << terms.keys.constFirst() + firstTermComparison + u'?';
+            params << values.constFirst();
+        }
     };
     if (!range.from.isEmpty())
-        boundary(fromIncluded ? QStringLiteral(" >= ") : QStringLiteral(" > "), range.from);
+        boundary(fromIncluded ? QStringLiteral(" >= ") : QStringLiteral(" > "),
+                 QStringLiteral(" >= "), range.from);
     if (!range.to.isEmpty())
-        boundary(QStringLiteral(" < "), range.to);
+        boundary(QStringLiteral(" < "), QStringLiteral(" <= "), range.to);
     if (conditions.isEmpty())
         conditions << QStringLiteral("1 = 1");
     return {{conditions.join(u" AND "), params}, terms.keys, terms.text};
@@ -394,8 +411,14 @@ StretchRead stretchRead(Engine engine, ArticleOrder by, const StretchRange &rang
 SqlCondition runMatches(Engine engine, ArticleOrder by, const StretchRange &range,
                         const QString &fragment, int limit)
 {
-    const StretchRead run = stretchRead(engine, by, range);
-    const bool trigrams = engine == Engine::Postgres && fragment.toUcs4().size() >= 3;
+    const bool longer = fragment.toUcs4().size() >= 3;
+    const bool trigrams =
+        engine == Engine::Postgres && longer && range.from.isEmpty() && range.to.isEmpty();
+    // The planner expects few articles to hold a longer fragment, so with the range guessed
+    // wide it would read the whole table rather than walk the run; a shorter one it expects
+    // often, and walks the run to the first of them, which a narrow range would have it
+    // read and sort whole.
+    const StretchRead run = within(termsFor(engine, by), range, true, longer);
     const QString tested = !trigrams                    ? run.text
                            : by == ArticleOrder::ByCode ? QStringLiteral("SifArt")
                                                         : QStringLiteral("NazArt");

@@ -86,11 +86,15 @@ struct StretchRead
 StretchRead stretchRead(Engine engine, ArticleOrder by, const StretchRange &range);
 
 // Up to `limit` articles of a run whose code or name (as the order is) contains the
-// fragment, in the order: the query of one step of the walk. On PostgreSQL a fragment of
-// three letters or more is tested on the column as its trigram index holds it, so that
-// the planner may join that index with the run's range; a shorter one has no trigram, and
-// its test stays on an expression that index does not hold, since it would read the
-// whole index.
+// fragment, in the order: the query of one step of the walk. A run that ends on either
+// side is tested on an expression the trigram index does not hold: walking its few
+// stretches along the order index costs a millisecond or two, while PostgreSQL's trigram
+// index, which cuts a fragment's trigrams at spaces, may take far longer to gather the
+// articles that hold them ("rek 1": 12 ms for a million articles), and its planner cannot
+// tell. Over the whole order (a catalogue of one stretch) a fragment of three letters or
+// more is tested on the column as its trigram index holds it, so that the planner may take
+// that index; a shorter one has no trigram and stays off it, since it would read the whole
+// index.
 SqlCondition runMatches(Engine engine, ArticleOrder by, const StretchRange &range,
                         const QString &fragment, int limit);
 

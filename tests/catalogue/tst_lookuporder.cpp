@@ -60,6 +60,15 @@ void addLookupCatalogue()
                           u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) VALUES (?, ?, ?)"_s,
                           {code, code.toLower(), QString(word + u' ' + QString::number(n % 40))});
         }
+    // A fragment ("hfu") whose pairs of letters the stretches early in the order hold
+    // without it, and whose matches fill more than a page late in the order, names
+    // repeated across the stretches' bounds.
+    for (int i = 0; i < 264; ++i) {
+        const QString code = u"H%1"_s.arg(++n, 4, 10, QChar(u'0'));
+        zazo::execute(db, u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) VALUES (?, ?, ?)"_s,
+                      {code, code.toLower(),
+                       QString((i < 24 ? u"Bhf fu "_s : u"Zhfu "_s) + QString::number(n % 40))});
+    }
     zazo::execute(db, u"INSERT INTO Artikal (SifArt, SifArtKljuc, NazArt) VALUES "
                       u"('ŽZ9', 'žz9', 'Žžž 100% kraj'), ('B_1', 'b_1', NULL), "
                       u"('b2', 'b2', 'sok_jabuka')"_s);
@@ -131,6 +140,7 @@ void TestLookupOrder::lookupListsWhatTheLikeFinds_data()
     QTest::newRow("three letters, in each first stretch") << false << u"nas"_s << false;
     QTest::newRow("three digits, in each first stretch") << false << u" 12"_s << false;
     QTest::newRow("match at the end of the order") << false << u"kraj"_s << false;
+    QTest::newRow("three letters, none early, a page late") << false << u"hfu"_s << false;
     QTest::newRow("percent sign") << false << u"0%"_s << false;
     QTest::newRow("underscore") << false << u"_"_s << false;
     QTest::newRow("no match") << false << u"xq"_s << false;
@@ -251,8 +261,9 @@ void TestLookupOrder::trigramIndexServesLongerFragments_data()
 }
 
 // On PostgreSQL a fragment of three letters or more is found through its trigram index,
-// both in a step of the walk along the order's stretches and when the index is asked
-// alone; a shorter one has no trigram and stays off it (a scan of the whole index).
+// both in a step of the walk over the whole order (a catalogue of one stretch) and when
+// the index is asked alone; a shorter one has no trigram and stays off it (a scan of the
+// whole index).
 void TestLookupOrder::trigramIndexServesLongerFragments()
 {
     if (testdb::engine() != zazo::Engine::Postgres)
