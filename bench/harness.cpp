@@ -336,7 +336,8 @@ void openShop(BenchEngine engine, ShopSize size)
 }
 
 void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
-                 std::function<void()> prepare, std::function<void()> operation)
+                 std::function<void()> prepare, std::function<void()> operation,
+                 std::function<void()> finish)
 {
     rows.push_back({scenario, engineName(engine), size, {}, {}, {}});
     Row *row = &rows.back();
@@ -345,7 +346,7 @@ void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
     const std::string name = key.toStdString();
     benchmark::RegisterBenchmark(
         name.c_str(),
-        [row, name, engine, size, prepare, operation](benchmark::State &state) {
+        [row, name, engine, size, prepare, operation, finish](benchmark::State &state) {
             openShop(engine, size);
             const int repetitions = repetitionsOf(row->scenario);
             for (auto _ : state) {
@@ -359,6 +360,8 @@ void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
                             prepare();
                         row->times.push_back(millisecondsOf(operation));
                     }
+                    if (finish)
+                        finish();
                 } catch (const std::exception &error) {
                     row->failure = QString::fromLocal8Bit(error.what());
                     std::fprintf(stderr, "%s failed: %s\n", name.c_str(), error.what());

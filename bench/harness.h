@@ -60,10 +60,11 @@ struct Scenario
 };
 
 // Registers one measured operation: `prepare` runs untimed before each repetition,
-// `operation` is the timed work. Each repetition is one operation, so the median and
-// p95 are those of single operations.
+// `operation` is the timed work, and `finish` runs untimed after the last one. Each
+// repetition is one operation, so the median and p95 are those of single operations.
 void addScenario(const Scenario &scenario, BenchEngine engine, ShopSize size,
-                 std::function<void()> prepare, std::function<void()> operation);
+                 std::function<void()> prepare, std::function<void()> operation,
+                 std::function<void()> finish = {});
 // How many repetitions the scenario gets in this run.
 int repetitionsOf(const Scenario &scenario);
 

@@ -44,9 +44,10 @@ void registerReceiptEntry(BenchEngine engine)
 // What the journal adds to a line entry: a corrected line's entry, written inside the
 // line's own transaction (a new line writes none). Each repetition is the line's write in a
 // guarded transaction with the entry; the floor is the same write and transaction without
-// it, measured in the same loop, so the two differ by the entry alone. The write turns the
-// line's sign (an engine skips a write that changes nothing); floor and scenario alternate,
-// so the line ends as it was.
+// it, measured in the same loop, so the two differ by the entry alone (its read of the
+// chain's head included, which the till's line write folds into its filing query). The write turns
+// the line's sign (an engine skips a write that changes nothing); floor and scenario alternate, so
+// the line ends as it was.
 void registerLineEntry(BenchEngine engine)
 {
     auto receipt = std::make_shared<std::pair<int, int>>();
@@ -60,8 +61,10 @@ void registerLineEntry(BenchEngine engine)
                     u"BrStavka = 1"_s,
                     {receipt->first, receipt->second});
         if (withEntry)
-            journal::recordLineCorrected(db, {receipt->first, receipt->second, 1, u"A1"_s, 1.0f,
-                                              2.5f, 2.0f, 5.0f, u"Blagajnik"_s});
+            journal::recordLineCorrected(db,
+                                         {receipt->first, receipt->second, 1, u"A1"_s, 1.0f, 2.5f,
+                                          2.0f, 5.0f, u"Blagajnik"_s},
+                                         journal::readHead(db));
         transaction.commit();
     };
     addScenario({u"journal: a corrected line's write with its entry (the floor: the same write "

@@ -214,7 +214,6 @@ void registerLineDuringBackup(BenchEngine engine, ShopSize size)
              FrmZazo &till = openTill();
              return millisecondsOf([&] { enterLine(till, nextArticle(size)); });
          }}};
-    const int repetitions = repetitionsOf(scenario);
     addScenario(
         scenario, engine, size,
         [failed] {
@@ -226,12 +225,10 @@ void registerLineDuringBackup(BenchEngine engine, ShopSize size)
             // Under way: its connection opened and the copy begun.
             QThread::msleep(backupLead);
         },
-        [size, entered = std::make_shared<int>(0), repetitions] {
-            enterLine(openTill(), nextArticle(size));
-            if (++*entered < repetitions)
-                return;
+        [size] { enterLine(openTill(), nextArticle(size)); },
+        [] {
             // The last copy ended and the lines written beside it put into the file, as the
-            // scenarios after this one find the shop.
+            // scenarios after this one find the shop; untimed, as the copy takes seconds.
             backupThreads().waitForDone();
             execute(prepareConnection(), u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
         });
@@ -437,7 +434,6 @@ void registerFiscalPrinting(BenchEngine engine, ShopSize size)
              request.url = QUrl(processorUrl() + u"/api/v3/attention"_s);
              return millisecondsOf([&] { fiscal::exchangeOnce(request, 5000); });
          }}};
-    const int repetitions = repetitionsOf(scenario);
     addScenario(
         scenario, engine, size,
         [times, processorUrl, enterFiveLines, clickPrint] {
@@ -445,11 +441,11 @@ void registerFiscalPrinting(BenchEngine engine, ShopSize size)
             times->plain.push_back(millisecondsOf([&] { clickPrint(*till); }));
             enterFiveLines(true, processorUrl());
         },
-        [times, clickPrint, engine, size, repetitions] {
+        [times, clickPrint] {
             FrmZazo &till = openTill();
             times->fiscal.push_back(millisecondsOf([&] { clickPrint(till); }));
-            if (int(times->fiscal.size()) != repetitions)
-                return;
+        },
+        [times, engine, size] {
             const double added = percentile(times->fiscal, 0.95) - percentile(times->plain, 0.95);
             addFigure(u"fiscalizing's addition to printing, p95 fiscal − p95 plain (ms)"_s, engine,
                       size,
@@ -458,7 +454,7 @@ void registerFiscalPrinting(BenchEngine engine, ShopSize size)
                           QString::number(percentile(times->plain, 0.95), 'f', 1) + u')',
                       u"≤ 30 ms"_s, added <= 30.0);
             AppSettings::store().setValue(u"fiscal/mode"_s, u"none"_s);
-            till.startFiscalization();
+            openTill().startFiscalization();
         });
 }
 

@@ -43,6 +43,7 @@ bool connectionGone(const Failure &failure)
 TransactionGuard::TransactionGuard(const QSqlDatabase &db, FirstStep first)
     : m_db(db)
     , m_savepointSetAhead(first == FirstStep::SavepointAtStart)
+    , m_savepoints(m_savepointSetAhead ? 1 : 0)
 {
     if (dialect::engineOf(m_db) == Engine::Sqlite) {
         runStatement(m_db, QStringLiteral("BEGIN IMMEDIATE"));
@@ -81,8 +82,15 @@ void TransactionGuard::commit()
     m_done = true;
 }
 
+void TransactionGuard::setSavepoint()
+{
+    runStatement(m_db, QStringLiteral("SAVEPOINT guarded_step"));
+    ++m_savepoints;
+}
+
 void TransactionGuard::undoStep()
 {
+    --m_savepoints;
     try {
         runStatement(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT guarded_step"));
         runStatement(m_db, QStringLiteral("RELEASE SAVEPOINT guarded_step"));

@@ -47,7 +47,24 @@ public:
     template <typename Step> void runUndoable(Step step)
     {
         if (!std::exchange(m_savepointSetAhead, false))
-            runStatement(m_db, QStringLiteral("SAVEPOINT guarded_step"));
+            setSavepoint();
+        runGuarded(step);
+    }
+
+    // A step undone together with the steps since the newest savepoint still standing, for
+    // a caller that redoes their work after such a failure: it sets no savepoint of its
+    // own, sparing the round trip, unless none stands.
+    template <typename Step> void runUndoableWithEarlier(Step step)
+    {
+        m_savepointSetAhead = false;
+        if (m_savepoints == 0)
+            setSavepoint();
+        runGuarded(step);
+    }
+
+private:
+    template <typename Step> void runGuarded(Step step)
+    {
         try {
             step();
         } catch (...) {
@@ -55,13 +72,13 @@ public:
             throw;
         }
     }
-
-private:
+    void setSavepoint();
     void undoStep();
 
     QSqlDatabase m_db;
     bool m_done = false;
     bool m_savepointSetAhead = false;
+    int m_savepoints = 0;
 };
 
 // The server went away in the middle of a guarded series: the transaction is gone with

@@ -115,14 +115,35 @@ QString tillName()
     return configured.isEmpty() ? QSysInfo::machineHostName() : configured;
 }
 
+QString headColumns()
+{
+    return u"(SELECT seq FROM zazo_journal ORDER BY seq DESC LIMIT 1) AS JournalSeq, (SELECT hash "
+           u"FROM zazo_journal ORDER BY seq DESC LIMIT 1) AS JournalHash"_s;
+}
+
+Head headOf(const RecordSet &row)
+{
+    if (row.isNull(u"JournalSeq"_s))
+        return {};
+    return {row.value(u"JournalSeq"_s).toLongLong(),
+            QByteArray::fromHex(row.text(u"JournalHash"_s).toLatin1())};
+}
+
+Head readHead(const QSqlDatabase &db)
+{
+    return headOf(RecordSet::openKept(db, u"SELECT "_s + headColumns()));
+}
+
 void append(const QSqlDatabase &db, QStringView kind, const Body &body, const QString &operatorName)
 {
-    const RecordSet head =
-        RecordSet::openKept(db, u"SELECT seq, hash FROM zazo_journal ORDER BY seq DESC LIMIT 1"_s);
-    const bool first = head.recordCount() == 0;
-    const qint64 seq = first ? 1 : head.value(u"seq"_s).toLongLong() + 1;
-    const QByteArray previous =
-        first ? QByteArray(32, '\0') : QByteArray::fromHex(head.text(u"hash"_s).toLatin1());
+    appendAfter(db, readHead(db), kind, body, operatorName);
+}
+
+void appendAfter(const QSqlDatabase &db, const Head &head, QStringView kind, const Body &body,
+                 const QString &operatorName)
+{
+    const qint64 seq = head.seq + 1;
+    const QByteArray previous = head.seq == 0 ? QByteArray(32, '\0') : head.hash;
     const QDateTime now = QDateTime::currentDateTime();
     const QString time = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
     const QString till = tillName();
@@ -274,7 +295,7 @@ void recordReceiptCancelled(const QSqlDatabase &db, const QString &document, con
     append(db, kind::receiptCancelled, body, operatorName);
 }
 
-void recordLineCorrected(const QSqlDatabase &db, const LineCorrection &correction)
+void recordLineCorrected(const QSqlDatabase &db, const LineCorrection &correction, const Head &head)
 {
     Body body;
     body.number("document", correction.document)
@@ -285,7 +306,7 @@ void recordLineCorrected(const QSqlDatabase &db, const LineCorrection &correctio
                valueText(correction.quantityBefore) + '\t' + valueText(correction.amountBefore))
         .field("after",
                valueText(correction.quantityAfter) + '\t' + valueText(correction.amountAfter));
-    append(db, kind::lineCorrected, body, correction.operatorName);
+    appendAfter(db, head, kind::lineCorrected, body, correction.operatorName);
 }
 
 void recordDocumentClosed(const QSqlDatabase &db, const QString &document)

@@ -17,6 +17,10 @@
 // fields; its hash is SHA-256 of the previous entry's hash (32 zero bytes before the first)
 // followed by the contents. Changing, dropping or adding an entry breaks every hash after
 // it; zazo --verify (verify.h) walks the chain and compares the stored lines with it.
+namespace zazo {
+class RecordSet;
+}
+
 namespace zazo::journal {
 
 namespace kind {
@@ -62,6 +66,23 @@ QString tillName();
 // Appends an entry; the caller holds a TransactionGuard and commits it with its change.
 void append(const QSqlDatabase &db, QStringView kind, const Body &body,
             const QString &operatorName = currentOperator());
+
+// The newest entry, which the next one chains onto: its number, 0 for an empty chain, and
+// its hash.
+struct Head
+{
+    qint64 seq = 0;
+    QByteArray hash;
+};
+// The head read along with a query of the caller's own, under the writers' lock, saving an
+// entry written for every line its own read: subqueries for the query's select list,
+// named JournalSeq and JournalHash, and the head a row of them gives.
+QString headColumns();
+Head headOf(const RecordSet &row);
+Head readHead(const QSqlDatabase &db);
+// An entry appended after the head read under the same lock, no entry written since.
+void appendAfter(const QSqlDatabase &db, const Head &head, QStringView kind, const Body &body,
+                 const QString &operatorName);
 // The hash of the newest entry, 64 hex digits; empty when the chain is empty.
 QString headHash(const QSqlDatabase &db);
 
@@ -89,7 +110,9 @@ struct LineCorrection
     QVariant quantityBefore, amountBefore, quantityAfter, amountAfter;
     QString operatorName;
 };
-void recordLineCorrected(const QSqlDatabase &db, const LineCorrection &correction);
+// The head is read in the same transaction before the line changed (headColumns).
+void recordLineCorrected(const QSqlDatabase &db, const LineCorrection &correction,
+                         const Head &head);
 // Inside the closing's transaction, once its lines are marked: the totals per rate, the
 // receipt count and the digest of the lines.
 void recordDocumentClosed(const QSqlDatabase &db, const QString &document);

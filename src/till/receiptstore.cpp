@@ -271,6 +271,8 @@ struct FiledEntry
     QString articleName;
     // The article's line already on the receipt: LineId, BrStavka, Kolicina and CijenaSaPDV.
     std::optional<RecordSet> articleLine;
+    // The journal's newest entry, which a corrected line's entry chains onto.
+    journal::Head journalHead;
 };
 
 FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
@@ -281,14 +283,17 @@ FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
         u"AS NazArt, (SELECT Odobren FROM Stavke WHERE "_s +
             dialect::numberEqualsText(u"BrDok") +
             u" LIMIT 1) AS Odobren, (SELECT 1 FROM Stavke WHERE " + receiptCondition() +
-            u" LIMIT 1) AS AnyLine, s.id AS LineId, s.BrStavka, s.Kolicina, s.CijenaSaPDV FROM "
-            u"(SELECT (SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1) AS SifArt) k "
+            u" LIMIT 1) AS AnyLine, s.id AS LineId, s.BrStavka, s.Kolicina, s.CijenaSaPDV, " +
+            journal::headColumns() +
+            u" FROM (SELECT (SELECT SifArt FROM Artikal WHERE SifArtKljuc = ? LIMIT 1) AS SifArt) "
+            u"k "
             u"LEFT JOIN Stavke s ON " +
             receiptCondition(u"s.") + u" AND s.SifArt = COALESCE(k.SifArt, ?) LIMIT 1",
         QVariantList{entry.code} + dialect::numberEqualsTextParams(entry.document) +
             receiptParams(entry.document, entry.receipt) + QVariantList{codeKey(entry.code)} +
             receiptParams(entry.document, entry.receipt) + QVariantList{entry.code});
-    FiledEntry filedLine{entry, state.value(u"NazArt"_s).toString(), std::nullopt};
+    FiledEntry filedLine{entry, state.value(u"NazArt"_s).toString(), std::nullopt,
+                         journal::headOf(state)};
     LineEntry &filed = filedLine.entry;
     // The line carries the catalogue's spelling of the code, whatever case was typed, so
     // the receipt, the reports and the recompute see one article.
@@ -318,27 +323,62 @@ FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
 
 } // namespace
 
+namespace {
+
+// Moves the article's Promet as an undoable step: its failure is given back, the line
+// being kept without it.
+std::optional<Failure> turnoverMoved(TransactionGuard &transaction, const QSqlDatabase &db,
+                                     const QString &code, double change)
+{
+    try {
+        transaction.runUndoable([&] { moveTurnover(db, code, change); });
+        return std::nullopt;
+    } catch (const Failure &failure) {
+        if (connectionGone(failure))
+            throw;
+        return failure;
+    }
+}
+
+} // namespace
+
 WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineWrite mode)
 {
-    // Filing the entry only reads, so the line's write may be undone back to the start.
+    // Filing the entry only reads, so the first step's undo may reach back to the start.
     TransactionGuard transaction(db, TransactionGuard::FirstStep::SavepointAtStart);
     const FiledEntry filed = filedEntry(db, shownEntry);
     const LineEntry &entry = filed.entry;
+    const bool adding = mode == LineWrite::AddQuantity;
+    const float amount = lineAmount(entry.quantity, entry.unitPrice);
+    // What the article's line is to hold is known before it is written, so its Promet moves
+    // first and the line's write needs no savepoint of its own: when that write fails, its
+    // undo takes the Promet back with it and the fallback below moves it again.
+    const RecordSet *articleLine = filed.articleLine ? &*filed.articleLine : nullptr;
+    float storedQuantity = 0;
+    float storedAmount = 0;
+    if (articleLine) {
+        try {
+            storedQuantity = articleLine->float4(u"Kolicina"_s);
+            storedAmount = articleLine->float4(u"CijenaSaPDV"_s);
+        } catch (const Failure &) {
+            // A line another program left without its quantity or amount takes nothing
+            // more: the entry goes into a row of its own, as when the line's write fails.
+            articleLine = nullptr;
+            storedQuantity = 0;
+        }
+    }
+    const float quantity = articleLine && adding ? storedQuantity + entry.quantity : entry.quantity;
     WrittenLine written;
-    double quantityChange = entry.quantity;
+    written.turnoverFailure =
+        turnoverMoved(transaction, db, entry.code, double(quantity) - double(storedQuantity));
     try {
-        transaction.runUndoable([&] {
-            if (!filed.articleLine) {
+        transaction.runUndoableWithEarlier([&] {
+            if (!articleLine) {
                 written.gridRow = insertLine(db, entry, filed.articleName);
                 written.lineNumber = written.gridRow.lineNumber;
                 return;
             }
-            const RecordSet &line = *filed.articleLine;
-            const float storedQuantity = line.float4(u"Kolicina"_s);
-            const float storedAmount = line.float4(u"CijenaSaPDV"_s);
-            const float amount = lineAmount(entry.quantity, entry.unitPrice);
-            const bool adding = mode == LineWrite::AddQuantity;
-            const float quantity = adding ? storedQuantity + entry.quantity : entry.quantity;
+            const RecordSet &line = *articleLine;
             const RecordSet stored = RecordSet::openKept(
                 db,
                 u"UPDATE Stavke SET Kolicina = ?, CijenaSaPDV = ? WHERE id = ?"_s + storedColumns,
@@ -350,31 +390,24 @@ WrittenLine writeLine(const QSqlDatabase &db, const LineEntry &shownEntry, LineW
             written.lineNumber = written.gridRow.lineNumber;
             written.updatedExisting = true;
             written.replacedAmount = adding ? 0.0f : storedAmount;
-            quantityChange = double(quantity) - double(storedQuantity);
             journal::recordLineCorrected(db,
                                          {textToInt16(entry.document), textToInt16(entry.receipt),
                                           written.lineNumber, entry.code, line.value(u"Kolicina"_s),
                                           line.value(u"CijenaSaPDV"_s), stored.value(u"Kolicina"_s),
-                                          stored.value(u"CijenaSaPDV"_s), entry.operatorName});
+                                          stored.value(u"CijenaSaPDV"_s), entry.operatorName},
+                                         filed.journalHead);
         });
     } catch (const Failure &failure) {
         if (connectionGone(failure))
             throw;
         // The line is kept as a row of its own rather than lost.
         written = {};
-        quantityChange = entry.quantity;
         written.gridRow = insertLine(db, entry, filed.articleName);
         written.lineNumber = written.gridRow.lineNumber;
+        written.turnoverFailure = turnoverMoved(transaction, db, entry.code, entry.quantity);
     }
     written.document = textToInt16(entry.document);
     written.receipt = textToInt16(entry.receipt);
-    try {
-        transaction.runUndoable([&] { moveTurnover(db, entry.code, quantityChange); });
-    } catch (const Failure &failure) {
-        if (connectionGone(failure))
-            throw;
-        written.turnoverFailure = failure;
-    }
     transaction.commit();
     return written;
 }

@@ -125,6 +125,48 @@ private Q_SLOTS:
         QCOMPARE(testdb::scalar(u"SELECT SUM(BrStavka) FROM Stavke"_s).toInt(), 1 + written);
         QCOMPARE(written, failing == 0 ? 50 : 40);
     }
+
+    // A step run with the earlier ones sets no savepoint while one stands: its failure
+    // undoes it together with the steps since that savepoint. After a failed step none
+    // stands, and it sets its own, so its undo never reaches a write before the steps.
+    void stepWithEarlierUndoneBackToSavepoint_data()
+    {
+        QTest::addColumn<bool>("firstFails");
+        QTest::addColumn<bool>("secondFails");
+        QTest::addColumn<int>("written");
+        QTest::newRow("both kept") << false << false << 35;
+        QTest::newRow("second fails: the first undone with it") << false << true << 5;
+        QTest::newRow("first fails: the second kept") << true << false << 25;
+        QTest::newRow("both fail") << true << true << 5;
+    }
+
+    void stepWithEarlierUndoneBackToSavepoint()
+    {
+        QFETCH(bool, firstFails);
+        QFETCH(bool, secondFails);
+        QFETCH(int, written);
+        const QSqlDatabase db = prepareConnection();
+        writeLine(db, 1);
+        TransactionGuard transaction(db);
+        writeLine(db, 5);
+        const auto step = [&](int line, bool fails) {
+            writeLine(db, line);
+            if (fails)
+                writeLine(db, 1); // the line key is taken
+        };
+        try {
+            transaction.runUndoable([&] { step(10, firstFails); });
+        } catch (const Failure &) {
+            QVERIFY(firstFails);
+        }
+        try {
+            transaction.runUndoableWithEarlier([&] { step(20, secondFails); });
+        } catch (const Failure &) {
+            QVERIFY(secondFails);
+        }
+        transaction.commit();
+        QCOMPARE(testdb::scalar(u"SELECT SUM(BrStavka) FROM Stavke"_s).toInt(), 1 + written);
+    }
 };
 
 ZAZO_DATABASE_TEST_MAIN(TestTransactionGuard, QCoreApplication)

@@ -2,6 +2,9 @@
 
 #include "data/connection.h"
 #include "data/recordset.h"
+#include "data/transactionguard.h"
+#include "journal/journal.h"
+#include "journal/verify.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -138,6 +141,47 @@ private Q_SLOTS:
         QCOMPARE(written.lineNumber, 2);
         QCOMPARE(lineCount(), 2);
         QCOMPARE(promet(u"100"_s).toDouble(), 2.0);
+    }
+
+    // The article's Promet moves before its line is written: a correction whose write
+    // fails is kept as a row of its own, and its Promet moves by that row's quantity only,
+    // the correction's move undone with it. No correction is journaled.
+    void failedCorrectionKeptAsNewRow()
+    {
+        const QSqlDatabase db = prepareConnection();
+        till::writeLine(db, entryFor(u"100"_s, 4.0f, 1.15f, u"1"_s), till::LineWrite::SetQuantity);
+        const int entries = testdb::scalar(u"SELECT COUNT(*) FROM zazo_journal"_s).toInt();
+        if (testdb::engine() == Engine::Sqlite) {
+            runStatement(db, u"CREATE TRIGGER refuse_update BEFORE UPDATE ON Stavke BEGIN "
+                             u"SELECT RAISE(ABORT, 'refused'); END"_s);
+        } else {
+            runStatement(db, u"CREATE FUNCTION refuse_update() RETURNS trigger LANGUAGE plpgsql "
+                             u"AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$"_s);
+            runStatement(db, u"CREATE TRIGGER refuse_update BEFORE UPDATE ON Stavke FOR EACH ROW "
+                             u"EXECUTE FUNCTION refuse_update()"_s);
+        }
+        const till::WrittenLine written = till::writeLine(
+            db, entryFor(u"100"_s, 1.0f, 1.15f, u"2"_s), till::LineWrite::SetQuantity);
+        QVERIFY(!written.updatedExisting);
+        QVERIFY(!written.turnoverFailure);
+        QCOMPARE(written.lineNumber, 2);
+        QCOMPARE(written.gridRow.cells.value(2), u"1"_s);
+        QCOMPARE(testdb::scalar(u"SELECT SUM(Kolicina) FROM Stavke"_s).toDouble(), 5.0);
+        QCOMPARE(promet(u"100"_s).toDouble(), 5.0);
+        QCOMPARE(testdb::scalar(u"SELECT COUNT(*) FROM zazo_journal"_s).toInt(), entries);
+    }
+
+    // A correction's journal entry chains onto the head read with the line's filing.
+    void correctionJournaledAfterHead()
+    {
+        const QSqlDatabase db = prepareConnection();
+        till::writeLine(db, entryFor(u"100"_s, 4.0f, 1.15f, u"1"_s), till::LineWrite::SetQuantity);
+        const journal::Head before = journal::readHead(db);
+        till::writeLine(db, entryFor(u"100"_s, 2.0f, 1.15f, u"2"_s), till::LineWrite::SetQuantity);
+        till::writeLine(db, entryFor(u"100"_s, 1.0f, 1.15f, u"2"_s), till::LineWrite::AddQuantity);
+        QCOMPARE(journal::readHead(db).seq, before.seq + 2);
+        const journal::Verdict verdict = journal::verify(db);
+        QVERIFY2(verdict.sound, qPrintable(verdict.text));
     }
 
     void failedWriteStoresNothing()
