@@ -81,25 +81,40 @@ ConnectionSettings postgresServer(const QString &database)
 }
 
 // PostgreSQL shops live as long as the server does: created when missing.
-bool createPostgresDatabase(const QString &name)
+// Runs work on the server's maintenance database, through a connection of its own.
+void onPostgresServer(const std::function<void(QSqlQuery &)> &work)
 {
     const QString admin = QStringLiteral("zazo_bench_admin");
-    bool created = false;
     {
         QSqlDatabase db = Connection::add(postgresServer(QStringLiteral("postgres")), admin);
         if (!db.open())
             qFatal("cannot reach the PostgreSQL server: %s", qPrintable(db.lastError().text()));
         QSqlQuery q(db);
+        work(q);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(admin);
+}
+
+bool createPostgresDatabase(const QString &name)
+{
+    bool created = false;
+    onPostgresServer([&](QSqlQuery &q) {
         q.exec(u"SELECT 1 FROM pg_database WHERE datname = '" + name + u'\'');
         if (!q.next()) {
             if (!q.exec(u"CREATE DATABASE " + name))
                 qFatal("cannot create %s: %s", qPrintable(name), qPrintable(q.lastError().text()));
             created = true;
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(admin);
+    });
     return created;
+}
+
+// A shop whose generation failed goes, so that the next run generates it again rather than
+// measure half a shop.
+void dropPostgresDatabase(const QString &name)
+{
+    onPostgresServer([&](QSqlQuery &q) { q.exec(u"DROP DATABASE IF EXISTS " + name); });
 }
 
 } // namespace
@@ -326,9 +341,12 @@ void openShop(BenchEngine engine, ShopSize size)
         Connection::close();
         Connection::open(settings);
     } catch (const Failure &failure) {
-        if (fresh && engine == BenchEngine::Sqlite) {
+        if (fresh) {
             Connection::close();
-            QFile::remove(settings.name);
+            if (engine == BenchEngine::Sqlite)
+                QFile::remove(settings.name);
+            else
+                dropPostgresDatabase(settings.name);
         }
         qFatal("cannot prepare the shop: %s", failure.what());
     }
