@@ -13,8 +13,8 @@ void registerMaintenanceScenarios(BenchEngine engine)
     const double limit = engine == BenchEngine::Sqlite ? 5000.0 : 10000.0;
     addScenario(
         {u"maintenance: recompute Promet"_s,
-         {{Goal::Measure::Median, limit, engine == BenchEngine::Sqlite ? u"≤ 5 s"_s : u"≤ 10 s"_s}},
-         3,
+         {{Goal::Measure::P95, limit, engine == BenchEngine::Sqlite ? u"≤ 5 s"_s : u"≤ 10 s"_s}},
+         50,
          recomputeFloor()},
         engine, referenceSize(), nullptr, [] { stock::recomputeSold(prepareConnection()); });
 }
