@@ -279,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(pagesWhenStopped, 1);
     }
 
-    void catalogueInTwoHalves_data()
+    void catalogueInParts_data()
     {
         QTest::addColumn<int>("articles");
         QTest::addColumn<int>("piecePositions");
@@ -288,10 +288,11 @@ private Q_SLOTS:
         QTest::newRow("pages of articles, small pieces") << 301 << 7;
     }
 
-    // A catalogue read in two halves over two connections gives the pages of one reading and
-    // of the one-text query: the split key and its neighbours once each, in their order. On
-    // PostgreSQL it is read over one connection still.
-    void catalogueInTwoHalves()
+    // A catalogue read in two parts or in several over as many connections, each reading
+    // thread writing its rows' texts, gives the pages of one reading and of the one-text query:
+    // each split key and its neighbours once each, in their order. On PostgreSQL it is read over
+    // one connection still.
+    void catalogueInParts()
     {
         QFETCH(int, articles);
         QFETCH(int, piecePositions);
@@ -300,20 +301,24 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), 3);
         for (const CatalogueEntry *entry : entries) {
             const QString name = entry->layout({}).name();
-            const auto layOut = [&](int splitRows, int *halves) {
+            const auto layOut = [&](int splitRows, int *splitReadings) {
                 return layOutReport(
                     prepareConnection(), *entry, firstDay, firstDay, dateTexts,
                     [](const ReportLayout &, double done) { return done >= 0.0 && done <= 1.0; },
-                    {piecePositions, 256, splitRows, [=] { ++*halves; }});
+                    {piecePositions, 256, splitRows, [=] { ++*splitReadings; }});
             };
             int splits = 0;
             const std::optional<PageModel> inOne = layOut(articles + 1, &splits);
             QCOMPARE(splits, 0);
             const std::optional<PageModel> inHalves = layOut(articles, &splits);
             QCOMPARE(splits, testdb::engine() == Engine::Sqlite ? 1 : 0);
-            QVERIFY(inOne && inHalves);
+            // Seven or eight parts: the middle ones bounded at both ends.
+            const std::optional<PageModel> inParts = layOut(articles / 6, &splits);
+            QCOMPARE(splits, testdb::engine() == Engine::Sqlite ? 2 : 0);
+            QVERIFY(inOne && inHalves && inParts);
             QVERIFY2(printed(*inHalves) == printed(inOneText(*entry)), qPrintable(name));
             QVERIFY2(printed(*inHalves) == printed(*inOne), qPrintable(name));
+            QVERIFY2(printed(*inParts) == printed(*inOne), qPrintable(name));
             if (articles > 300)
                 QVERIFY2(inHalves->pageCount() > 3, qPrintable(name));
         }
