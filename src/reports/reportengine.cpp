@@ -647,7 +647,7 @@ enum class TextKind : quint32 {
 };
 
 // Where the run of packable characters that ends the text begins.
-qsizetype packedTailFrom(QStringView text)
+template <typename Text> qsizetype packedTailFrom(Text text)
 {
     qsizetype from = text.size();
     while (from > 0 && packedCode(text[from - 1].unicode()) >= 0)
@@ -655,7 +655,7 @@ qsizetype packedTailFrom(QStringView text)
     return from;
 }
 
-char *writePacked(char *out, QStringView text)
+template <typename Text> char *writePacked(char *out, Text text)
 {
     for (qsizetype i = 0; i < text.size(); i += 2) {
         const int high = packedCode(text[i].unicode());
@@ -676,9 +676,16 @@ void appendPacked(QString &text, const char *&at, quint32 length)
     at += (length + 1) / 2;
 }
 
-// Writes a field's head and text. A text in UTF-8 is written after one byte kept for its
-// head, as nearly all need no more, and moved on in the rare case its head does.
-char *writeField(char *out, QStringView text)
+// An ASCII text's UTF-8: its bytes.
+char *writeUtf8(char *out, QLatin1StringView ascii)
+{
+    return std::copy_n(ascii.data(), ascii.size(), out);
+}
+
+// Writes a field's head and text, a QStringView or a QLatin1StringView of ASCII only. A text in
+// UTF-8 is written after one byte kept for its head, as nearly all need no more, and moved on
+// in the rare case its head does.
+template <typename Text> char *writeField(char *out, Text text)
 {
     const qsizetype tail = packedTailFrom(text);
     const auto head = [](quint32 length, TextKind kind) {
@@ -689,7 +696,7 @@ char *writeField(char *out, QStringView text)
             writeNumber(out, head(static_cast<quint32>(text.size()), TextKind::Packed)), text);
     // A short packable ending saves nothing over UTF-8.
     const bool packedTail = text.size() - tail >= 4;
-    const QStringView utf8Part = packedTail ? text.first(tail) : text;
+    const Text utf8Part = packedTail ? text.first(tail) : text;
     char *const utf8 = out + 1;
     char *end = writeUtf8(utf8, utf8Part);
     const auto bytes = static_cast<quint32>(end - utf8);
@@ -704,7 +711,7 @@ char *writeField(char *out, QStringView text)
     std::copy_n(headBytes, headSize, out);
     if (!packedTail)
         return end;
-    const QStringView packed = text.sliced(tail);
+    const Text packed = text.sliced(tail);
     return writePacked(writeNumber(end, static_cast<quint32>(packed.size())), packed);
 }
 
@@ -792,13 +799,29 @@ Page::const_iterator Page::end() const
     return {m_at + m_bytes, m_at + m_bytes};
 }
 
-void PageWriter::appendWritten(std::string &out, QStringView text)
+namespace {
+
+// PageWriter::appendWritten of a QStringView, or of a QLatin1StringView of ASCII only.
+template <typename Text> void appendWrittenText(std::string &out, Text text)
 {
-    // Written into room for the longest it can be, then cut to what it took.
+    // Written into room for the longest it can be, on the stack for most texts.
+    constexpr qsizetype shortText = 100;
+    if (text.size() <= shortText) {
+        char room[2 * numberBytes + 3 * shortText];
+        out.append(room, static_cast<size_t>(writeField(room, text) - room));
+        return;
+    }
     const size_t at = out.size();
     out.resize(at + static_cast<size_t>(2 * numberBytes + 3 * text.size()));
     char *const first = out.data();
     out.resize(static_cast<size_t>(writeField(first + at, text) - first));
+}
+
+} // namespace
+
+void PageWriter::appendWritten(std::string &out, QStringView text)
+{
+    appendWrittenText(out, text);
 }
 
 void PageWriter::add(int section, int top, QStringView texts, const QVarLengthArray<int, 12> &ends)
@@ -1339,6 +1362,16 @@ void ReportLayout::Layouter::writeRowTexts(RowBatch &batch, int index) const
         for (const FieldBinding &binding : m_fields[section]) {
             if (binding.accumulator >= 0)
                 continue;
+            // An ASCII text, most of them, written from the engine's bytes as they are.
+            const Cell &cell = row.cell(binding.column);
+            if (cell.kind == Kind::Text && !binding.element->dateValue) {
+                const QByteArrayView bytes = RowCells::text(batch, cell);
+                if (isAscii(bytes)) {
+                    appendWrittenText(written, QLatin1StringView(bytes.data(), bytes.size()));
+                    ends.push_back(static_cast<int>(written.size()));
+                    continue;
+                }
+            }
             text.resize(0);
             appendCellText(text, *binding.element, binding.format(), row, binding.column);
             PageWriter::appendWritten(written, text);
