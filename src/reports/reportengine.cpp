@@ -824,24 +824,70 @@ void PageWriter::appendWritten(std::string &out, QStringView text)
     appendWrittenText(out, text);
 }
 
+// A section's placing begun on the page: its index, its top and the count of its fields where
+// that is not the count of the section's last placing on the page (a section's first placing
+// holding none is that too). Returns whether the count is new.
+bool PageWriter::beginPlacing(char *&out, int section, int top, qsizetype fields)
+{
+    if (m_lastTexts.size() <= static_cast<size_t>(section))
+        m_lastTexts.resize(static_cast<size_t>(section) + 1);
+    const LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
+    const size_t lastCount = last.isWritten ? last.written.size() : last.texts.size();
+    const bool newCount = lastCount != static_cast<size_t>(fields);
+    out = writeNumber(out, (static_cast<quint32>(section) << 1) | (newCount ? 1 : 0));
+    out = writeNumber(out, topStep(m_lastTop, top));
+    m_lastTop = top;
+    if (newCount)
+        out = writeNumber(out, static_cast<quint32>(fields));
+    ++m_sections;
+    return newCount;
+}
+
 void PageWriter::add(int section, int top, QStringView texts, const QVarLengthArray<int, 12> &ends)
 {
-    m_written.clear();
-    QVarLengthArray<int, 12> writtenEnds;
-    int start = 0;
-    for (const int end : ends) {
-        appendWritten(m_written, texts.sliced(start, end - start));
-        start = end;
-        writtenEnds.push_back(static_cast<int>(m_written.size()));
+    // Written into room for the longest it can be, then cut to what it took; the room is
+    // kept for the next page.
+    const qsizetype used = m_page.size();
+    const qsizetype most = numberBytes * (3 + ends.size()) + 3 * texts.size();
+    if (m_page.capacity() < used + most)
+        m_page.reserve(std::max(2 * m_page.capacity(), used + most));
+    m_page.resize(used + most);
+    char *const first = m_page.data();
+    char *out = first + used;
+    const bool newCount = beginPlacing(out, section, top, ends.size());
+    LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
+    // The last placing's texts are read first when the page is read, so a repeat of a field
+    // of the section's first placing is its empty text.
+    if (newCount)
+        last.texts.assign(static_cast<size_t>(ends.size()), QString());
+    else if (last.isWritten) {
+        last.texts.resize(last.written.size());
+        std::transform(last.written.cbegin(), last.written.cend(), last.texts.begin(),
+                       [](const std::string &written) {
+                           const char *at = written.data();
+                           return readField(at, readNumber(at));
+                       });
     }
-    addWritten(section, top, m_written, writtenEnds);
+    last.isWritten = false;
+    int start = 0;
+    for (qsizetype field = 0; field < ends.size(); ++field) {
+        const QStringView text = texts.sliced(start, ends[field] - start);
+        start = ends[field];
+        QString &lastText = last.texts[static_cast<size_t>(field)];
+        if (text == lastText) {
+            out = writeNumber(out, repeatedText);
+            continue;
+        }
+        lastText.resize(0);
+        lastText.append(text);
+        out = writeField(out, text);
+    }
+    m_page.resize(out - first);
 }
 
 void PageWriter::addWritten(int section, int top, QByteArrayView written,
                             const QVarLengthArray<int, 12> &ends)
 {
-    // Written into room for the longest it can be, then cut to what it took; the room is
-    // kept for the next page.
     const qsizetype used = m_page.size();
     const qsizetype most = numberBytes * 3 + written.size();
     if (m_page.capacity() < used + most)
@@ -849,32 +895,29 @@ void PageWriter::addWritten(int section, int top, QByteArrayView written,
     m_page.resize(used + most);
     char *const first = m_page.data();
     char *out = first + used;
-    if (m_lastTexts.size() <= static_cast<size_t>(section))
-        m_lastTexts.resize(static_cast<size_t>(section) + 1);
-    std::vector<std::string> &last = m_lastTexts[static_cast<size_t>(section)];
-    // The count of fields follows only where it is not that of the section's last placing
-    // on the page (a section's first placing holding none is that too).
-    const bool newCount = last.size() != static_cast<size_t>(ends.size());
-    out = writeNumber(out, (static_cast<quint32>(section) << 1) | (newCount ? 1 : 0));
-    out = writeNumber(out, topStep(m_lastTop, top));
-    m_lastTop = top;
+    const bool newCount = beginPlacing(out, section, top, ends.size());
+    LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
     if (newCount) {
-        out = writeNumber(out, static_cast<quint32>(ends.size()));
-        // The last placing's texts are read first when the page is read, so a repeat of
-        // a field of the section's first placing is its empty text.
         static const std::string emptyText = [] {
             std::string text;
             appendWritten(text, {});
             return text;
         }();
-        last.assign(static_cast<size_t>(ends.size()), emptyText);
+        last.written.assign(static_cast<size_t>(ends.size()), emptyText);
+    } else if (!last.isWritten) {
+        last.written.resize(last.texts.size());
+        for (size_t field = 0; field < last.texts.size(); ++field) {
+            last.written[field].clear();
+            appendWritten(last.written[field], last.texts[field]);
+        }
     }
+    last.isWritten = true;
     int start = 0;
     for (qsizetype field = 0; field < ends.size(); ++field) {
         const QByteArrayView text = written.sliced(start, ends[field] - start);
         start = ends[field];
         // Texts are the same where they are written the same.
-        std::string &lastText = last[static_cast<size_t>(field)];
+        std::string &lastText = last.written[static_cast<size_t>(field)];
         if (text == QByteArrayView(lastText)) {
             out = writeNumber(out, repeatedText);
             continue;
@@ -883,7 +926,6 @@ void PageWriter::addWritten(int section, int top, QByteArrayView written,
         out = std::copy_n(text.data(), text.size(), out);
     }
     m_page.resize(out - first);
-    ++m_sections;
 }
 
 Page PageWriter::finishPage()

@@ -289,12 +289,20 @@ public:
     static void appendWritten(std::string &out, QStringView text);
 
 private:
+    // The fields' texts of a section's last placing on the page, as add or as addWritten had
+    // them; each takes the other's when a section is placed by both.
+    struct LastPlacing
+    {
+        std::vector<QString> texts;
+        std::vector<std::string> written;
+        bool isWritten = false;
+    };
+    bool beginPlacing(char *&out, int section, int top, qsizetype fields);
+
     QByteArray m_page; // the page being written, its room kept from page to page
     int m_sections = 0;
     int m_lastTop = 0;
-    // The fields of each section's last placing on the page, as written.
-    std::vector<std::vector<std::string>> m_lastTexts;
-    std::string m_written; // add's texts while they are written
+    std::vector<LastPlacing> m_lastTexts;
     std::shared_ptr<char[]> m_block;
     qsizetype m_blockUsed = 0;
     qsizetype m_blockSize = 0;
