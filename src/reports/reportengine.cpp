@@ -824,37 +824,40 @@ void PageWriter::appendWritten(std::string &out, QStringView text)
     appendWrittenText(out, text);
 }
 
-// A section's placing begun on the page: its index, its top and the count of its fields where
-// that is not the count of the section's last placing on the page (a section's first placing
-// holding none is that too). Returns whether the count is new.
-bool PageWriter::beginPlacing(char *&out, int section, int top, qsizetype fields)
+// A section's placing begun on the page, in room for its fields' texts of at most textBytes:
+// its index, its top and the count of its fields where that is not the count of the section's
+// last placing on the page (a section's first placing holding none is that too). Returns
+// where the texts go; the placing ends with the page cut to where they end.
+char *PageWriter::beginPlacing(int section, int top, qsizetype fields, qsizetype textBytes,
+                               bool &newCount)
 {
+    // Written into room for the longest it can be, then cut to what it took; the room is
+    // kept for the next page.
+    const qsizetype used = m_page.size();
+    const qsizetype most = numberBytes * 3 + textBytes;
+    if (m_page.capacity() < used + most)
+        m_page.reserve(std::max(2 * m_page.capacity(), used + most));
+    m_page.resize(used + most);
+    char *out = m_page.data() + used;
     if (m_lastTexts.size() <= static_cast<size_t>(section))
         m_lastTexts.resize(static_cast<size_t>(section) + 1);
     const LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
     const size_t lastCount = last.isWritten ? last.written.size() : last.texts.size();
-    const bool newCount = lastCount != static_cast<size_t>(fields);
+    newCount = lastCount != static_cast<size_t>(fields);
     out = writeNumber(out, (static_cast<quint32>(section) << 1) | (newCount ? 1 : 0));
     out = writeNumber(out, topStep(m_lastTop, top));
     m_lastTop = top;
     if (newCount)
         out = writeNumber(out, static_cast<quint32>(fields));
     ++m_sections;
-    return newCount;
+    return out;
 }
 
 void PageWriter::add(int section, int top, QStringView texts, const QVarLengthArray<int, 12> &ends)
 {
-    // Written into room for the longest it can be, then cut to what it took; the room is
-    // kept for the next page.
-    const qsizetype used = m_page.size();
-    const qsizetype most = numberBytes * (3 + ends.size()) + 3 * texts.size();
-    if (m_page.capacity() < used + most)
-        m_page.reserve(std::max(2 * m_page.capacity(), used + most));
-    m_page.resize(used + most);
-    char *const first = m_page.data();
-    char *out = first + used;
-    const bool newCount = beginPlacing(out, section, top, ends.size());
+    bool newCount = false;
+    char *out = beginPlacing(section, top, ends.size(),
+                             numberBytes * ends.size() + 3 * texts.size(), newCount);
     LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
     // The last placing's texts are read first when the page is read, so a repeat of a field
     // of the section's first placing is its empty text.
@@ -882,20 +885,14 @@ void PageWriter::add(int section, int top, QStringView texts, const QVarLengthAr
         lastText.append(text);
         out = writeField(out, text);
     }
-    m_page.resize(out - first);
+    m_page.resize(out - m_page.constData());
 }
 
 void PageWriter::addWritten(int section, int top, QByteArrayView written,
                             const QVarLengthArray<int, 12> &ends)
 {
-    const qsizetype used = m_page.size();
-    const qsizetype most = numberBytes * 3 + written.size();
-    if (m_page.capacity() < used + most)
-        m_page.reserve(std::max(2 * m_page.capacity(), used + most));
-    m_page.resize(used + most);
-    char *const first = m_page.data();
-    char *out = first + used;
-    const bool newCount = beginPlacing(out, section, top, ends.size());
+    bool newCount = false;
+    char *out = beginPlacing(section, top, ends.size(), written.size(), newCount);
     LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
     if (newCount) {
         static const std::string emptyText = [] {
@@ -925,7 +922,7 @@ void PageWriter::addWritten(int section, int top, QByteArrayView written,
         lastText.assign(text.data(), static_cast<size_t>(text.size()));
         out = std::copy_n(text.data(), text.size(), out);
     }
-    m_page.resize(out - first);
+    m_page.resize(out - m_page.constData());
 }
 
 Page PageWriter::finishPage()

@@ -297,7 +297,7 @@ private:
         std::vector<std::string> written;
         bool isWritten = false;
     };
-    bool beginPlacing(char *&out, int section, int top, qsizetype fields);
+    char *beginPlacing(int section, int top, qsizetype fields, qsizetype textBytes, bool &newCount);
 
     QByteArray m_page; // the page being written, its room kept from page to page
     int m_sections = 0;
