@@ -69,6 +69,19 @@ void giveBackFreedMemory()
 #endif
 }
 
+// A long report's threads free blocks of every size in arenas of their own. The C library raises
+// its threshold for blocks mapped on their own as large ones are freed, and with it the free room
+// it keeps at the end of an arena, which a trim gives back for the main arena only: one preview
+// in a few held several megabytes more, also once closed. Fixed, both stay where they start
+// (blocks of a page model's size and more are mapped on their own).
+void fixFreedMemoryThresholds()
+{
+#ifdef __GLIBC__
+    static const int fixed = mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    Q_UNUSED(fixed);
+#endif
+}
+
 constexpr double zoomStep = 1.25;
 constexpr double minimumZoom = 0.25;
 constexpr double maximumZoom = 4.0;
@@ -83,6 +96,7 @@ ReportPreview::ReportPreview(std::unique_ptr<reports::ReportJob> job, QWidget *p
     : ReportPreview(reports::PageModel(), parent, false)
 {
     m_job = std::move(job);
+    fixFreedMemoryThresholds();
     setWindowTitle(m_job->caption());
     connect(m_job.get(), &reports::ReportJob::progressed, this, [this](int done, int total) {
         m_progress->setMaximum(total);
