@@ -72,12 +72,15 @@ void giveBackFreedMemory()
 // A long report's threads free blocks of every size in arenas of their own. The C library raises
 // its threshold for blocks mapped on their own as large ones are freed, and with it the free room
 // it keeps at the end of an arena, which a trim gives back for the main arena only: one preview
-// in a few held several megabytes more, also once closed. Fixed, both stay where they start
-// (blocks of a page model's size and more are mapped on their own).
+// in a few held several megabytes more, also once closed. Fixed, both stay at a megabyte: a
+// report's batches of rows still reuse their arenas' room.
 void fixFreedMemoryThresholds()
 {
 #ifdef __GLIBC__
-    static const int fixed = mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    static const bool fixed = [] {
+        constexpr int megabyte = 1024 * 1024;
+        return mallopt(M_MMAP_THRESHOLD, megabyte) == 1 && mallopt(M_TRIM_THRESHOLD, megabyte) == 1;
+    }();
     Q_UNUSED(fixed);
 #endif
 }
