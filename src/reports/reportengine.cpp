@@ -434,6 +434,24 @@ struct RowCells
         batch.m_cells.clear();
         batch.m_texts.clear();
         batch.m_values.clear();
+        batch.m_writtenTexts.clear();
+        batch.m_writtenEnds.clear();
+    }
+
+    static std::string &writtenTexts(RowBatch &batch) { return batch.m_writtenTexts; }
+    static std::vector<int> &writtenEnds(RowBatch &batch) { return batch.m_writtenEnds; }
+    static bool hasWrittenTexts(const RowBatch &batch) { return !batch.m_writtenEnds.empty(); }
+
+    // Written texts of a row of as many written fields as given, count of them from the first
+    // one after another, and where each ends in them.
+    static QByteArrayView writtenTexts(const RowBatch &batch, int row, int fields, int first,
+                                       int count, QVarLengthArray<int, 12> &ends)
+    {
+        const auto at = static_cast<size_t>(row * fields + first);
+        const int start = at == 0 ? 0 : batch.m_writtenEnds[at - 1];
+        for (size_t field = 0; field < static_cast<size_t>(count); ++field)
+            ends.push_back(batch.m_writtenEnds[at + field] - start);
+        return QByteArrayView(batch.m_writtenTexts.data() + start, count > 0 ? ends.back() : 0);
     }
 };
 
@@ -629,7 +647,7 @@ enum class TextKind : quint32 {
 };
 
 // Where the run of packable characters that ends the text begins.
-qsizetype packedTailFrom(QStringView text)
+template <typename Text> qsizetype packedTailFrom(Text text)
 {
     qsizetype from = text.size();
     while (from > 0 && packedCode(text[from - 1].unicode()) >= 0)
@@ -637,7 +655,7 @@ qsizetype packedTailFrom(QStringView text)
     return from;
 }
 
-char *writePacked(char *out, QStringView text)
+template <typename Text> char *writePacked(char *out, Text text)
 {
     for (qsizetype i = 0; i < text.size(); i += 2) {
         const int high = packedCode(text[i].unicode());
@@ -658,9 +676,16 @@ void appendPacked(QString &text, const char *&at, quint32 length)
     at += (length + 1) / 2;
 }
 
-// Writes a field's head and text. A text in UTF-8 is written after one byte kept for its
-// head, as nearly all need no more, and moved on in the rare case its head does.
-char *writeField(char *out, QStringView text)
+// An ASCII text's UTF-8: its bytes.
+char *writeUtf8(char *out, QLatin1StringView ascii)
+{
+    return std::copy_n(ascii.data(), ascii.size(), out);
+}
+
+// Writes a field's head and text, a QStringView or a QLatin1StringView of ASCII only. A text in
+// UTF-8 is written after one byte kept for its head, as nearly all need no more, and moved on
+// in the rare case its head does.
+template <typename Text> char *writeField(char *out, Text text)
 {
     const qsizetype tail = packedTailFrom(text);
     const auto head = [](quint32 length, TextKind kind) {
@@ -671,7 +696,7 @@ char *writeField(char *out, QStringView text)
             writeNumber(out, head(static_cast<quint32>(text.size()), TextKind::Packed)), text);
     // A short packable ending saves nothing over UTF-8.
     const bool packedTail = text.size() - tail >= 4;
-    const QStringView utf8Part = packedTail ? text.first(tail) : text;
+    const Text utf8Part = packedTail ? text.first(tail) : text;
     char *const utf8 = out + 1;
     char *end = writeUtf8(utf8, utf8Part);
     const auto bytes = static_cast<quint32>(end - utf8);
@@ -686,7 +711,7 @@ char *writeField(char *out, QStringView text)
     std::copy_n(headBytes, headSize, out);
     if (!packedTail)
         return end;
-    const QStringView packed = text.sliced(tail);
+    const Text packed = text.sliced(tail);
     return writePacked(writeNumber(end, static_cast<quint32>(packed.size())), packed);
 }
 
@@ -774,37 +799,84 @@ Page::const_iterator Page::end() const
     return {m_at + m_bytes, m_at + m_bytes};
 }
 
-void PageWriter::add(int section, int top, QStringView texts, const QVarLengthArray<int, 12> &ends)
+namespace {
+
+// PageWriter::appendWritten of a QStringView, or of a QLatin1StringView of ASCII only.
+template <typename Text> void appendWrittenText(std::string &out, Text text)
+{
+    // Written into room for the longest it can be, on the stack for most texts.
+    constexpr qsizetype shortText = 100;
+    if (text.size() <= shortText) {
+        char room[2 * numberBytes + 3 * shortText];
+        out.append(room, static_cast<size_t>(writeField(room, text) - room));
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(2 * numberBytes + 3 * text.size()));
+    char *const first = out.data();
+    out.resize(static_cast<size_t>(writeField(first + at, text) - first));
+}
+
+} // namespace
+
+void PageWriter::appendWritten(std::string &out, QStringView text)
+{
+    appendWrittenText(out, text);
+}
+
+// A section's placing begun on the page, in room for its fields' texts of at most textBytes:
+// its index, its top and the count of its fields where that is not the count of the section's
+// last placing on the page (a section's first placing holding none is that too). Returns
+// where the texts go; the placing ends with the page cut to where they end.
+char *PageWriter::beginPlacing(int section, int top, qsizetype fields, qsizetype textBytes,
+                               bool &newCount)
 {
     // Written into room for the longest it can be, then cut to what it took; the room is
     // kept for the next page.
     const qsizetype used = m_page.size();
-    const qsizetype most = numberBytes * (3 + ends.size()) + 3 * texts.size();
+    const qsizetype most = numberBytes * 3 + textBytes;
     if (m_page.capacity() < used + most)
         m_page.reserve(std::max(2 * m_page.capacity(), used + most));
     m_page.resize(used + most);
-    char *const first = m_page.data();
-    char *out = first + used;
+    char *out = m_page.data() + used;
     if (m_lastTexts.size() <= static_cast<size_t>(section))
         m_lastTexts.resize(static_cast<size_t>(section) + 1);
-    std::vector<QString> &last = m_lastTexts[static_cast<size_t>(section)];
-    // The count of fields follows only where it is not that of the section's last placing
-    // on the page (a section's first placing holding none is that too).
-    const bool newCount = last.size() != static_cast<size_t>(ends.size());
+    const LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
+    const size_t lastCount = last.isWritten ? last.written.size() : last.texts.size();
+    newCount = lastCount != static_cast<size_t>(fields);
     out = writeNumber(out, (static_cast<quint32>(section) << 1) | (newCount ? 1 : 0));
     out = writeNumber(out, topStep(m_lastTop, top));
     m_lastTop = top;
-    if (newCount) {
-        out = writeNumber(out, static_cast<quint32>(ends.size()));
-        last.assign(static_cast<size_t>(ends.size()), QString());
+    if (newCount)
+        out = writeNumber(out, static_cast<quint32>(fields));
+    ++m_sections;
+    return out;
+}
+
+void PageWriter::add(int section, int top, QStringView texts, const QVarLengthArray<int, 12> &ends)
+{
+    bool newCount = false;
+    char *out = beginPlacing(section, top, ends.size(),
+                             numberBytes * ends.size() + 3 * texts.size(), newCount);
+    LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
+    // The last placing's texts are read first when the page is read, so a repeat of a field
+    // of the section's first placing is its empty text.
+    if (newCount)
+        last.texts.assign(static_cast<size_t>(ends.size()), QString());
+    else if (last.isWritten) {
+        last.texts.resize(last.written.size());
+        std::transform(last.written.cbegin(), last.written.cend(), last.texts.begin(),
+                       [](const std::string &written) {
+                           const char *at = written.data();
+                           return readField(at, readNumber(at));
+                       });
     }
+    last.isWritten = false;
     int start = 0;
     for (qsizetype field = 0; field < ends.size(); ++field) {
         const QStringView text = texts.sliced(start, ends[field] - start);
         start = ends[field];
-        QString &lastText = last[static_cast<size_t>(field)];
-        // The last placing's texts are read first when the page is read, so a repeat of
-        // a field of the section's first placing is its empty text.
+        QString &lastText = last.texts[static_cast<size_t>(field)];
         if (text == lastText) {
             out = writeNumber(out, repeatedText);
             continue;
@@ -813,8 +885,44 @@ void PageWriter::add(int section, int top, QStringView texts, const QVarLengthAr
         lastText.append(text);
         out = writeField(out, text);
     }
-    m_page.resize(out - first);
-    ++m_sections;
+    m_page.resize(out - m_page.constData());
+}
+
+void PageWriter::addWritten(int section, int top, QByteArrayView written,
+                            const QVarLengthArray<int, 12> &ends)
+{
+    bool newCount = false;
+    char *out = beginPlacing(section, top, ends.size(), written.size(), newCount);
+    LastPlacing &last = m_lastTexts[static_cast<size_t>(section)];
+    if (newCount) {
+        static const std::string emptyText = [] {
+            std::string text;
+            appendWritten(text, {});
+            return text;
+        }();
+        last.written.assign(static_cast<size_t>(ends.size()), emptyText);
+    } else if (!last.isWritten) {
+        last.written.resize(last.texts.size());
+        for (size_t field = 0; field < last.texts.size(); ++field) {
+            last.written[field].clear();
+            appendWritten(last.written[field], last.texts[field]);
+        }
+    }
+    last.isWritten = true;
+    int start = 0;
+    for (qsizetype field = 0; field < ends.size(); ++field) {
+        const QByteArrayView text = written.sliced(start, ends[field] - start);
+        start = ends[field];
+        // Texts are the same where they are written the same.
+        std::string &lastText = last.written[static_cast<size_t>(field)];
+        if (text == QByteArrayView(lastText)) {
+            out = writeNumber(out, repeatedText);
+            continue;
+        }
+        lastText.assign(text.data(), static_cast<size_t>(text.size()));
+        out = std::copy_n(text.data(), text.size(), out);
+    }
+    m_page.resize(out - m_page.constData());
 }
 
 Page PageWriter::finishPage()
@@ -1015,6 +1123,7 @@ public:
     // previous row is not in.
     const std::shared_ptr<RowBatch> &spareBatch(int columns);
     void finish();
+    void writeRowTexts(RowBatch &batch, int index) const;
 
     PageModel m_model;
     std::vector<bool> m_read; // per column
@@ -1027,6 +1136,8 @@ private:
     void startPage(const RowRef *row);
     void finishPage();
     void place(int section, const RowRef *row);
+    // A section of a row whose batch holds its texts written.
+    void placeWritten(int section, const RowRef &row);
     void printFooters(int fromLevel, const RowRef &lastRow);
 
     QHash<QString, int> m_columnByLowerName;
@@ -1036,6 +1147,10 @@ private:
     std::vector<SummedColumn> m_summedColumns;
     std::vector<std::vector<FieldBinding>> m_fields; // per section
     int m_reportHeader, m_pageHeader, m_detail, m_pageFooter, m_reportFooter;
+    // Per section: the first of its fields among those written for each row (rowTextsOf), or
+    // -1 when it prints nothing of a row; and how many fields are written for each row.
+    std::vector<int> m_firstWrittenField;
+    int m_writtenFields = 0;
     int m_bodyBottom;
     int m_y = 0;
     bool m_pageHasContent = false;
@@ -1044,8 +1159,9 @@ private:
     std::shared_ptr<const RowBatch> m_previousBatch;
     RowRef m_previous;
     std::shared_ptr<RowBatch> m_spares[2];
-    QString m_texts;   // the placed section's texts while they are written
-    PageWriter m_page; // the page being written, put in the model once finished
+    QString m_texts;       // the placed section's texts while they are written
+    std::string m_written; // a written section's texts, with its sums
+    PageWriter m_page;     // the page being written, put in the model once finished
 };
 
 ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
@@ -1091,6 +1207,22 @@ ReportLayout::Layouter::Layouter(PageModel model, const QStringList &columns,
         }
     }
     bindFields();
+    // The sections that print a row's values: the detail for each row, a group's header with
+    // its first row and its footer with its last.
+    m_firstWrittenField.assign(m_model.sections.size(), -1);
+    for (size_t i = 0; i < m_model.sections.size(); ++i) {
+        const Section &section = m_model.sections[i];
+        const bool perRow = section.kind() == SectionKind::Detail ||
+                            section.kind() == SectionKind::GroupHeader ||
+                            section.kind() == SectionKind::GroupFooter;
+        const auto fields = static_cast<int>(
+            std::count_if(m_fields[i].cbegin(), m_fields[i].cend(),
+                          [](const FieldBinding &binding) { return binding.accumulator < 0; }));
+        if (perRow && section.height() > 0 && fields > 0) {
+            m_firstWrittenField[i] = m_writtenFields;
+            m_writtenFields += fields;
+        }
+    }
     // Sums over a group restart with its header; the group is found by its header's name.
     for (auto &sectionFields : m_fields) {
         for (FieldBinding &binding : sectionFields) {
@@ -1197,23 +1329,94 @@ void ReportLayout::Layouter::place(int section, const RowRef *row)
         finishPage();
         startPage(row);
     }
-    // The texts are written into one reused buffer, then into the page.
-    m_texts.resize(0);
-    QVarLengthArray<int, 12> ends;
-    for (const FieldBinding &binding : m_fields[static_cast<size_t>(section)]) {
-        if (binding.accumulator >= 0) {
-            const Accumulator &a = m_accumulators[static_cast<size_t>(binding.accumulator)];
-            if (a.any)
-                appendSum(m_texts, *binding.element, binding.format(), a.sum);
-        } else if (row) {
-            appendCellText(m_texts, *binding.element, binding.format(), *row, binding.column);
+    if (row && m_firstWrittenField[static_cast<size_t>(section)] >= 0 &&
+        RowCells::hasWrittenTexts(*row->batch)) {
+        placeWritten(section, *row);
+    } else {
+        // The texts are written into one reused buffer, then into the page.
+        m_texts.resize(0);
+        QVarLengthArray<int, 12> ends;
+        for (const FieldBinding &binding : m_fields[static_cast<size_t>(section)]) {
+            if (binding.accumulator >= 0) {
+                const Accumulator &a = m_accumulators[static_cast<size_t>(binding.accumulator)];
+                if (a.any)
+                    appendSum(m_texts, *binding.element, binding.format(), a.sum);
+            } else if (row) {
+                appendCellText(m_texts, *binding.element, binding.format(), *row, binding.column);
+            }
+            ends.push_back(static_cast<int>(m_texts.size()));
         }
-        ends.push_back(static_cast<int>(m_texts.size()));
+        m_page.add(section, m_y, m_texts, ends);
     }
-    m_page.add(section, m_y, m_texts, ends);
     m_y += s.height();
     if (section != m_pageHeader && section != m_pageFooter)
         m_pageHasContent = true;
+}
+
+void ReportLayout::Layouter::placeWritten(int section, const RowRef &row)
+{
+    const std::vector<FieldBinding> &fields = m_fields[static_cast<size_t>(section)];
+    int field = m_firstWrittenField[static_cast<size_t>(section)];
+    QVarLengthArray<int, 12> ends;
+    // Without sums the row's texts are the section's as they are.
+    if (std::none_of(fields.cbegin(), fields.cend(),
+                     [](const FieldBinding &binding) { return binding.accumulator >= 0; })) {
+        m_page.addWritten(section, m_y,
+                          RowCells::writtenTexts(*row.batch, row.row, m_writtenFields, field,
+                                                 static_cast<int>(fields.size()), ends),
+                          ends);
+        return;
+    }
+    m_written.clear();
+    for (const FieldBinding &binding : fields) {
+        if (binding.accumulator >= 0) {
+            m_texts.resize(0);
+            const Accumulator &a = m_accumulators[static_cast<size_t>(binding.accumulator)];
+            if (a.any)
+                appendSum(m_texts, *binding.element, binding.format(), a.sum);
+            PageWriter::appendWritten(m_written, m_texts);
+        } else {
+            QVarLengthArray<int, 12> end;
+            const QByteArrayView text =
+                RowCells::writtenTexts(*row.batch, row.row, m_writtenFields, field++, 1, end);
+            m_written.append(text.data(), static_cast<size_t>(text.size()));
+        }
+        ends.push_back(static_cast<int>(m_written.size()));
+    }
+    m_page.addWritten(section, m_y, m_written, ends);
+}
+
+void ReportLayout::Layouter::writeRowTexts(RowBatch &batch, int index) const
+{
+    if (m_writtenFields == 0)
+        return;
+    // The reading thread's own buffer: the layout's are in use meanwhile.
+    thread_local QString text;
+    const RowRef row{&batch, index};
+    std::string &written = RowCells::writtenTexts(batch);
+    std::vector<int> &ends = RowCells::writtenEnds(batch);
+    for (size_t section = 0; section < m_fields.size(); ++section) {
+        if (m_firstWrittenField[section] < 0)
+            continue;
+        for (const FieldBinding &binding : m_fields[section]) {
+            if (binding.accumulator >= 0)
+                continue;
+            // An ASCII text, most of them, written from the engine's bytes as they are.
+            const Cell &cell = row.cell(binding.column);
+            if (cell.kind == Kind::Text && !binding.element->dateValue) {
+                const QByteArrayView bytes = RowCells::text(batch, cell);
+                if (isAscii(bytes)) {
+                    appendWrittenText(written, QLatin1StringView(bytes.data(), bytes.size()));
+                    ends.push_back(static_cast<int>(written.size()));
+                    continue;
+                }
+            }
+            text.resize(0);
+            appendCellText(text, *binding.element, binding.format(), row, binding.column);
+            PageWriter::appendWritten(written, text);
+            ends.push_back(static_cast<int>(written.size()));
+        }
+    }
 }
 
 void ReportLayout::Layouter::printFooters(int fromLevel, const RowRef &lastRow)
@@ -1309,6 +1512,11 @@ ReportLayout::~ReportLayout() = default;
 bool ReportLayout::reads(int column) const
 {
     return m_layouter->m_read.at(static_cast<size_t>(column));
+}
+
+void ReportLayout::writeRowTexts(RowBatch &batch, int row) const
+{
+    m_layouter->writeRowTexts(batch, row);
 }
 
 void ReportLayout::add(QVariantList row)

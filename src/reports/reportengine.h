@@ -202,6 +202,10 @@ private:
     std::vector<Cell> m_cells;
     std::string m_texts;
     std::vector<QVariant> m_values;
+    // The texts each row prints, written as a page holds them, when the reading thread wrote
+    // them (ReportLayout::writeRowTexts): where each field's text ends, row by row.
+    std::string m_writtenTexts;
+    std::vector<int> m_writtenEnds;
 };
 
 // One section printed on a page: its top in page twips and the texts of its fields in the
@@ -275,14 +279,30 @@ public:
     // Adds a section to the page being written: texts holds its fields' texts one after
     // another, ends where each of them ends.
     void add(int section, int top, QStringView texts, const QVarLengthArray<int, 12> &ends);
+    // The same with the texts written already, each as appendWritten writes it.
+    void addWritten(int section, int top, QByteArrayView written,
+                    const QVarLengthArray<int, 12> &ends);
     // The page written since the last one, and a new page begun.
     Page finishPage();
 
+    // Appends a field's text as a page holds it; the same text is always written the same.
+    static void appendWritten(std::string &out, QStringView text);
+
 private:
+    // The fields' texts of a section's last placing on the page, as add or as addWritten had
+    // them; each takes the other's when a section is placed by both.
+    struct LastPlacing
+    {
+        std::vector<QString> texts;
+        std::vector<std::string> written;
+        bool isWritten = false;
+    };
+    char *beginPlacing(int section, int top, qsizetype fields, qsizetype textBytes, bool &newCount);
+
     QByteArray m_page; // the page being written, its room kept from page to page
     int m_sections = 0;
     int m_lastTop = 0;
-    std::vector<std::vector<QString>> m_lastTexts;
+    std::vector<LastPlacing> m_lastTexts;
     std::shared_ptr<char[]> m_block;
     qsizetype m_blockUsed = 0;
     qsizetype m_blockSize = 0;
@@ -396,6 +416,12 @@ public:
 
     // Whether the layout reads a column at all; rows may leave the others Null.
     bool reads(int column) const;
+    // Writes the texts a row prints, but for sums (in its detail, and in its groups' headers and
+    // footers should it be their first or last), into the row's batch as the page holds them,
+    // so that the thread that reads the rows does that work; the rows of a batch in their
+    // order, each once it has all its values. May run on another thread while the layout lays
+    // out other batches.
+    void writeRowTexts(RowBatch &batch, int row) const;
     void add(QVariantList row);
     // A row of a batch; the layout keeps the batch while it needs the row.
     void add(const std::shared_ptr<const RowBatch> &batch, int row);

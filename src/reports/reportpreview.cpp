@@ -69,6 +69,22 @@ void giveBackFreedMemory()
 #endif
 }
 
+// A long report's threads free blocks of every size in arenas of their own. The C library raises
+// its threshold for blocks mapped on their own as large ones are freed, and with it the free room
+// it keeps at the end of an arena, which a trim gives back for the main arena only: one preview
+// in a few held several megabytes more, also once closed. Fixed, both stay at a megabyte: a
+// report's batches of rows still reuse their arenas' room.
+void fixFreedMemoryThresholds()
+{
+#ifdef __GLIBC__
+    static const bool fixed = [] {
+        constexpr int megabyte = 1024 * 1024;
+        return mallopt(M_MMAP_THRESHOLD, megabyte) == 1 && mallopt(M_TRIM_THRESHOLD, megabyte) == 1;
+    }();
+    Q_UNUSED(fixed);
+#endif
+}
+
 constexpr double zoomStep = 1.25;
 constexpr double minimumZoom = 0.25;
 constexpr double maximumZoom = 4.0;
@@ -83,6 +99,7 @@ ReportPreview::ReportPreview(std::unique_ptr<reports::ReportJob> job, QWidget *p
     : ReportPreview(reports::PageModel(), parent, false)
 {
     m_job = std::move(job);
+    fixFreedMemoryThresholds();
     setWindowTitle(m_job->caption());
     connect(m_job.get(), &reports::ReportJob::progressed, this, [this](int done, int total) {
         m_progress->setMaximum(total);

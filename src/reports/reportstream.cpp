@@ -309,14 +309,14 @@ QString documentBounds(const QDate &from, const QDate &to)
            u"FROM dan WHERE dan.d IS NOT NULL) AS dani";
 }
 
-// The part of a walk over keys that are not dated: all of them, the keys up to and including
-// the split key, or the keys after it; keys without a value go with the part they sort in.
-// Rows: the rows of the whole walk when counted already, else negative.
+// The part of a walk over keys that are not dated: the keys after one split key (all from the
+// first when Null) up to and including the next (all to the last when Null); keys without a
+// value go with the part they sort in. Rows: the rows of the whole walk when counted already,
+// else negative.
 struct KeyRange
 {
-    enum class Part { All, UpToSplit, AfterSplit };
-    Part part = Part::All;
-    QVariant split;
+    QVariant after;
+    QVariant upTo;
     double rows = -1;
 };
 
@@ -334,10 +334,9 @@ public:
         , m_columns(std::move(columns))
         , m_total(range.rows)
     {
-        if (range.part == KeyRange::Part::UpToSplit)
-            m_upTo = range.split;
-        else if (range.part == KeyRange::Part::AfterSplit)
-            m_previous = range.split;
+        m_upTo = range.upTo;
+        if (!range.after.isNull())
+            m_previous = range.after;
         if (query.dated)
             m_dates = u"Stavke.Datum BETWEEN " + dialect::dateLiteral(from) + u" AND " +
                       dialect::dateLiteral(to);
@@ -353,9 +352,8 @@ public:
             m_empty = m_low.isNull();
         }
         // Keys without a value sort first on SQLite and last on PostgreSQL.
-        m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite ||
-                          range.part == KeyRange::Part::AfterSplit;
-        m_lastNullPieceDone = range.part == KeyRange::Part::UpToSplit;
+        m_nullPieceDone = m_keyNeverNull || m_engine != Engine::Sqlite || !range.after.isNull();
+        m_lastNullPieceDone = !range.upTo.isNull();
     }
 
     Engine engine() const { return m_engine; }
@@ -674,6 +672,9 @@ struct RowShape
     int codeSelected = -1;
     int nameColumn = -1;
     std::vector<RowSum> sums;
+    // The layout whose rows' texts the reading thread writes, if it does (never with names
+    // looked up, which come in after the row).
+    const ReportLayout *textWriter = nullptr;
 };
 
 // The sum of the values left to right as the engine adds numbers: Null when one is; on SQLite
@@ -767,6 +768,8 @@ void readRows(RowPipe &pipe, PieceReader &pieces, const RowShape &shape,
             const int row = rowsOfBatch->count() - 1;
             for (const RowSum &sum : shape.sums)
                 rowsOfBatch->setValue(sum.column, engineSum(engine, *rowsOfBatch, row, sum.of));
+            if (shape.textWriter)
+                shape.textWriter->writeRowTexts(*rowsOfBatch, row);
             if (lookups) {
                 // The code as read above when it is a text, else as the engine spells it.
                 const RowReader::Cell &code = cells[static_cast<size_t>(shape.codeSelected)];
@@ -869,24 +872,33 @@ private:
     std::optional<TransactionGuard> m_held;
 };
 
-// The rows after the split key, read on a thread of their own over an SQLite connection of
-// their own, opened and closed on that thread (a connection serves only the thread that opened
-// it), its transaction begun with a first read at once, while the writers' lock is held. The
-// layout takes them after the first half's, so its pipe holds more batches, still bounded:
-// a large catalogue's second half is not all held at once.
-class SecondHalf
+// The rows of a later part of the keys, read on a thread of their own over a connection of their
+// own, opened and closed on that thread (a connection serves only the thread that opened it). Its
+// transaction reads the report's state: on SQLite it is begun with a first read at once, while
+// the writers' lock is held; on PostgreSQL it takes the snapshot the report's one exported.
+// The layout takes them after the parts before, so its pipe holds more batches, still bounded:
+// a large catalogue's later parts are not all held at once.
+class LaterPart
 {
 public:
-    SecondHalf(const ConnectionSettings &settings, const ReportQuery &query, const QString &columns,
-               const RowShape &shape, int piecePositions, const KeyRange &range)
+    LaterPart(const ConnectionSettings &settings, const QString &snapshot, const ReportQuery &query,
+              const QString &columns, const RowShape &shape, int piecePositions,
+              const KeyRange &range)
         : m_thread(m_pipe, [=, this, &query, &shape] {
-            const QString name = connectionName(u"half");
+            const QString name = connectionName(u"part");
             const auto closeConnection = qScopeGuard([&] { Connection::close(name); });
             QSqlDatabase db;
             try {
                 db = Connection::openAlongside(settings, name);
                 runStatement(db, QStringLiteral("BEGIN"));
-                scalar(db, u"SELECT 1 FROM " + query.table + u" LIMIT 1");
+                if (snapshot.isEmpty()) {
+                    scalar(db, u"SELECT 1 FROM " + query.table + u" LIMIT 1");
+                } else {
+                    runStatement(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE "
+                                                    "READ, READ ONLY"));
+                    // The server's own name of the snapshot, not a text anyone typed.
+                    runStatement(db, u"SET TRANSACTION SNAPSHOT '" + snapshot + u'\'');
+                }
             } catch (...) {
                 m_begun.set_exception(std::current_exception());
                 throw;
@@ -921,18 +933,19 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
     const ReportQuery query = entry.query();
     const Engine engine = dialect::engineOf(db);
-    // On SQLite a catalogue's rows (one table, not dated, no names looked up) are read in two
-    // halves at once over two connections when there are enough of them: the reading, not the
-    // layout, is the longer side. Not on PostgreSQL: there the further connection and the
-    // second half's first statement take several times as long as the first page, and a
-    // report stopped after it waits for them. The count decides it and gives the share told. It
-    // comes before the snapshot: the snapshot's first read must come after the writers' lock is
-    // taken, and the lock only when the split is used.
+    // A catalogue's rows (one table, not dated, no names looked up) are read in up to eight
+    // parts at once over as many connections when there are enough of them: the reading, not
+    // the layout, is the longer side, the engine's on PostgreSQL. The count decides it and gives
+    // the share told. On SQLite it comes before the snapshot: the snapshot's first read must come
+    // after the writers' lock is taken, and the lock only when the split is used. On PostgreSQL
+    // the later parts take the report's snapshot, which its count reads.
     KeyRange range;
     bool split = false;
     WritersLock writersLock;
-    if (!query.dated && !query.articleName && engine == Engine::Sqlite) {
-        range.rows = scalar(db, u"SELECT COUNT(*) FROM " + query.table).toDouble();
+    const bool catalogue = !query.dated && !query.articleName;
+    const QString count = u"SELECT COUNT(*) FROM " + query.table;
+    if (catalogue && engine == Engine::Sqlite) {
+        range.rows = scalar(db, count).toDouble();
         split = range.rows >= reading.splitRows && writersLock.take(db);
     }
     // All pieces read one state of the database: lines written meanwhile are in none.
@@ -947,21 +960,47 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         if (!isolation.exec(
                 QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
             throw dialect::failureFrom(isolation.lastError(), Engine::Postgres);
+        if (catalogue) {
+            range.rows = scalar(db, count).toDouble();
+            split = range.rows >= reading.splitRows;
+        }
     }
+    // The keys that end each part but the last. Each reading thread writes its rows' texts
+    // too, and the layout lays out a part's rows in a fraction of the time they take to read:
+    // the first part, which the layout takes as it is read, has half as many rows as each of
+    // the others, read meanwhile. The first key is the snapshot's first read, made while the
+    // lock is held; each goes on from the one before along the key's index.
+    std::vector<QVariant> splits;
     if (split && snapshot) {
-        // The first half ends with the key at two fifths of the rows: its reader hands each
-        // batch to the layout as it reads and is the slower per row, while the second half's
-        // is read ahead alone and laid out faster than read. This is the snapshot's first
-        // read, made while the lock is held.
-        range.split = scalar(db,
-                             u"SELECT " + query.pieceKey + u" FROM " + query.table + u" WHERE " +
-                                 query.pieceKey + u" IS NOT NULL ORDER BY " + query.pieceKey +
-                                 u" LIMIT 1 OFFSET ?",
-                             {static_cast<qlonglong>(range.rows) * 2 / 5});
+        constexpr qlonglong mostParts = 8;
+        const auto rows = static_cast<qlonglong>(range.rows);
+        const qlonglong parts = std::min(mostParts, 1 + rows / reading.splitRows);
+        qlonglong position = -1;
+        for (qlonglong part = 1; part < parts; ++part) {
+            const qlonglong end = rows * (2 * part - 1) / (2 * parts - 1);
+            QString sql = u"SELECT " + query.pieceKey + u" FROM " + query.table + u" WHERE " +
+                          query.pieceKey + u" IS NOT NULL";
+            QVariantList params;
+            if (!splits.empty()) {
+                sql += u" AND " + query.pieceKey + u" > ?";
+                params << splits.back();
+            }
+            params << end - position - 1;
+            const QVariant key =
+                scalar(db, sql + u" ORDER BY " + query.pieceKey + u" LIMIT 1 OFFSET ?", params);
+            if (key.isNull())
+                break;
+            splits.push_back(key);
+            position = end;
+        }
     }
-    split = !range.split.isNull();
+    split = !splits.empty();
     if (!split)
         writersLock.release();
+    const QString exported =
+        split && engine == Engine::Postgres
+            ? scalar(db, QStringLiteral("SELECT pg_export_snapshot()")).toString()
+            : QString();
     Report report = entry.layout(caller);
     // Only the columns the layout prints are asked for: the engine computes no other.
     const QStringList items = selectItems(query.columns);
@@ -1008,11 +1047,16 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         selected << items.at(i);
         shape.columnOfSelected.push_back(layout.reads(i) ? i : -1);
     }
+    // A catalogue's rows are read on several threads at once, and the layout of one article a
+    // row would be the longer side: the reading threads write the rows' texts. Of the lines, the
+    // reading is the longer side already.
+    if (!query.dated && !wantNames)
+        shape.textWriter = &layout;
     if (selected.isEmpty())
         selected << QStringLiteral("1");
     const QString selectList = selected.join(u", ");
     if (split)
-        range.part = KeyRange::Part::UpToSplit;
+        range.upTo = splits.front();
     PieceReader pieces(db, query, selectList, from, to, reading.piecePositions, range);
     if (!firstPageFromTotals(db, query, entry.layout(std::move(caller)), from, to, pieces,
                              progress))
@@ -1022,14 +1066,22 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     std::atomic<bool> restInOne = false;
     RowPipe pipe;
     ReadingThread reader(pipe, [&] { readRows(pipe, pieces, shape, names, restInOne); });
-    std::optional<SecondHalf> second;
+    std::deque<LaterPart> laterParts;
     if (split) {
-        if (reading.beforeSecondHalfReads)
-            reading.beforeSecondHalfReads();
-        second.emplace(Connection::settingsOf(db), query, selectList, shape, reading.piecePositions,
-                       KeyRange{KeyRange::Part::AfterSplit, range.split, range.rows});
-        // Writers wait no longer than until both connections have begun.
-        second->waitUntilBegun();
+        if (reading.beforeLaterPartsRead)
+            reading.beforeLaterPartsRead();
+        for (size_t part = 0; part < splits.size(); ++part)
+            laterParts.emplace_back(
+                Connection::settingsOf(db), exported, query, selectList, shape,
+                reading.piecePositions,
+                KeyRange{splits[part], part + 1 < splits.size() ? splits[part + 1] : QVariant(),
+                         range.rows});
+        // Writers wait no longer than until every connection has begun. On PostgreSQL nothing
+        // waits for them: their snapshot stays exported while the report's transaction lasts.
+        if (engine == Engine::Sqlite) {
+            for (LaterPart &part : laterParts)
+                part.waitUntilBegun();
+        }
         writersLock.release();
     }
     int finishedPages = 0;
@@ -1073,9 +1125,11 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
                          QSqlError(QString(), failure.description(), QSqlError::ConnectionError));
         throw;
     }
-    // A failure of the second half's own connection fails the report as it is.
-    if (second && !layOutFrom(second->pipe()))
-        return std::nullopt;
+    // A failure of a later part's own connection fails the report as it is.
+    for (LaterPart &part : laterParts) {
+        if (!layOutFrom(part.pipe()))
+            return std::nullopt;
+    }
     layout.finish();
     progress(layout, 1.0);
     return layout.takeModel();

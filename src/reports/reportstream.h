@@ -16,16 +16,16 @@ namespace zazo::reports {
 using ReportProgress = std::function<bool(const ReportLayout &layout, double done)>;
 
 // How the rows are read: positions of the key's index per piece, articles looked up one by
-// one before all names are read at once, and the rows of an SQLite catalogue from which on
-// they are read in two halves at once, over two connections.
+// one before all names are read at once, and the rows of a catalogue per part when it
+// is read in up to eight parts at once, over as many connections.
 struct Reading
 {
     int piecePositions = 2000;
     int singleLookups = 256;
     int splitRows = 20000;
-    // For tests: called once the report's connection has made its first read, before the
-    // second half's connection makes its own.
-    std::function<void()> beforeSecondHalfReads = {};
+    // For tests: called once the report's connection has made its first read, before the later
+    // parts' connections make their own.
+    std::function<void()> beforeLaterPartsRead = {};
 };
 
 // Reads a report's rows piece by piece in the order of the index of its first sort key,

@@ -279,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(pagesWhenStopped, 1);
     }
 
-    void catalogueInTwoHalves_data()
+    void catalogueInParts_data()
     {
         QTest::addColumn<int>("articles");
         QTest::addColumn<int>("piecePositions");
@@ -288,10 +288,10 @@ private Q_SLOTS:
         QTest::newRow("pages of articles, small pieces") << 301 << 7;
     }
 
-    // A catalogue read in two halves over two connections gives the pages of one reading and
-    // of the one-text query: the split key and its neighbours once each, in their order. On
-    // PostgreSQL it is read over one connection still.
-    void catalogueInTwoHalves()
+    // A catalogue read in two parts or in several over as many connections, each reading
+    // thread writing its rows' texts, gives the pages of one reading and of the one-text query:
+    // each split key and its neighbours once each, in their order.
+    void catalogueInParts()
     {
         QFETCH(int, articles);
         QFETCH(int, piecePositions);
@@ -300,30 +300,32 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), 3);
         for (const CatalogueEntry *entry : entries) {
             const QString name = entry->layout({}).name();
-            const auto layOut = [&](int splitRows, int *halves) {
+            const auto layOut = [&](int splitRows, int *splitReadings) {
                 return layOutReport(
                     prepareConnection(), *entry, firstDay, firstDay, dateTexts,
                     [](const ReportLayout &, double done) { return done >= 0.0 && done <= 1.0; },
-                    {piecePositions, 256, splitRows, [=] { ++*halves; }});
+                    {piecePositions, 256, splitRows, [=] { ++*splitReadings; }});
             };
             int splits = 0;
             const std::optional<PageModel> inOne = layOut(articles + 1, &splits);
             QCOMPARE(splits, 0);
             const std::optional<PageModel> inHalves = layOut(articles, &splits);
-            QCOMPARE(splits, testdb::engine() == Engine::Sqlite ? 1 : 0);
-            QVERIFY(inOne && inHalves);
+            QCOMPARE(splits, 1);
+            // Seven or eight parts: the middle ones bounded at both ends.
+            const std::optional<PageModel> inParts = layOut(articles / 6, &splits);
+            QCOMPARE(splits, 2);
+            QVERIFY(inOne && inHalves && inParts);
             QVERIFY2(printed(*inHalves) == printed(inOneText(*entry)), qPrintable(name));
             QVERIFY2(printed(*inHalves) == printed(*inOne), qPrintable(name));
+            QVERIFY2(printed(*inParts) == printed(*inOne), qPrintable(name));
             if (articles > 300)
                 QVERIFY2(inHalves->pageCount() > 3, qPrintable(name));
         }
     }
 
-    // A stop told while the second half is laid out ends the report there.
-    void progressCanStopTheSecondHalf()
+    // A stop told while a later part is laid out ends the report there.
+    void progressCanStopALaterPart()
     {
-        if (testdb::engine() != Engine::Sqlite)
-            QSKIP("read in two halves on SQLite only");
         addCatalogue(301);
         const CatalogueEntry &entry = catalogueEntry(u"ReportSpisak"_s);
         int callsAfterStop = -1;
@@ -347,12 +349,13 @@ private Q_SLOTS:
         QVERIFY(doneWhenStopped < 1.0);
     }
 
-    // Both halves read the state of the database the report began in, also when another
-    // connection writes between the first reads of the two: no writer gets the lock meanwhile.
-    void bothHalvesReadOneState()
+    // Every part reads the state of the database the report began in, also when another
+    // connection writes between the first reads of the report's connection and of the later
+    // parts': on SQLite no writer gets the lock meanwhile, on PostgreSQL the later parts take the
+    // report's snapshot.
+    void allPartsReadOneState()
     {
-        if (testdb::engine() != Engine::Sqlite)
-            QSKIP("read in two halves on SQLite only");
+        const bool sqlite = testdb::engine() == Engine::Sqlite;
         addCatalogue(13);
         const CatalogueEntry &entry = catalogueEntry(u"ReportSpisak"_s);
         const PageModel before = inOneText(entry);
@@ -363,7 +366,8 @@ private Q_SLOTS:
         const auto writeMeanwhile = [&] {
             const QSqlDatabase other = Connection::openAlongside(testdb::settings(), u"other"_s);
             QSqlQuery write(other);
-            QVERIFY(write.exec(u"PRAGMA busy_timeout=0"_s));
+            if (sqlite)
+                QVERIFY(write.exec(u"PRAGMA busy_timeout=0"_s));
             QVERIFY(write.prepare(rename));
             write.addBindValue(lastCode);
             written = write.exec();
@@ -375,10 +379,14 @@ private Q_SLOTS:
         Connection::close(u"other"_s);
         QVERIFY(streamed);
         QVERIFY(printed(*streamed) == printed(before));
-        // SQLITE_BUSY: the writers' lock was held. It is free once both have begun.
-        QVERIFY(!written);
-        QCOMPARE(writeError, u"5"_s);
-        testdb::exec(rename, {lastCode});
+        if (sqlite) {
+            // SQLITE_BUSY: the writers' lock was held. It is free once every part has begun.
+            QVERIFY(!written);
+            QCOMPARE(writeError, u"5"_s);
+            testdb::exec(rename, {lastCode});
+        } else {
+            QVERIFY(written);
+        }
         QVERIFY(printed(inOneText(entry)) != printed(before));
     }
 
