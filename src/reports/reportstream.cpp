@@ -872,18 +872,16 @@ private:
     std::optional<TransactionGuard> m_held;
 };
 
-// The rows of a later part of the keys, read on a thread of their own over a connection of their
-// own, opened and closed on that thread (a connection serves only the thread that opened it). Its
-// transaction reads the report's state: on SQLite it is begun with a first read at once, while
-// the writers' lock is held; on PostgreSQL it takes the snapshot the report's one exported.
+// The rows of a later part of the keys, read on a thread of their own over an SQLite connection
+// of their own, opened and closed on that thread (a connection serves only the thread that
+// opened it), its transaction begun with a first read at once, while the writers' lock is held.
 // The layout takes them after the parts before, so its pipe holds more batches, still bounded:
 // a large catalogue's later parts are not all held at once.
 class LaterPart
 {
 public:
-    LaterPart(const ConnectionSettings &settings, const QString &snapshot, const ReportQuery &query,
-              const QString &columns, const RowShape &shape, int piecePositions,
-              const KeyRange &range)
+    LaterPart(const ConnectionSettings &settings, const ReportQuery &query, const QString &columns,
+              const RowShape &shape, int piecePositions, const KeyRange &range)
         : m_thread(m_pipe, [=, this, &query, &shape] {
             const QString name = connectionName(u"part");
             const auto closeConnection = qScopeGuard([&] { Connection::close(name); });
@@ -891,14 +889,7 @@ public:
             try {
                 db = Connection::openAlongside(settings, name);
                 runStatement(db, QStringLiteral("BEGIN"));
-                if (snapshot.isEmpty()) {
-                    scalar(db, u"SELECT 1 FROM " + query.table + u" LIMIT 1");
-                } else {
-                    runStatement(db, QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE "
-                                                    "READ, READ ONLY"));
-                    // The server's own name of the snapshot, not a text anyone typed.
-                    runStatement(db, u"SET TRANSACTION SNAPSHOT '" + snapshot + u'\'');
-                }
+                scalar(db, u"SELECT 1 FROM " + query.table + u" LIMIT 1");
             } catch (...) {
                 m_begun.set_exception(std::current_exception());
                 throw;
@@ -933,19 +924,18 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         throw Failure(FailureCode::CannotOpenDatabase, QStringLiteral("The database is not open"));
     const ReportQuery query = entry.query();
     const Engine engine = dialect::engineOf(db);
-    // A catalogue's rows (one table, not dated, no names looked up) are read in up to eight
-    // parts at once over as many connections when there are enough of them: the reading, not
-    // the layout, is the longer side, the engine's on PostgreSQL. The count decides it and gives
-    // the share told. On SQLite it comes before the snapshot: the snapshot's first read must come
-    // after the writers' lock is taken, and the lock only when the split is used. On PostgreSQL
-    // the later parts take the report's snapshot, which its count reads.
+    // On SQLite a catalogue's rows (one table, not dated, no names looked up) are read in up to
+    // eight parts at once over as many connections when there are enough of them: the reading,
+    // not the layout, is the longer side. Not on PostgreSQL: there a further connection and its
+    // first statement take several times as long as the first page, and a report stopped after
+    // it waits for them. The count decides it and gives the share told. It
+    // comes before the snapshot: the snapshot's first read must come after the writers' lock is
+    // taken, and the lock only when the split is used.
     KeyRange range;
     bool split = false;
     WritersLock writersLock;
-    const bool catalogue = !query.dated && !query.articleName;
-    const QString count = u"SELECT COUNT(*) FROM " + query.table;
-    if (catalogue && engine == Engine::Sqlite) {
-        range.rows = scalar(db, count).toDouble();
+    if (!query.dated && !query.articleName && engine == Engine::Sqlite) {
+        range.rows = scalar(db, u"SELECT COUNT(*) FROM " + query.table).toDouble();
         split = range.rows >= reading.splitRows && writersLock.take(db);
     }
     // All pieces read one state of the database: lines written meanwhile are in none.
@@ -960,10 +950,6 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         if (!isolation.exec(
                 QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
             throw dialect::failureFrom(isolation.lastError(), Engine::Postgres);
-        if (catalogue) {
-            range.rows = scalar(db, count).toDouble();
-            split = range.rows >= reading.splitRows;
-        }
     }
     // The keys that end each part but the last. Each reading thread writes its rows' texts
     // too, and the layout lays out a part's rows in a fraction of the time they take to read:
@@ -997,10 +983,6 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
     split = !splits.empty();
     if (!split)
         writersLock.release();
-    const QString exported =
-        split && engine == Engine::Postgres
-            ? scalar(db, QStringLiteral("SELECT pg_export_snapshot()")).toString()
-            : QString();
     Report report = entry.layout(caller);
     // Only the columns the layout prints are asked for: the engine computes no other.
     const QStringList items = selectItems(query.columns);
@@ -1072,16 +1054,12 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
             reading.beforeLaterPartsRead();
         for (size_t part = 0; part < splits.size(); ++part)
             laterParts.emplace_back(
-                Connection::settingsOf(db), exported, query, selectList, shape,
-                reading.piecePositions,
+                Connection::settingsOf(db), query, selectList, shape, reading.piecePositions,
                 KeyRange{splits[part], part + 1 < splits.size() ? splits[part + 1] : QVariant(),
                          range.rows});
-        // Writers wait no longer than until every connection has begun. On PostgreSQL nothing
-        // waits for them: their snapshot stays exported while the report's transaction lasts.
-        if (engine == Engine::Sqlite) {
-            for (LaterPart &part : laterParts)
-                part.waitUntilBegun();
-        }
+        // Writers wait no longer than until every connection has begun.
+        for (LaterPart &part : laterParts)
+            part.waitUntilBegun();
         writersLock.release();
     }
     int finishedPages = 0;

@@ -290,7 +290,8 @@ private Q_SLOTS:
 
     // A catalogue read in two parts or in several over as many connections, each reading
     // thread writing its rows' texts, gives the pages of one reading and of the one-text query:
-    // each split key and its neighbours once each, in their order.
+    // each split key and its neighbours once each, in their order. On PostgreSQL it is read over
+    // one connection still.
     void catalogueInParts()
     {
         QFETCH(int, articles);
@@ -310,10 +311,10 @@ private Q_SLOTS:
             const std::optional<PageModel> inOne = layOut(articles + 1, &splits);
             QCOMPARE(splits, 0);
             const std::optional<PageModel> inHalves = layOut(articles, &splits);
-            QCOMPARE(splits, 1);
+            QCOMPARE(splits, testdb::engine() == Engine::Sqlite ? 1 : 0);
             // Seven or eight parts: the middle ones bounded at both ends.
             const std::optional<PageModel> inParts = layOut(articles / 6, &splits);
-            QCOMPARE(splits, 2);
+            QCOMPARE(splits, testdb::engine() == Engine::Sqlite ? 2 : 0);
             QVERIFY(inOne && inHalves && inParts);
             QVERIFY2(printed(*inHalves) == printed(inOneText(*entry)), qPrintable(name));
             QVERIFY2(printed(*inHalves) == printed(*inOne), qPrintable(name));
@@ -323,9 +324,11 @@ private Q_SLOTS:
         }
     }
 
-    // A stop told while a later part is laid out ends the report there.
-    void progressCanStopALaterPart()
+    // A stop told while the second half is laid out ends the report there.
+    void progressCanStopTheSecondHalf()
     {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("read in two halves on SQLite only");
         addCatalogue(301);
         const CatalogueEntry &entry = catalogueEntry(u"ReportSpisak"_s);
         int callsAfterStop = -1;
@@ -349,13 +352,12 @@ private Q_SLOTS:
         QVERIFY(doneWhenStopped < 1.0);
     }
 
-    // Every part reads the state of the database the report began in, also when another
-    // connection writes between the first reads of the report's connection and of the later
-    // parts': on SQLite no writer gets the lock meanwhile, on PostgreSQL the later parts take the
-    // report's snapshot.
-    void allPartsReadOneState()
+    // Both halves read the state of the database the report began in, also when another
+    // connection writes between the first reads of the two: no writer gets the lock meanwhile.
+    void bothHalvesReadOneState()
     {
-        const bool sqlite = testdb::engine() == Engine::Sqlite;
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("read in two halves on SQLite only");
         addCatalogue(13);
         const CatalogueEntry &entry = catalogueEntry(u"ReportSpisak"_s);
         const PageModel before = inOneText(entry);
@@ -366,8 +368,7 @@ private Q_SLOTS:
         const auto writeMeanwhile = [&] {
             const QSqlDatabase other = Connection::openAlongside(testdb::settings(), u"other"_s);
             QSqlQuery write(other);
-            if (sqlite)
-                QVERIFY(write.exec(u"PRAGMA busy_timeout=0"_s));
+            QVERIFY(write.exec(u"PRAGMA busy_timeout=0"_s));
             QVERIFY(write.prepare(rename));
             write.addBindValue(lastCode);
             written = write.exec();
@@ -379,14 +380,10 @@ private Q_SLOTS:
         Connection::close(u"other"_s);
         QVERIFY(streamed);
         QVERIFY(printed(*streamed) == printed(before));
-        if (sqlite) {
-            // SQLITE_BUSY: the writers' lock was held. It is free once every part has begun.
-            QVERIFY(!written);
-            QCOMPARE(writeError, u"5"_s);
-            testdb::exec(rename, {lastCode});
-        } else {
-            QVERIFY(written);
-        }
+        // SQLITE_BUSY: the writers' lock was held. It is free once both have begun.
+        QVERIFY(!written);
+        QCOMPARE(writeError, u"5"_s);
+        testdb::exec(rename, {lastCode});
         QVERIFY(printed(inOneText(entry)) != printed(before));
     }
 
