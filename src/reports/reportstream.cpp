@@ -1029,9 +1029,9 @@ std::optional<PageModel> layOutReport(const QSqlDatabase &db, const CatalogueEnt
         selected << items.at(i);
         shape.columnOfSelected.push_back(layout.reads(i) ? i : -1);
     }
-    // A catalogue's rows are read on several threads at once, and the layout of one article a
-    // row would be the longer side: the reading threads write the rows' texts. Of the lines, the
-    // reading is the longer side already.
+    // A catalogue's rows are read on several threads at once on SQLite and wait for the server
+    // on PostgreSQL, and the layout of one article a row would be the longer side: the reading
+    // threads write the rows' texts. Of the lines, the reading is the longer side already.
     if (!query.dated && !wantNames)
         shape.textWriter = &layout;
     if (selected.isEmpty())

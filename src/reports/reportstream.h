@@ -16,7 +16,7 @@ namespace zazo::reports {
 using ReportProgress = std::function<bool(const ReportLayout &layout, double done)>;
 
 // How the rows are read: positions of the key's index per piece, articles looked up one by
-// one before all names are read at once, and the rows of a catalogue per part when it
+// one before all names are read at once, and the rows of an SQLite catalogue per part when it
 // is read in up to eight parts at once, over as many connections.
 struct Reading
 {
