@@ -1,6 +1,7 @@
 #include "scenarios.h"
 
 #include "data/connection.h"
+#include "data/transactionguard.h"
 #include "floors.h"
 #include "maintenance/stockcounters.h"
 
@@ -16,7 +17,14 @@ void registerMaintenanceScenarios(BenchEngine engine)
          {{Goal::Measure::P95, limit, engine == BenchEngine::Sqlite ? u"≤ 5 s"_s : u"≤ 10 s"_s}},
          50,
          recomputeFloor()},
-        engine, referenceSize(), nullptr, [] { stock::recomputeSold(prepareConnection()); });
+        engine, referenceSize(), nullptr, [] { stock::recomputeSold(prepareConnection()); },
+        [engine] {
+            // Each recompute rewrites every article, and PostgreSQL keeps the old rows'
+            // room: fifty of them would leave the catalogue fifty times its size for every
+            // later reading of it, in this run and the next.
+            if (engine == BenchEngine::Postgres)
+                runStatement(prepareConnection(), u"VACUUM FULL ANALYZE Artikal"_s);
+        });
 }
 
 } // namespace zazo::bench
