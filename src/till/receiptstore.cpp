@@ -321,10 +321,6 @@ FiledEntry filedEntry(const QSqlDatabase &db, const LineEntry &entry)
     return filedLine;
 }
 
-} // namespace
-
-namespace {
-
 // Moves the article's Promet as an undoable step: its failure is given back, the line
 // being kept without it.
 std::optional<Failure> turnoverMoved(TransactionGuard &transaction, const QSqlDatabase &db,
