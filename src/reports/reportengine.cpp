@@ -1403,17 +1403,15 @@ void ReportLayout::Layouter::writeRowTexts(RowBatch &batch, int index) const
                 continue;
             // An ASCII text, most of them, written from the engine's bytes as they are.
             const Cell &cell = row.cell(binding.column);
-            if (cell.kind == Kind::Text && !binding.element->dateValue) {
+            const bool plainText = cell.kind == Kind::Text && !binding.element->dateValue;
+            if (plainText && isAscii(RowCells::text(batch, cell))) {
                 const QByteArrayView bytes = RowCells::text(batch, cell);
-                if (isAscii(bytes)) {
-                    appendWrittenText(written, QLatin1StringView(bytes.data(), bytes.size()));
-                    ends.push_back(static_cast<int>(written.size()));
-                    continue;
-                }
+                appendWrittenText(written, QLatin1StringView(bytes.data(), bytes.size()));
+            } else {
+                text.resize(0);
+                appendCellText(text, *binding.element, binding.format(), row, binding.column);
+                PageWriter::appendWritten(written, text);
             }
-            text.resize(0);
-            appendCellText(text, *binding.element, binding.format(), row, binding.column);
-            PageWriter::appendWritten(written, text);
             ends.push_back(static_cast<int>(written.size()));
         }
     }
